@@ -1,0 +1,6 @@
+#include "Registry.h"
+
+// Plugs this folder's windows into the main window's commands.
+void registerMainWindow()
+{
+}

@@ -1,0 +1,1 @@
+// Intentionally small: the registrations live in each folder.

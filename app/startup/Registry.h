@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Windows and actions that later subsystems plug into the main window's
+// commands and into start-up, one line each, without the main window knowing
+// their classes.
+namespace Registry {
+
+// Creates a working window (not yet shown) with the given parent.
+using WindowFactory = std::function<QWidget*(QWidget* parent)>;
+// Runs a command that takes at most one text argument (a report, the ticket
+// sheet of a key).
+using Action = std::function<void(const QString& argument)>;
+
+void addWindow(const QString& name, WindowFactory factory);
+bool hasWindow(const QString& name);
+// nullptr when nothing is registered under the name.
+QWidget* createWindow(const QString& name, QWidget* parent);
+
+void addAction(const QString& name, Action action);
+bool hasAction(const QString& name);
+// False when nothing is registered under the name.
+bool runAction(const QString& name, const QString& argument = QString());
+
+} // namespace Registry

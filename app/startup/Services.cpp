@@ -1,0 +1,153 @@
+#include "Services.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+Clock* g_clock = nullptr;
+HelpLauncher* g_help = nullptr;
+
+QMessageBox::StandardButton toStandard(MsgAnswer answer)
+{
+    switch (answer) {
+    case MsgAnswer::Ok: return QMessageBox::Ok;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+} // namespace
+
+QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
+
+void Clock::install(Clock* clock) { g_clock = clock; }
+
+Clock& Clock::current()
+{
+    static Clock system;
+    return g_clock ? *g_clock : system;
+}
+
+void HelpLauncher::install(HelpLauncher* launcher) { g_help = launcher; }
+HelpLauncher* HelpLauncher::current() { return g_help; }
+
+void HelpLauncher::show(const QString& topicPage)
+{
+    if (g_help)
+        g_help->open(topicPage);
+}
+
+MsgAnswer QtMessageService::show(const MsgBox& box)
+{
+    QMessageBox dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(box.title);
+    dialog.setText(box.text);
+    switch (box.icon) {
+    case MsgIcon::None: dialog.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Critical: dialog.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: dialog.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: dialog.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: dialog.setIcon(QMessageBox::Information); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    switch (box.buttons) {
+    case MsgButtons::Ok: buttons = QMessageBox::Ok; break;
+    case MsgButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MsgButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::YesNoCancel:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    }
+    dialog.setStandardButtons(buttons);
+    dialog.setDefaultButton(toStandard(box.defaultButton));
+    // A box shown under the busy pointer must still be usable.
+    const bool overridden = QApplication::overrideCursor() != nullptr;
+    if (overridden)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int result = dialog.exec();
+    if (overridden)
+        QApplication::restoreOverrideCursor();
+    switch (result) {
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    default:
+        // Escape or the close box: the answer that does nothing.
+        if (box.buttons == MsgButtons::YesNo)
+            return MsgAnswer::No;
+        return box.buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+    }
+}
+
+MsgAnswer Msg(const QString& text, MsgIcon icon, MsgButtons buttons, MsgAnswer defaultButton,
+              const QString& title)
+{
+    return MessageService::ask(MsgBox{text, title, icon, buttons, defaultButton});
+}
+
+void ShowPlainError(const QString& text, const AppError& error)
+{
+    Msg(text + QString::number(error.number()) + QStringLiteral("  ") + error.description());
+}
+
+void ShowIconError(const QString& text, const AppError& error)
+{
+    Msg(text + QString::number(error.number()) + QStringLiteral("  -  ") + error.description(),
+        MsgIcon::Critical);
+}
+
+AppError toAppError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return AppError(5, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return AppError(5, QStringLiteral("Invalid procedure call or argument"));
+    }
+}
+
+bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        const AppError error = toAppError(std::current_exception());
+        Cursor::arrow();
+        if (form == ErrorForm::Plain)
+            ShowPlainError(text, error);
+        else
+            ShowIconError(text, error);
+        return false;
+    }
+}
+
+namespace Cursor {
+namespace {
+void setOnly(const QCursor* cursor)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (cursor)
+        QApplication::setOverrideCursor(*cursor);
+}
+} // namespace
+
+void busy()
+{
+    const QCursor wait(Qt::WaitCursor);
+    setOnly(&wait);
+}
+
+// The arrow is what every window shows without an override; forcing it
+// application-wide would hide the text boxes' I-beam.
+void arrow() { setOnly(nullptr); }
+
+void normal() { setOnly(nullptr); }
+} // namespace Cursor

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "AppError.h"
+#include "MessageService.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Seams that tests replace: the clock, the help launcher. Message boxes go
+// through the component's MessageService (see MessageService.h).
+
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const;
+
+    static void install(Clock* clock); // not owned; nullptr restores the system clock
+    static Clock& current();
+};
+
+class HelpLauncher
+{
+public:
+    virtual ~HelpLauncher() = default;
+    // Opens the help viewer at a topic page of Help/, or at its start page when
+    // topicPage is empty. Never reports a failure.
+    virtual void open(const QString& topicPage) = 0;
+
+    static void install(HelpLauncher* launcher); // not owned
+    static HelpLauncher* current();
+    static void show(const QString& topicPage = QString());
+};
+
+// Production message boxes, backed by QMessageBox.
+class QtMessageService : public MessageService
+{
+public:
+    MsgAnswer show(const MsgBox& box) override;
+};
+
+// Shorthand for a box with the program's title.
+MsgAnswer Msg(const QString& text, MsgIcon icon = MsgIcon::None,
+              MsgButtons buttons = MsgButtons::Ok, MsgAnswer defaultButton = MsgAnswer::Ok,
+              const QString& title = QStringLiteral("Corvane"));
+
+// The two window error forms.
+// Plain error box: text + number + two blanks + description; no icon.
+void ShowPlainError(const QString& text, const AppError& error);
+// Error-icon box: text + number + "  -  " + description; error icon.
+void ShowIconError(const QString& text, const AppError& error);
+
+// Any exception as a numbered error; unknown ones get number 5 ("Invalid
+// procedure call or argument"), as the original runtime reported stray faults.
+AppError toAppError(std::exception_ptr error);
+
+enum class ErrorForm { Plain, Icon };
+// Runs a handler body; on any failure shows the arrow pointer and the given form
+// with the text. Returns false when the body failed.
+bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& body);
+
+// Pointer states, set as absolute states for the whole application.
+namespace Cursor {
+void busy();   // hourglass
+void arrow();  // arrow pointer
+void normal(); // default: whatever the widget under it asks for
+} // namespace Cursor

@@ -1,0 +1,114 @@
+#include "modGlobal.h"
+
+#include "Registry.h"
+#include "Services.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+std::unique_ptr<Jobs> objJobs;
+std::unique_ptr<Recordset> rsShared;
+QString strCompany;
+QString strCityLine;
+QString strProcedure;
+
+namespace {
+// Only blanks go; tabs and line breaks stay.
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+} // namespace
+
+void NewJobs() { objJobs = std::make_unique<Jobs>(); }
+
+void CloseRecordset()
+{
+    if (rsShared) {
+        rsShared->Close();
+        rsShared.reset();
+    }
+}
+
+void TrimTextBoxes(QWidget* form)
+{
+    if (!form)
+        return;
+    const auto children = form->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (auto* rich = qobject_cast<QTextEdit*>(child)) {
+            const QString plain = rich->toPlainText();
+            const QString trimmed = trimBlanks(plain);
+            if (trimmed != plain)
+                rich->setPlainText(trimmed);
+        } else if (auto* plainEdit = qobject_cast<QPlainTextEdit*>(child)) {
+            const QString plain = plainEdit->toPlainText();
+            const QString trimmed = trimBlanks(plain);
+            if (trimmed != plain)
+                plainEdit->setPlainText(trimmed);
+        } else if (auto* line = qobject_cast<QLineEdit*>(child)) {
+            // A combo box's editor is not one of the form's text boxes.
+            if (qobject_cast<QComboBox*>(line->parentWidget()))
+                continue;
+            const QString trimmed = trimBlanks(line->text());
+            if (trimmed != line->text())
+                line->setText(trimmed);
+        }
+    }
+}
+
+bool Pause(qint16 intSeconds)
+{
+    const QDateTime start = Clock::current().now();
+    const QDateTime startSecond = start.addMSecs(-start.time().msec());
+    for (;;) {
+        const QDateTime now = Clock::current().now();
+        const QDateTime nowSecond = now.addMSecs(-now.time().msec());
+        if (startSecond.secsTo(nowSecond) > intSeconds)
+            break;
+        // Wait briefly for events instead of spinning the processor.
+        QEventLoop wait;
+        QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return true;
+}
+
+void ShutDown()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        window->close();
+    Registry::runAction(QStringLiteral("dataReport.release"));
+    CloseRecordset();
+    objJobs.reset();
+    QDir::setCurrent(Jobs::programFolder());
+    Cursor::normal();
+    QCoreApplication::exit(0);
+}
+
+QString versionMajorMinorZero()
+{
+    return QStringLiteral("%1.%2.0").arg(CORVANE_VERSION_MAJOR).arg(CORVANE_VERSION_MINOR);
+}
+
+QString versionFull()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(CORVANE_VERSION_MAJOR)
+        .arg(CORVANE_VERSION_MINOR)
+        .arg(CORVANE_VERSION_PATCH);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Jobs.h"
+#include "Recordset.h"
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+// The program-wide values and the small routines every window uses.
+
+// The shared data-component object; each window that opens puts a new one here.
+extern std::unique_ptr<Jobs> objJobs;
+// The shared list holder: the list a reader last asked for, until CloseRecordset.
+extern std::unique_ptr<Recordset> rsShared;
+extern QString strCompany;
+extern QString strCityLine;
+extern QString strProcedure;
+
+// The program's title on every box and caption.
+inline constexpr const char* AppTitle = "Corvane";
+
+// Replaces objJobs with a fresh object, as every window does when it opens.
+void NewJobs();
+
+// Closes and releases rsShared; harmless when it holds nothing.
+void CloseRecordset();
+
+// Trims leading and trailing blanks (only blanks) of every text box and
+// rich-text box of the form, in the form's own order of controls.
+void TrimTextBoxes(QWidget* form);
+
+// Waits until more than intSeconds whole seconds have passed on the clock,
+// letting window events run meanwhile. Pause(0) ends at the next change of the
+// clock's second.
+bool Pause(qint16 intSeconds);
+
+// The program's orderly end: unloads every window, releases the report data
+// and objJobs, and ends the event loop.
+void ShutDown();
+
+// Version texts from the one place the version lives.
+QString versionMajorMinorZero(); // "5.0.0" shown as major.minor.0
+QString versionFull();           // major.minor.revision

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "TessalyExport.h"
+
+#include <QString>
+
+// Lays down an installation's data: mdb/tessaly.db with its five tables (no
+// company row) and corvane.ini with a fresh random key. Never overwrites an
+// existing database.
+namespace Installation {
+
+struct DemoSize
+{
+    int locations = 6;
+    int departments = 12;
+    int technicians = 10;
+    int openTickets = 40;
+    int closedTickets = 200;
+};
+
+// Creates whatever is missing under programFolder. False with a message in
+// *error when something could not be made.
+TESSALY_EXPORT bool create(const QString& programFolder, QString* error = nullptr);
+
+// Fills an existing installation's database with demonstration records (and a
+// company row when there is none). Deterministic for a given seed.
+TESSALY_EXPORT bool fillDemoData(const QString& programFolder, const DemoSize& size,
+                                 quint32 seed = 1, QString* error = nullptr);
+
+} // namespace Installation

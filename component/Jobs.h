@@ -1,0 +1,97 @@
+#pragma once
+
+#include "AppError.h"
+#include "Recordset.h"
+#include "TessalyExport.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class DbConnection;
+
+// The data component: every read and write of the windows. Each operation opens
+// the connection, works in one transaction, commits or rolls back and closes it
+// again; nothing stays open between calls.
+//
+// Reads return a detached list, or nullptr after a failure (told apart from an
+// empty list). Writes return true or false and show their own "CV2" error box
+// before answering false; a failure before the transaction began is thrown as
+// AppError to the caller instead. Deletions ask the operator while their
+// transaction is still open.
+class TESSALY_EXPORT Jobs
+{
+public:
+    Jobs();
+    ~Jobs();
+    Jobs(const Jobs&) = delete;
+    Jobs& operator=(const Jobs&) = delete;
+
+    using List = std::unique_ptr<Recordset>;
+
+    // The program folder holding mdb/tessaly.db and corvane.ini. Defaults to the
+    // folder of the library file; the program and the tests may set it before
+    // they create Jobs objects.
+    static void setProgramFolder(const QString& folder);
+    static QString programFolder();
+    static QString databasePath(); // programFolder()/mdb/tessaly.db
+    static QString settingsPath(); // programFolder()/corvane.ini
+
+    // Component title of the component's own boxes.
+    static constexpr const char* Title = "CV2";
+
+    // 1-8: reads
+    List LoadConfig();
+    List LoadDepartments();
+    List LoadTechs();
+    List LoadLocations();
+    List SearchProblem(const QString& strProblem);
+    List LoadClosedTickets();
+    List LoadSolutions();
+    List LoadOpenTickets();
+
+    // 9-13, 17: ticket writes
+    bool AddTicket(QStringList& strText, QList<QDateTime>& datDate);
+    bool UpDateTicket(QStringList& strText);
+    bool CloseTicket(QStringList& strText, QList<QDateTime>& datDate);
+    bool DeleteOpenTicket(const QString& strTicketID);
+    bool DeleteTicket(const QString& strTicketID);
+    bool DeleteClosedTicket(const QString& strTicketID);
+
+    // 14-16, 18-24: reference-data writes
+    bool DeleteTech(const QString& strID);
+    bool DeleteDept(const QString& strID);
+    bool DeleteLocation(const QString& strID);
+    bool UpdateConfig(QStringList& strText);
+    bool AddDept(QStringList& strText);
+    bool AddLocation(QStringList& strText);
+    bool UpdateLocation(QStringList& strText);
+    bool UpdateDept(QStringList& strText);
+    bool AddTech(QStringList& strText);
+    bool UpdateTech(QStringList& strText);
+
+    // 25-28: key look-ups, one row with the highest ID (null on an empty table)
+    List FetchDeptID();
+    List FetchLocationID();
+    List FetchTicketID();
+    List FetchTechID();
+
+    // 29: existence checks, selectors 0 to 7; any other selector gives nullptr
+    List VerifyData(qint16 intType, const QString& strDept = QString(),
+                    const QString& strTech = QString());
+
+    // 30: trims, removes NUL characters and doubles single quotes; the argument
+    // keeps the untrimmed prepared text.
+    QString StripTic(QString& strText);
+
+    // The three members of the interface.
+    std::unique_ptr<DbConnection> conDataBase;
+    QString strConnect; // names the database and the key setting, never the key
+    QString strFunction; // the write operation that failed last
+
+private:
+    class Impl;
+    friend class Impl;
+};
