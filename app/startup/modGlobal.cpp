@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QEventLoop>
 #include <QTimer>
 #include <QLineEdit>
@@ -99,6 +102,22 @@ void ShutDown()
     Cursor::normal();
     QCoreApplication::exit(0);
 }
+
+QString ProgramPath(const QString& relativePath)
+{
+    return QDir(Jobs::programFolder()).filePath(relativePath);
+}
+
+QPixmap LoadPicture(const QString& relativePath)
+{
+    const QString path = ProgramPath(relativePath);
+    QPixmap picture;
+    if (!QFileInfo::exists(path) || !picture.load(path))
+        throw AppError(AppError::FileNotFound, QStringLiteral("File not found"));
+    return picture;
+}
+
+QIcon LoadIcon(const QString& relativePath) { return QIcon(LoadPicture(relativePath)); }
 
 QString versionMajorMinorZero()
 {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+class QIcon;
+class QPixmap;
 class QWidget;
 
 // The program-wide values and the small routines every window uses.
@@ -39,6 +41,14 @@ bool Pause(qint16 intSeconds);
 // The program's orderly end: unloads every window, releases the report data
 // and objJobs, and ends the event loop.
 void ShutDown();
+
+// A picture file under the program folder ("images/orrimoor.ico"). Throws
+// AppError 53 (file not found) when it is missing or cannot be read, so that a
+// window's load handler reports it with its own error box.
+QIcon LoadIcon(const QString& relativePath);
+QPixmap LoadPicture(const QString& relativePath);
+// The program folder joined with a relative path.
+QString ProgramPath(const QString& relativePath);
 
 // Version texts from the one place the version lives.
 QString versionMajorMinorZero(); // "5.0.0" shown as major.minor.0
