@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -101,6 +102,19 @@ void ShutDown()
     QDir::setCurrent(Jobs::programFolder());
     Cursor::normal();
     QCoreApplication::exit(0);
+}
+
+void UnloadWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    for (QWidget* w = window->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            sub->close();
+            return;
+        }
+    }
+    window->close();
 }
 
 QString ProgramPath(const QString& relativePath)

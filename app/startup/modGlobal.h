@@ -42,6 +42,10 @@ bool Pause(qint16 intSeconds);
 // and objJobs, and ends the event loop.
 void ShutDown();
 
+// Closes a working window: the enclosing child window of the main window when
+// there is one, else the window itself. Working windows set WA_DeleteOnClose.
+void UnloadWindow(QWidget* window);
+
 // A picture file under the program folder ("images/orrimoor.ico"). Throws
 // AppError 53 (file not found) when it is missing or cannot be read, so that a
 // window's load handler reports it with its own error box.
