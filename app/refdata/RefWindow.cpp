@@ -1,0 +1,568 @@
+#include "RefWindow.h"
+
+#include "Services.h"
+#include "modGlobal.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString NoRecordsMatching = QStringLiteral("No records found matching selected Item! ");
+const QString NoRecordsFound = QStringLiteral("No records found! ");
+const QString NoRecordSelected = QStringLiteral("No record selected! ");
+
+// The shared data-component object; its absence is the runtime's "object not set".
+Jobs& jobs()
+{
+    if (!objJobs)
+        throw AppError(AppError::ObjectNotSet,
+                       QStringLiteral("Object variable or With block variable not set"));
+    return *objJobs;
+}
+
+// A list the component could not give is the same fault as reading an empty holder.
+Recordset& sharedList()
+{
+    if (!rsShared)
+        throw AppError(AppError::ObjectNotSet,
+                       QStringLiteral("Object variable or With block variable not set"));
+    return *rsShared;
+}
+
+// Runs a handler body; a failure shows the plain error box with text, or
+// nothing at all when the window has no text for it.
+bool guardedOrQuiet(const QString& text, const std::function<void()>& body)
+{
+    if (!text.isEmpty())
+        return Guarded(ErrorForm::Plain, text, body);
+    try {
+        body();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString applyCase(const QString& text, TextCase textCase)
+{
+    switch (textCase) {
+    case TextCase::Lower:
+        return text.toLower();
+    case TextCase::Upper:
+        return text.toUpper();
+    case TextCase::AsTyped:
+        break;
+    }
+    return text;
+}
+
+// Box widths follow the longest input, so short fields look short.
+int boxWidth(const QWidget* widget, int characters)
+{
+    const int chars = characters <= 0 ? 40 : qBound(6, characters, 35);
+    return widget->fontMetrics().averageCharWidth() * (chars + 3);
+}
+
+} // namespace
+
+RefWindow::RefWindow(const RefWindowSpec& spec, QWidget* parent) : QWidget(parent), m_spec(spec)
+{
+    setObjectName(m_spec.name);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    buildControls();
+    load();
+}
+
+void RefWindow::buildControls()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setSpacing(10);
+
+    auto* heading = new QLabel(m_spec.heading, this);
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    heading->setAlignment(Qt::AlignCenter);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() + 4);
+    heading->setFont(headingFont);
+    outer->addWidget(heading);
+
+    if (m_spec.kind == RefKind::Update) {
+        m_model = new RecordListModel(m_spec.columns, this);
+        m_listView = new QTreeView(this);
+        m_listView->setObjectName(m_spec.listView);
+        m_listView->setModel(m_model);
+        m_listView->setRootIsDecorated(false);
+        m_listView->setUniformRowHeights(true);
+        m_listView->setItemsExpandable(false);
+        m_listView->setAllColumnsShowFocus(true);
+        m_listView->setAlternatingRowColors(true);
+        m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_listView->setMinimumSize(720, 170);
+        m_listView->header()->setStretchLastSection(true);
+        m_listView->header()->setSectionsClickable(false);
+        m_listView->viewport()->installEventFilter(this);
+        connect(m_listView, &QTreeView::clicked, this, &RefWindow::listClick);
+        outer->addWidget(m_listView, 1);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    QHBoxLayout* row = nullptr;
+    int rowIndex = -1;
+    for (int i = 0; i < m_spec.fields.size(); ++i) {
+        const RefField& field = m_spec.fields[i];
+        auto* label = new QLabel(field.label, this);
+        label->setObjectName(QStringLiteral("lblBox(%1)").arg(i));
+
+        QWidget* input = nullptr;
+        if (field.isList()) {
+            auto* list = new QComboBox(this);
+            list->setEditable(false);
+            list->setFixedWidth(boxWidth(this, 35));
+            input = list;
+        } else {
+            auto* box = new QLineEdit(this);
+            if (field.maxLength > 0)
+                box->setMaxLength(field.maxLength);
+            if (field.centred)
+                box->setAlignment(Qt::AlignCenter);
+            box->setFixedWidth(boxWidth(this, field.maxLength));
+            input = box;
+        }
+        input->setObjectName(field.control);
+        label->setBuddy(input);
+        m_controls.insert(field.control, input);
+
+        if (field.besidePrevious && row) {
+            row->insertSpacing(row->count() - 1, 12);
+            row->insertWidget(row->count() - 1, label);
+            row->insertWidget(row->count() - 1, input);
+            continue;
+        }
+        ++rowIndex;
+        row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(input);
+        row->addStretch(1);
+        grid->addWidget(label, rowIndex, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addLayout(row, rowIndex, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    outer->addLayout(grid);
+
+    if (m_spec.kind == RefKind::Update) {
+        lblID = new QLabel(this);
+        lblID->setObjectName(QStringLiteral("lblID"));
+        lblID->setVisible(false);
+    }
+
+    auto button = [this](const QString& name, const QString& text, void (RefWindow::*handler)()) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setMinimumWidth(96);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    auto buttonRow = [outer](std::initializer_list<QPushButton*> buttons) {
+        auto* line = new QHBoxLayout;
+        line->addStretch(1);
+        for (QPushButton* b : buttons)
+            line->addWidget(b);
+        line->addStretch(1);
+        outer->addLayout(line);
+    };
+    auto* cmdSave = button(QStringLiteral("cmdSave"), QStringLiteral("&Save"), &RefWindow::save);
+    QPushButton* cmdReload = nullptr;
+    if (m_spec.kind == RefKind::Company)
+        cmdReload =
+            button(QStringLiteral("cmdReload"), QStringLiteral("&Reload"), &RefWindow::readCompany);
+    auto* cmdClear =
+        button(QStringLiteral("cmdClear"), QStringLiteral("&Clear"), &RefWindow::clear);
+    QPushButton* cmdDelete = nullptr;
+    if (m_spec.kind == RefKind::Update)
+        cmdDelete = button(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"),
+                           &RefWindow::deleteRecord);
+    auto* cmdExit =
+        button(QStringLiteral("cmdExit"), QStringLiteral("e&Xit"), &RefWindow::exitWindow);
+
+    outer->addSpacing(4);
+    switch (m_spec.kind) {
+    case RefKind::Add:
+        buttonRow({cmdSave, cmdClear, cmdExit});
+        break;
+    case RefKind::Update:
+        buttonRow({cmdSave, cmdClear, cmdDelete});
+        buttonRow({cmdExit});
+        break;
+    case RefKind::Company:
+        buttonRow({cmdSave, cmdReload, cmdClear, cmdExit});
+        break;
+    }
+}
+
+void RefWindow::load()
+{
+    const bool opened = Guarded(ErrorForm::Plain, m_spec.loadError, [this] {
+        NewJobs();
+        Cursor::busy();
+        setWindowTitle(m_spec.captionText + QLatin1String(AppTitle) + m_spec.separator +
+                       versionFull());
+        setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico")));
+        Cursor::normal();
+    });
+    if (!opened)
+        return;
+    for (const RefFill& fill : m_spec.fills) {
+        if (fill.control == m_spec.listView) {
+            fillListView();
+            continue;
+        }
+        for (const RefField& field : m_spec.fields)
+            if (field.control == fill.control)
+                fillList(field, fill.errorText);
+    }
+    if (m_spec.kind == RefKind::Company)
+        readCompany();
+    strOldName.clear();
+}
+
+void RefWindow::fillList(const RefField& field, const QString& errorText)
+{
+    auto* list = qobject_cast<QComboBox*>(control(field.control));
+    Cursor::busy();
+    guardedOrQuiet(errorText, [this, list, &field] {
+        CloseRecordset();
+        rsShared = (jobs().*field.source)();
+        if (!rsShared)
+            return; // no list at all: the drop-down list stays as it is
+        if (!rsShared->isEmpty() && rsShared->columnIndex(field.sourceColumn) < 0)
+            throw AppError(AppError::ItemNotFound,
+                           QStringLiteral("Item cannot be found in the collection corresponding "
+                                          "to the requested name or ordinal."));
+        FillComboBox(list, *rsShared, field.sourceColumn);
+    });
+    CloseRecordset();
+    list->setCurrentIndex(-1);
+    Cursor::normal();
+}
+
+void RefWindow::fillListView()
+{
+    Cursor::busy();
+    m_model->clear();
+    bool empty = false;
+    const bool filled = Guarded(ErrorForm::Icon, m_spec.listError, [this, &empty] {
+        CloseRecordset();
+        rsShared = (jobs().*m_spec.loadList)();
+        const Recordset& list = sharedList();
+        empty = list.isEmpty();
+        m_model->fill(list);
+    });
+    CloseRecordset();
+    m_listView->header()->resizeSections(QHeaderView::ResizeToContents);
+    Cursor::normal();
+    if (filled && empty) {
+        Msg(NoRecordsMatching, MsgIcon::Critical);
+        clear();
+    }
+}
+
+void RefWindow::listClick()
+{
+    Guarded(ErrorForm::Icon, m_spec.clickError, [this] {
+        Cursor::busy();
+        strOldName.clear();
+        const QModelIndexList selected = m_listView->selectionModel()->selectedRows();
+        if (selected.isEmpty()) {
+            Cursor::arrow();
+            Msg(NoRecordsFound, MsgIcon::Critical);
+            return;
+        }
+        const int row = selected.first().row();
+        lblID->setText(m_model->key(row));
+        for (const RefField& field : m_spec.fields) {
+            const QString text = m_model->text(row, columnOf(field.column));
+            if (auto* list = qobject_cast<QComboBox*>(control(field.control))) {
+                SelectComboText(list, text); // a name no longer listed leaves the list as it was
+            } else if (auto* box = qobject_cast<QLineEdit*>(control(field.control))) {
+                // The leading blank goes again at Save; a text that fills the box
+                // goes in without it, so that no character is cut off.
+                const bool fits = box->maxLength() > text.size();
+                box->setText(fits ? QLatin1Char(' ') + text : text);
+            }
+        }
+        QStringList name;
+        for (const QString& column : m_spec.oldNameColumns)
+            name.append(m_model->text(row, columnOf(column)));
+        strOldName = name.join(QLatin1Char(' '));
+        Cursor::normal();
+    });
+}
+
+void RefWindow::save()
+{
+    const bool done = guardedOrQuiet(m_spec.saveError, [this] {
+        switch (m_spec.kind) {
+        case RefKind::Add:
+            saveNew();
+            break;
+        case RefKind::Update:
+            saveUpdate();
+            break;
+        case RefKind::Company:
+            saveCompany();
+            break;
+        }
+    });
+    if (!done) {
+        CloseRecordset();
+        if (m_spec.kind == RefKind::Update)
+            strOldName.clear();
+        Cursor::normal();
+    }
+}
+
+void RefWindow::saveNew()
+{
+    TrimTextBoxes(this);
+    Cursor::busy();
+    if (!requiredFieldsPresent())
+        return;
+    QStringList record = buildArray(allocateKey());
+    const bool saved = (jobs().*m_spec.write)(record);
+    Cursor::normal();
+    if (!saved) {
+        Msg(m_spec.notDoneText, MsgIcon::Critical);
+        return;
+    }
+    const MsgAnswer another =
+        Msg(m_spec.doneText, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+    clear();
+    if (another != MsgAnswer::Yes)
+        exitWindow();
+}
+
+void RefWindow::saveUpdate()
+{
+    if (lblID->text().isEmpty()) {
+        Msg(NoRecordSelected, MsgIcon::Exclamation);
+        return;
+    }
+    TrimTextBoxes(this);
+    Cursor::busy();
+    if (!requiredFieldsPresent())
+        return;
+    QStringList record = buildArray(lblID->text());
+    record.append(strOldName);
+    const bool updated = (jobs().*m_spec.write)(record);
+    Cursor::normal();
+    // Whatever the outcome, the next Save must not carry a rename again.
+    strOldName.clear();
+    if (!updated) {
+        Msg(m_spec.notDoneText, MsgIcon::Critical);
+        return;
+    }
+    const MsgAnswer another =
+        Msg(m_spec.doneText, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+    clear();
+    if (another != MsgAnswer::Yes) {
+        exitWindow();
+        return;
+    }
+    fillListView();
+    if (QWidget* next = control(m_spec.focusAfterUpdate))
+        next->setFocus();
+}
+
+void RefWindow::saveCompany()
+{
+    TrimTextBoxes(this);
+    Cursor::busy();
+    if (!requiredFieldsPresent())
+        return;
+    QStringList record = buildArray(QString());
+    const bool saved = (jobs().*m_spec.write)(record);
+    Cursor::normal();
+    if (!saved) {
+        Msg(m_spec.notDoneText, MsgIcon::Critical);
+        return;
+    }
+    Msg(m_spec.doneText, MsgIcon::Information);
+    exitWindow();
+}
+
+void RefWindow::deleteRecord()
+{
+    try {
+        Cursor::busy();
+        const bool deleted = (jobs().*m_spec.remove)(lblID->text());
+        Cursor::normal();
+        if (!deleted) {
+            Msg(m_spec.notDeletedText, MsgIcon::Exclamation);
+            return;
+        }
+        const MsgAnswer another =
+            Msg(m_spec.deletedQuestion, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+        clear();
+        if (another != MsgAnswer::Yes) {
+            exitWindow();
+            return;
+        }
+        fillListView();
+        repaint();
+        m_listView->setFocus();
+    } catch (...) {
+        Cursor::normal();
+    }
+}
+
+void RefWindow::clear()
+{
+    for (QWidget* input : std::as_const(m_controls)) {
+        if (auto* box = qobject_cast<QLineEdit*>(input))
+            box->clear();
+        else if (auto* list = qobject_cast<QComboBox*>(input))
+            list->setCurrentIndex(-1);
+    }
+    if (lblID)
+        lblID->clear();
+    strOldName.clear();
+    Cursor::normal();
+    if (QLineEdit* first = firstTextBox())
+        first->setFocus();
+}
+
+void RefWindow::readCompany()
+{
+    Cursor::busy();
+    try {
+        CloseRecordset();
+        rsShared = (jobs().*m_spec.loadList)();
+        if (rsShared) {
+            for (rsShared->MoveFirst(); !rsShared->isEOF(); rsShared->MoveNext()) {
+                for (const RefField& field : m_spec.fields) {
+                    try {
+                        const QVariant value = rsShared->value(field.column);
+                        // A column without a value leaves its box as it was.
+                        if (!value.isNull())
+                            qobject_cast<QLineEdit*>(control(field.control))
+                                ->setText(value.toString());
+                    } catch (...) {
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        // A failed read leaves every box as it was.
+    }
+    CloseRecordset();
+    Cursor::normal();
+}
+
+void RefWindow::exitWindow()
+{
+    UnloadWindow(this);
+}
+
+bool RefWindow::requiredFieldsPresent()
+{
+    for (const RefRequired& required : m_spec.required) {
+        QWidget* input = control(required.control);
+        const auto* list = qobject_cast<QComboBox*>(input);
+        const auto* box = qobject_cast<QLineEdit*>(input);
+        const QString text = list ? list->currentText() : box ? box->text() : QString();
+        if (text.isEmpty()) {
+            Msg(required.message, MsgIcon::Exclamation);
+            Cursor::normal();
+            input->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString RefWindow::allocateKey()
+{
+    CloseRecordset();
+    rsShared = (jobs().*m_spec.fetchId)();
+    Recordset& list = sharedList();
+    list.MoveFirst();
+    const QVariant highest = list.value(m_spec.fetchColumn);
+    CloseRecordset();
+    const qlonglong number = highest.isNull() ? 0 : highest.toLongLong();
+    return m_spec.keyPrefix + QString::number(number == 0 ? 1 : number + 1);
+}
+
+QStringList RefWindow::buildArray(const QString& key) const
+{
+    QStringList record(m_spec.arraySize);
+    if (m_spec.kind != RefKind::Company)
+        record[0] = key;
+    for (const RefField& field : m_spec.fields)
+        record[field.arrayPos] = fieldValue(field);
+    if (m_spec.completeArray)
+        m_spec.completeArray(record);
+    return record;
+}
+
+QString RefWindow::fieldValue(const RefField& field) const
+{
+    const QWidget* input = control(field.control);
+    if (const auto* list = qobject_cast<const QComboBox*>(input))
+        return list->currentText();
+    return applyCase(qobject_cast<const QLineEdit*>(input)->text(), field.textCase);
+}
+
+QWidget* RefWindow::control(const QString& name) const
+{
+    if (m_listView && name == m_spec.listView)
+        return m_listView;
+    return m_controls.value(name);
+}
+
+QLineEdit* RefWindow::firstTextBox() const
+{
+    for (const RefField& field : m_spec.fields)
+        if (auto* box = qobject_cast<QLineEdit*>(control(field.control)))
+            return box;
+    return nullptr;
+}
+
+int RefWindow::columnOf(const QString& field) const
+{
+    for (int i = 0; i < m_spec.columns.size(); ++i)
+        if (m_spec.columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool RefWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click beside the rows is a click in the list view too.
+    if (m_listView && watched == m_listView->viewport() &&
+        event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            !m_listView->indexAt(mouse->position().toPoint()).isValid())
+            listClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "RefWindowSpec.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTreeView;
+class RecordListModel;
+
+// The one reference window: technicians, departments, locations (add and
+// update) and the company information, each shaped by its RefWindowSpec.
+class RefWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RefWindow(const RefWindowSpec& spec, QWidget* parent = nullptr);
+
+    const RefWindowSpec& spec() const { return m_spec; }
+    // The selected record's name as stored; empty when nothing is selected.
+    const QString& oldName() const { return strOldName; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void load();
+    void fillList(const RefField& field, const QString& errorText);
+    void fillListView();
+    void listClick();
+    void save();
+    void saveNew();
+    void saveUpdate();
+    void saveCompany();
+    void deleteRecord();
+    void clear();
+    void readCompany();
+    void exitWindow();
+
+    bool requiredFieldsPresent();
+    QString allocateKey();
+    QStringList buildArray(const QString& key) const;
+    QString fieldValue(const RefField& field) const;
+    QWidget* control(const QString& name) const;
+    QLineEdit* firstTextBox() const;
+    int columnOf(const QString& field) const;
+
+    const RefWindowSpec m_spec;
+    QString strOldName;
+    QHash<QString, QWidget*> m_controls;
+    QLabel* lblID = nullptr;
+    QTreeView* m_listView = nullptr;
+    RecordListModel* m_model = nullptr;
+};
