@@ -1,0 +1,357 @@
+#include "TicketCommon.h"
+
+#include "ListFill.h"
+#include "Registry.h"
+#include "Services.h"
+#include "modGlobal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace Tickets {
+
+namespace {
+void setForeground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+// Printer conditions as the report engine reports them.
+constexpr int PrinterError = 482;
+constexpr int PrinterSetupMissing = 484;
+constexpr int PrinterDriverMissing = 483;
+} // namespace
+
+void styleWindow(QWidget* window)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, DarkBlue);
+    palette.setColor(QPalette::ButtonText, DarkBlue);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    window->setFont(font);
+}
+
+QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip)
+{
+    auto* label = new QLabel(text, parent);
+    if (!toolTip.isEmpty())
+        label->setToolTip(toolTip);
+    return label;
+}
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFrameShape(QFrame::Box);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMargin(2);
+    return label;
+}
+
+QLabel* valueLabel(const QString& objectName, QWidget* parent, bool centred)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumHeight(label->fontMetrics().height() + 8);
+    label->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setForeground(label, Qt::black);
+    return label;
+}
+
+QLabel* keyLabel(QWidget* parent)
+{
+    QLabel* label = valueLabel(QStringLiteral("lblTicketID"), parent);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    label->setFont(font);
+    label->setMinimumHeight(label->fontMetrics().height() + 8);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("T-0000000")));
+    return label;
+}
+
+QLabel* headerLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("lblHeader"));
+    label->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Arial"));
+    font.setWeight(QFont::Black);
+    font.setPointSizeF(font.pointSizeF() * 1.8);
+    label->setFont(font);
+    return label;
+}
+
+QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(objectName);
+    box->setMaxLength(maxLength);
+    return box;
+}
+
+QComboBox* choiceList(const QString& objectName, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setEditable(false);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(18);
+    box->setMaxVisibleItems(20);
+    return box;
+}
+
+QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidget* parent)
+{
+    auto* box = new QTextEdit(parent);
+    box->setObjectName(objectName);
+    box->setAcceptRichText(false);
+    box->setTabChangesFocus(true);
+    box->setToolTip(toolTip);
+    QFont font = box->font();
+    font.setBold(false);
+    box->setFont(font);
+    return box;
+}
+
+void fillChoiceList(QComboBox* box, std::unique_ptr<Recordset> list, const QString& field,
+                    bool sorted)
+{
+    Cursor::busy();
+    try {
+        rsShared = std::move(list);
+        FillComboBox(box, sharedList(), field);
+        if (sorted)
+            box->model()->sort(0);
+    } catch (...) {
+    }
+    CloseRecordset();
+    box->setCurrentIndex(-1);
+    Cursor::normal();
+}
+
+QString shortTime(const QTime& time)
+{
+    return formatValue(time, ColumnFormat::ShortTime);
+}
+
+PriorityButtons makePriorityButtons(QWidget* parent, const QString& toolTip)
+{
+    PriorityButtons buttons{};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QRadioButton(QString::fromLatin1(PriorityTexts[i]), parent);
+        button->setObjectName(QStringLiteral("optBox(%1)").arg(i));
+        button->setToolTip(toolTip);
+        button->setAutoExclusive(true);
+        setForeground(button, DarkBlue);
+        buttons[i] = button;
+    }
+    return buttons;
+}
+
+void colourPriority(const PriorityButtons& buttons)
+{
+    for (QRadioButton* button : buttons)
+        setForeground(button, button->isChecked() ? PriorityRed : DarkBlue);
+}
+
+QString selectedPriority(const PriorityButtons& buttons)
+{
+    for (QRadioButton* button : buttons)
+        if (button->isChecked())
+            return button->text();
+    return QString();
+}
+
+void selectPriority(const PriorityButtons& buttons, const QString& text)
+{
+    for (QRadioButton* button : buttons) {
+        if (button->text() == text) {
+            button->setChecked(true);
+            colourPriority(buttons);
+            return;
+        }
+    }
+}
+
+void clearPriority(const PriorityButtons& buttons)
+{
+    // An exclusive group keeps one button checked; lift that while clearing.
+    for (QRadioButton* button : buttons)
+        button->setAutoExclusive(false);
+    for (QRadioButton* button : buttons) {
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+        setForeground(button, DarkBlue);
+    }
+}
+
+QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent)
+{
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QStringLiteral("lvTickets"));
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setAlternatingRowColors(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTextElideMode(Qt::ElideRight);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
+    // Cells show black type, whatever the window's caption colour.
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    view->setPalette(palette);
+    QFont font = view->font();
+    font.setBold(false);
+    view->setFont(font);
+    return view;
+}
+
+namespace {
+class ClickWatcher : public QObject
+{
+public:
+    ClickWatcher(QTreeView* view, std::function<void()> handler)
+        : QObject(view), m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The view selects on press; the row is settled once the button is up.
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_handler();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+} // namespace
+
+void connectRowClick(QTreeView* view, std::function<void()> handler)
+{
+    auto* watcher = new ClickWatcher(view, handler);
+    view->viewport()->installEventFilter(watcher);
+    QObject::connect(view, &QTreeView::activated, watcher, [handler] { handler(); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, watcher,
+                     [handler](const QItemSelection& selected) {
+                         if (!selected.isEmpty() && QGuiApplication::mouseButtons() == Qt::NoButton)
+                             handler();
+                     });
+}
+
+void setColumnWidths(QTreeView* view, std::initializer_list<int> widths)
+{
+    int column = 0;
+    for (int width : widths)
+        view->setColumnWidth(column++, width);
+}
+
+QToolButton* makeHelpIcon(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("imgBox"));
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(32, 32));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void offerTicketSheet(QWidget* window, const QString& question, const QString& ticketKey)
+{
+    Cursor::normal();
+    if (Msg(question, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::Yes) != MsgAnswer::Yes)
+        return;
+    try {
+        Cursor::busy();
+        QCoreApplication::processEvents();
+        Registry::runAction(QStringLiteral("rptTicketOpen"), ticketKey);
+        Cursor::normal();
+        for (QWidget* w = window ? window->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QMdiArea*>(w)) {
+                area->cascadeSubWindows();
+                break;
+            }
+        }
+    } catch (...) {
+        const AppError error = toAppError(std::current_exception());
+        Cursor::normal();
+        const QString printerTitle = QStringLiteral("Printer Error");
+        switch (error.number()) {
+        case PrinterError:
+            Msg(QStringLiteral("Make sure your printer is ON and has paper! "), MsgIcon::Critical,
+                MsgButtons::Ok, MsgAnswer::Ok, printerTitle);
+            break;
+        case PrinterDriverMissing:
+        case PrinterSetupMissing:
+            Msg(QStringLiteral("Printer Driver not found or WIN.INI printer information is "
+                               "missing or insufficient"),
+                MsgIcon::Critical, MsgButtons::Ok, MsgAnswer::Ok, printerTitle);
+            break;
+        default:
+            Msg(QStringLiteral("Print Error: ") + QString::number(error.number()) +
+                    QStringLiteral(" - ") + error.description(),
+                MsgIcon::Critical);
+            break;
+        }
+    }
+}
+
+Jobs& jobs()
+{
+    if (!objJobs)
+        NewJobs();
+    return *objJobs;
+}
+
+const Recordset& sharedList()
+{
+    if (!rsShared)
+        throw AppError(AppError::ObjectNotSet,
+                       QStringLiteral("Object variable or With block variable not set"));
+    return *rsShared;
+}
+
+qint64 nextTicketNumber()
+{
+    qint64 number = 0;
+    try {
+        rsShared = jobs().FetchTicketID();
+        const QVariant highest = sharedList().value(QStringLiteral("NewTicketID"));
+        const qint64 value = highest.isNull() ? 0 : highest.toLongLong();
+        number = value == 0 ? 1 : value + 1;
+    } catch (...) {
+        // The label then shows "T-0"; the operator sees the component's own box, if any.
+    }
+    CloseRecordset();
+    return number;
+}
+
+} // namespace Tickets

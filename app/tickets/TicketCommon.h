@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Recordset.h"
+
+#include <QColor>
+#include <QString>
+#include <QTime>
+#include <array>
+#include <functional>
+#include <memory>
+
+class Jobs;
+class QAbstractItemModel;
+class QComboBox;
+class QLineEdit;
+class QTextEdit;
+class QLabel;
+class QRadioButton;
+class QToolButton;
+class QTreeView;
+class QWidget;
+
+// What the three ticket windows share: their look, the priority buttons, the
+// list views and the offer of the printed ticket sheet.
+namespace Tickets {
+
+inline const QColor DarkBlue(0, 0, 192);
+inline const QColor PriorityRed(255, 0, 0);
+
+// White window, dark-blue captions, bold Arial.
+void styleWindow(QWidget* window);
+// Caption text on the left of a field.
+QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip = QString());
+// Bordered, centred heading over a box or a list.
+QLabel* heading(const QString& text, QWidget* parent);
+// Bordered read-only label showing a value; centred when asked.
+QLabel* valueLabel(const QString& objectName, QWidget* parent, bool centred = false);
+// The large black label that shows a ticket key.
+QLabel* keyLabel(QWidget* parent);
+// lblHeader, the heading across the top of a window.
+QLabel* headerLabel(QWidget* parent);
+// A text box that takes at most maxLength characters.
+QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent);
+// A drop-down list that offers only its own entries.
+QComboBox* choiceList(const QString& objectName, QWidget* parent);
+// A rich-text box for plain text (pasted formatting is dropped).
+QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidget* parent);
+
+// Fills a drop-down list with the named column of a read's rows (sorted
+// alphabetically when asked), leaving no entry selected. A failed read leaves
+// the list as it is.
+void fillChoiceList(QComboBox* box, std::unique_ptr<Recordset> list, const QString& field,
+                    bool sorted = false);
+// A time of day as the windows show it.
+QString shortTime(const QTime& time);
+
+using PriorityButtons = std::array<QRadioButton*, 3>;
+inline const std::array<const char*, 3> PriorityTexts = {"LOW", "MEDIUM", "HIGH"};
+
+// optBox(0..2), "LOW", "MEDIUM", "HIGH", left to right, none selected.
+PriorityButtons makePriorityButtons(QWidget* parent, const QString& toolTip);
+// The selected button red, the other two dark blue.
+void colourPriority(const PriorityButtons& buttons);
+// Caption of the first selected button, in the order LOW, MEDIUM, HIGH; empty
+// when none is selected.
+QString selectedPriority(const PriorityButtons& buttons);
+// Selects the button whose caption equals text exactly; any other text leaves
+// the buttons as they are.
+void selectPriority(const PriorityButtons& buttons, const QString& text);
+// Every button unselected and dark blue.
+void clearPriority(const PriorityButtons& buttons);
+
+// A list view in report view over model: whole-row single selection, uniform
+// rows so that 100,000 rows scroll smoothly.
+QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent);
+// Runs handler for every click into the view (also into its empty part, so
+// that an empty list can say so), for Enter on a row and for a row chosen with
+// the keys.
+void connectRowClick(QTreeView* view, std::function<void()> handler);
+// Column widths in pixels, in column order.
+void setColumnWidths(QTreeView* view, std::initializer_list<int> widths);
+
+// imgBox: the clickable help icon; its picture is set when the window loads.
+QToolButton* makeHelpIcon(QWidget* parent);
+
+// Asks question (Yes the default); on Yes shows the printed sheet of the
+// ticket and cascades the main window's child windows. Printer failures get
+// their own boxes.
+void offerTicketSheet(QWidget* window, const QString& question, const QString& ticketKey);
+
+// The shared data-component object, made when there is none yet.
+Jobs& jobs();
+// The list in rsShared; a read that returned no list fails here as the
+// original reader did, with error 91.
+const Recordset& sharedList();
+
+// The key number that follows the highest ID of the tickets table: 1 on an
+// empty table, 0 when the number cannot be read at all.
+qint64 nextTicketNumber();
+
+} // namespace Tickets

@@ -1,0 +1,448 @@
+#include "frmAddTicket.h"
+
+#include "ListFill.h"
+#include "Services.h"
+#include "modGlobal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Tickets;
+
+namespace {
+enum ResultColumn
+{
+    ColKey,
+    ColProblem,
+    ColSolution,
+    ColDept,
+    ColCaller,
+    ColLocation = 8
+};
+
+QList<ListColumn> resultColumns()
+{
+    return {
+        {QStringLiteral("TICKET NO."), QStringLiteral("TicketID")},
+        {QStringLiteral("PROBLEM"), QStringLiteral("Problem")},
+        {QStringLiteral("SOLUTION"), QStringLiteral("Solution")},
+        {QStringLiteral("DEPARTMENT"), QStringLiteral("Dept")},
+        {QStringLiteral("CALLER"), QStringLiteral("Caller")},
+        {QStringLiteral("CALL DATE"), QStringLiteral("DateIn"), ColumnFormat::ShortDate},
+        {QStringLiteral("CALL TIME"), QStringLiteral("TimeIn"), ColumnFormat::ShortTime},
+        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech")},
+        {QStringLiteral("LOCATION"), QStringLiteral("Location")},
+    };
+}
+
+} // namespace
+
+frmAddTicket::frmAddTicket(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmAddTicket"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    if (load()) {
+        showNextTicketKey();
+        fillLists();
+    }
+}
+
+void frmAddTicket::buildControls()
+{
+    styleWindow(this);
+
+    lblHeader = headerLabel(this);
+
+    // Left half: the ticket being entered.
+    lblTicketID = keyLabel(this);
+    txtBox[0] = textBox(QStringLiteral("txtBox(0)"), 35, this);
+    txtBox[1] = textBox(QStringLiteral("txtBox(1)"), 25, this);
+    txtBox[2] = textBox(QStringLiteral("txtBox(2)"), 5, this);
+    txtBox[3] = textBox(QStringLiteral("txtBox(3)"), 35, this);
+    const QString callerTip = QStringLiteral(" Name of individual calling in the problem ");
+    const QString phoneTip = QStringLiteral(" Telephone number of individual calling ");
+    const QString emailTip = QStringLiteral(" Email address of individual calling ");
+    txtBox[0]->setToolTip(callerTip);
+    txtBox[1]->setToolTip(phoneTip);
+    txtBox[3]->setToolTip(emailTip);
+    txtBox[2]->setMaximumWidth(txtBox[2]->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
+
+    cboBox[0] = choiceList(QStringLiteral("cboBox(0)"), this);
+    cboBox[1] = choiceList(QStringLiteral("cboBox(1)"), this);
+    cboBox[2] = choiceList(QStringLiteral("cboBox(2)"), this);
+    cboBox[1]->setToolTip(QStringLiteral(" Technician assigned to work this ticket  "));
+
+    datDate = new QDateEdit(this);
+    datDate->setObjectName(QStringLiteral("datBox(0)"));
+    datDate->setCalendarPopup(true);
+    datTime = new QTimeEdit(this);
+    datTime->setObjectName(QStringLiteral("datBox(1)"));
+    datTime->setDisplayFormat(QStringLiteral("HH:mm"));
+
+    rtBox[0] = richTextBox(
+        QStringLiteral("rtBox(0)"),
+        QStringLiteral(" Description of problem limited to 250 characters max! "), this);
+
+    const QString priorityTip = QStringLiteral(" Select the Priority of this ticket ");
+    lblText = heading(QStringLiteral("PRIORITY"), this);
+    lblText->setObjectName(QStringLiteral("lblText"));
+    lblText->setToolTip(priorityTip);
+    optBox = makePriorityButtons(this, priorityTip);
+
+    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdClear = new QPushButton(QStringLiteral("&Clear"), this);
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdClear->setToolTip(
+        QStringLiteral(" Clears all fields on this form except the Ticket Number "));
+    cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(8);
+    form->setColumnStretch(1, 1);
+    int row = 0;
+    form->addWidget(caption(QStringLiteral("TICKET NO."), this), row, 0);
+    form->addWidget(lblTicketID, row++, 1, 1, 3, Qt::AlignLeft);
+    form->addWidget(caption(QStringLiteral("CALLED IN BY"), this, callerTip), row, 0);
+    form->addWidget(txtBox[0], row++, 1, 1, 3);
+    form->addWidget(caption(QStringLiteral("LOCATION"), this), row, 0);
+    form->addWidget(cboBox[2], row++, 1, 1, 3);
+    form->addWidget(caption(QStringLiteral("DEPARTMENT"), this), row, 0);
+    form->addWidget(cboBox[0], row++, 1, 1, 3);
+    form->addWidget(caption(QStringLiteral("TELEPHONE"), this, phoneTip), row, 0);
+    form->addWidget(txtBox[1], row, 1);
+    form->addWidget(caption(QStringLiteral("EXT"), this), row, 2);
+    form->addWidget(txtBox[2], row++, 3);
+    form->addWidget(caption(QStringLiteral("EMAIL"), this, emailTip), row, 0);
+    form->addWidget(txtBox[3], row++, 1, 1, 3);
+    form->addWidget(caption(QStringLiteral("CALL DATE"), this), row, 0);
+    form->addWidget(datDate, row++, 1, Qt::AlignLeft);
+    form->addWidget(caption(QStringLiteral("CALL TIME"), this), row, 0);
+    form->addWidget(datTime, row++, 1, Qt::AlignLeft);
+    form->addWidget(caption(QStringLiteral("ASSIGNED TO"), this), row, 0);
+    form->addWidget(cboBox[1], row++, 1, 1, 3);
+
+    auto* priorityRow = new QHBoxLayout;
+    for (QRadioButton* button : optBox)
+        priorityRow->addWidget(button, 0, Qt::AlignHCenter);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(cmdSave);
+    buttonRow->addWidget(cmdClear);
+    buttonRow->addWidget(cmdExit);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(form);
+    left->addSpacing(6);
+    left->addWidget(heading(QStringLiteral("PROBLEM  DESCRIPTION"), this));
+    left->addWidget(rtBox[0], 1);
+    left->addSpacing(6);
+    left->addWidget(lblText);
+    left->addLayout(priorityRow);
+    left->addSpacing(6);
+    left->addLayout(buttonRow);
+
+    // Right half: the knowledge base.
+    txtSearch = textBox(QStringLiteral("txtSearch"), 25, this);
+    txtSearch->setToolTip(QStringLiteral(
+        " Enter keyword or phrase to search closed tickets related to current ticket . Minimum "
+        "of 3 characters and maximum of 25 characters "));
+    cmdSearch = new QPushButton(QStringLiteral("Search"), this);
+    cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
+    imgBox = makeHelpIcon(this);
+
+    m_results = new RecordListModel(resultColumns(), this);
+    lvTickets = makeListView(m_results, this);
+    lvTickets->setToolTip(QStringLiteral(" Click to see solution for highlighted ticket "));
+    setColumnWidths(lvTickets, {80, 260, 260, 130, 130, 90, 70, 130, 130});
+    connectRowClick(lvTickets, [this] { resultClick(); });
+
+    for (int i = 0; i < 3; ++i)
+        lblData[i] = valueLabel(QStringLiteral("lblData(%1)").arg(i), this);
+
+    rtBox[1] = richTextBox(QStringLiteral("rtBox(1)"),
+                           QStringLiteral(" Solutions of closed tickets "), this);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(caption(QStringLiteral("KEY WORD OR PHRASE:"), this));
+    searchRow->addWidget(txtSearch, 1);
+    searchRow->addWidget(cmdSearch);
+    searchRow->addWidget(imgBox);
+
+    auto* details = new QGridLayout;
+    const std::array<const char*, 3> detailHeadings = {"CALLED IN BY", "DEPARTMENT", "LOCATION"};
+    for (int i = 0; i < 3; ++i) {
+        details->addWidget(heading(QString::fromLatin1(detailHeadings[i]), this), 0, i);
+        details->addWidget(lblData[i], 1, i);
+        details->setColumnStretch(i, 1);
+    }
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(searchRow);
+    right->addSpacing(6);
+    right->addWidget(heading(QStringLiteral("KNOWLEDGE  BASE"), this));
+    right->addWidget(lvTickets, 3);
+    right->addSpacing(6);
+    right->addLayout(details);
+    right->addSpacing(6);
+    right->addWidget(heading(QStringLiteral("SOLUTION"), this));
+    right->addWidget(rtBox[1], 2);
+
+    auto* halves = new QHBoxLayout;
+    halves->setSpacing(18);
+    halves->addLayout(left, 2);
+    halves->addLayout(right, 3);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(lblHeader);
+    top->addSpacing(4);
+    top->addLayout(halves, 1);
+
+    setMinimumSize(1120, 640);
+
+    connect(cmdSave, &QPushButton::clicked, this, &frmAddTicket::save);
+    connect(cmdClear, &QPushButton::clicked, this, &frmAddTicket::clear);
+    connect(cmdExit, &QPushButton::clicked, this, &frmAddTicket::exitWindow);
+    connect(cmdSearch, &QPushButton::clicked, this, &frmAddTicket::search);
+    connect(imgBox, &QToolButton::clicked, this,
+            [] { HelpLauncher::show(QStringLiteral("Knowledge_Base.htm")); });
+    for (QRadioButton* button : optBox)
+        connect(button, &QRadioButton::clicked, this, [this] { colourPriority(optBox); });
+}
+
+bool frmAddTicket::load()
+{
+    return Guarded(ErrorForm::Icon, QStringLiteral("Form Load Error "), [this] {
+        QGuiApplication::clipboard()->clear();
+        NewJobs();
+        Cursor::busy();
+        setWindowTitle(QStringLiteral("Open New Ticket     ") + QLatin1String(AppTitle) +
+                       QStringLiteral("  ") + versionFull());
+        setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico")));
+        imgBox->setIcon(QIcon(LoadPicture(QStringLiteral("images/help.ico"))));
+        lblHeader->setText(QStringLiteral("ADD  NEW  TICKET"));
+        const QDateTime now = Clock::current().now();
+        datDate->setDate(now.date());
+        datTime->setTime(now.time());
+        Cursor::normal();
+    });
+}
+
+void frmAddTicket::showNextTicketKey()
+{
+    lblTicketID->setText(QStringLiteral("T-") + QString::number(nextTicketNumber()));
+}
+
+void frmAddTicket::fillLists()
+{
+    fillChoiceList(cboBox[0], jobs().LoadDepartments(), QStringLiteral("Dept"), true);
+    fillChoiceList(cboBox[1], jobs().LoadTechs(), QStringLiteral("Tech"), true);
+    fillChoiceList(cboBox[2], jobs().LoadLocations(), QStringLiteral("Location"), false);
+}
+
+void frmAddTicket::save()
+{
+    Guarded(ErrorForm::Plain, QStringLiteral("New Open Ticket Save Error: "), [this] {
+        TrimTextBoxes(this);
+
+        struct Check
+        {
+            bool failed;
+            const char* message;
+            QWidget* focus;
+        };
+        const QDate today = Clock::current().now().date();
+        const Check checks[] = {
+            {txtBox[0]->text().isEmpty(), "Please enter name of individual called in by. ",
+             txtBox[0]},
+            {cboBox[0]->currentIndex() < 0, "Please select Department for this Ticket. ",
+             cboBox[0]},
+            {cboBox[1]->currentIndex() < 0,
+             "Please select name of Technician assigned to this Ticket. ", cboBox[1]},
+            {cboBox[2]->currentIndex() < 0, "Please select Location for this Ticket. ", cboBox[2]},
+            {rtBox[0]->toPlainText().isEmpty(), "Please enter a brief description of the problem. ",
+             rtBox[0]},
+            {datDate->date() > today, "Call Date can't be later then the current date. ", datDate},
+            {selectedPriority(optBox).isEmpty(), "Please select a Priority for this ticket. ",
+             nullptr},
+        };
+        for (const Check& check : checks) {
+            if (!check.failed)
+                continue;
+            Cursor::normal();
+            Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
+            if (check.focus)
+                check.focus->setFocus();
+            return;
+        }
+
+        const QTime typed = datTime->time();
+        const QDate callDate = datDate->date();
+        QStringList strText = {
+            lblTicketID->text(),
+            txtBox[0]->text(),
+            cboBox[0]->currentText(),
+            txtBox[1]->text(),
+            txtBox[2]->text(),
+            txtBox[3]->text().toLower(),
+            cboBox[1]->currentText(),
+            rtBox[0]->toPlainText(),
+            cboBox[2]->currentText(),
+            selectedPriority(optBox),
+            QString(),
+        };
+        QList<QDateTime> datDate = {
+            QDateTime(callDate, QTime(0, 0)),
+            QDateTime(callDate, QTime(typed.hour(), typed.minute())),
+            QDateTime(),
+        };
+        const QString ticketKey = strText.at(0);
+
+        Cursor::busy();
+        const bool saved = jobs().AddTicket(strText, datDate);
+        strText.clear();
+        if (!saved) {
+            Cursor::normal();
+            Msg(QStringLiteral("Ticket record was NOT saved! "), MsgIcon::Critical);
+            return;
+        }
+        Cursor::normal();
+        const MsgAnswer another =
+            Msg(QStringLiteral("New Ticket record opened. Do you want to open another Ticket?"),
+                MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+        clear();
+        if (another == MsgAnswer::Yes) {
+            txtBox[0]->setFocus();
+            QCoreApplication::processEvents();
+            offerTicketSheet(this,
+                             QStringLiteral("Do you want to review or print this Open "
+                                            "Ticket Record?"),
+                             ticketKey);
+        } else {
+            QCoreApplication::processEvents();
+            offerTicketSheet(this,
+                             QStringLiteral("Do you want to review or print this Open "
+                                            "Ticket Record?"),
+                             ticketKey);
+            UnloadWindow(this);
+        }
+    });
+}
+
+void frmAddTicket::clear()
+{
+    showNextTicketKey();
+    for (QComboBox* box : cboBox)
+        box->setCurrentIndex(-1);
+    for (QLineEdit* box : txtBox)
+        box->clear();
+    for (QTextEdit* box : rtBox)
+        box->clear();
+    for (QLabel* label : lblData)
+        label->clear();
+    clearPriority(optBox);
+    const QDateTime now = Clock::current().now();
+    datDate->setDate(now.date());
+    datTime->setTime(now.time());
+    txtSearch->clear();
+    txtBox[0]->setFocus();
+}
+
+void frmAddTicket::exitWindow()
+{
+    QCoreApplication::processEvents();
+    UnloadWindow(this);
+}
+
+void frmAddTicket::search()
+{
+    TrimTextBoxes(this);
+    Cursor::busy();
+    rsShared = jobs().VerifyData(2);
+    const bool noneClosed = rsShared && rsShared->isEmpty();
+    CloseRecordset();
+    Cursor::normal();
+    if (noneClosed) {
+        Msg(QStringLiteral("No Closed tickets exist! You must have Closed tickets with Solutions "
+                           "before the Knowledge Base can be loaded. "),
+            MsgIcon::Exclamation);
+        return;
+    }
+    const QString keyWord = txtSearch->text();
+    if (keyWord.size() <= 2) {
+        Msg(QStringLiteral("Key word or phrase must be 3 to 25 characters. "),
+            MsgIcon::Exclamation);
+        txtSearch->setFocus();
+        return;
+    }
+    Cursor::busy();
+    fillResultList(keyWord);
+    Cursor::normal();
+    lvTickets->setFocus();
+}
+
+void frmAddTicket::fillResultList(const QString& keyWord)
+{
+    Cursor::busy();
+    m_results->clear();
+    bool nothingFound = false;
+    Guarded(ErrorForm::Icon, QStringLiteral("LoadProblem Load Error "), [&] {
+        rsShared = jobs().SearchProblem(keyWord);
+        const Recordset& list = sharedList();
+        nothingFound = list.isEmpty();
+        if (!nothingFound)
+            m_results->fill(list);
+    });
+    CloseRecordset();
+    Cursor::normal();
+    if (nothingFound) {
+        Msg(QStringLiteral("No Problem descriptions containing that key word or phrase were "
+                           "found! "),
+            MsgIcon::Critical);
+        clear();
+        return;
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmAddTicket::resultClick()
+{
+    Guarded(ErrorForm::Icon, QStringLiteral("Solutions Click Error "), [this] {
+        Cursor::busy();
+        for (QLabel* label : lblData)
+            label->clear();
+        const QModelIndexList selected = lvTickets->selectionModel()->selectedRows();
+        if (selected.isEmpty()) {
+            Cursor::normal();
+            Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+            return;
+        }
+        const int row = selected.first().row();
+        if (row >= m_results->rowCount()) {
+            Cursor::normal();
+            Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
+            return;
+        }
+        rtBox[1]->setPlainText(m_results->text(row, ColSolution));
+        lblData[0]->setText(m_results->text(row, ColCaller));
+        lblData[1]->setText(m_results->text(row, ColDept));
+        lblData[2]->setText(m_results->text(row, ColLocation));
+        Cursor::normal();
+    });
+}

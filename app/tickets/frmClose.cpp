@@ -1,0 +1,261 @@
+#include "frmClose.h"
+
+#include "ListFill.h"
+#include "Services.h"
+#include "TicketCommon.h"
+#include "modGlobal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Tickets;
+
+namespace {
+enum Column
+{
+    ColKey,
+    ColProblem,
+    ColCaller,
+    ColDept,
+    ColLocation,
+    ColDate,
+    ColTime,
+    ColTech
+};
+
+QList<ListColumn> ticketColumns()
+{
+    return {
+        {QStringLiteral("TICKET NO"), QStringLiteral("TicketID")},
+        {QStringLiteral("PROBLEM"), QStringLiteral("Problem")},
+        {QStringLiteral("CALLER"), QStringLiteral("Caller")},
+        {QStringLiteral("DEPT"), QStringLiteral("Dept")},
+        {QStringLiteral("LOCATION"), QStringLiteral("Location")},
+        {QStringLiteral("CALL DATE"), QStringLiteral("DateIn"), ColumnFormat::ShortDate},
+        {QStringLiteral("CALL TIME"), QStringLiteral("TimeIn"), ColumnFormat::ShortTime},
+        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech")},
+    };
+}
+} // namespace
+
+frmClose::frmClose(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmClose"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    load();
+}
+
+void frmClose::buildControls()
+{
+    styleWindow(this);
+    lblHeader = headerLabel(this);
+    lblHeader->setFrameShape(QFrame::Box);
+
+    m_tickets = new RecordListModel(ticketColumns(), this);
+    lvTickets = makeListView(m_tickets, this);
+    setColumnWidths(lvTickets, {80, 330, 140, 130, 120, 90, 75, 140});
+    connectRowClick(lvTickets, [this] { rowClick(); });
+
+    auto* labels = new QGridLayout;
+    const std::array<const char*, 6> headings = {"TICKET",    "CALLER", "DEPARTMENT",
+                                                 "CALL DATE", "TIME",   "TECHNICIAN"};
+    const std::array<int, 6> stretch = {2, 3, 3, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) {
+        lblData[i] = valueLabel(QStringLiteral("lblData(%1)").arg(i), this, true);
+        labels->addWidget(heading(QString::fromLatin1(headings[i]), this), 0, i);
+        labels->addWidget(lblData[i], 1, i);
+        labels->setColumnStretch(i, stretch[i]);
+    }
+
+    rtBox = richTextBox(QStringLiteral("rtBox"), QString(), this);
+    cboBox = choiceList(QStringLiteral("cboBox"), this);
+
+    auto* solution = new QVBoxLayout;
+    solution->addWidget(heading(QStringLiteral("SOLUTION"), this));
+    solution->addWidget(rtBox, 1);
+    auto* closedBy = new QVBoxLayout;
+    closedBy->addWidget(heading(QStringLiteral("CLOSED BY"), this));
+    closedBy->addWidget(cboBox);
+    closedBy->addStretch(1);
+    auto* closing = new QHBoxLayout;
+    closing->setSpacing(18);
+    closing->addLayout(solution, 3);
+    closing->addLayout(closedBy, 1);
+
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClear = new QPushButton(QStringLiteral("Clear"), this);
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(cmdClose);
+    buttonRow->addWidget(cmdClear);
+    buttonRow->addWidget(cmdExit);
+    buttonRow->addStretch(1);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(lblHeader);
+    top->addWidget(lvTickets, 3);
+    top->addSpacing(6);
+    top->addLayout(labels);
+    top->addSpacing(6);
+    top->addLayout(closing, 2);
+    top->addSpacing(6);
+    top->addLayout(buttonRow);
+
+    setMinimumSize(1120, 640);
+
+    connect(cmdClose, &QPushButton::clicked, this, &frmClose::closeTicket);
+    connect(cmdClear, &QPushButton::clicked, this, &frmClose::clear);
+    connect(cmdExit, &QPushButton::clicked, this, &frmClose::exitWindow);
+}
+
+void frmClose::load()
+{
+    // Each step that fails is skipped; the window opens as far as it got.
+    const auto step = [](const std::function<void()>& body) {
+        try {
+            body();
+        } catch (...) {
+        }
+    };
+    step([] { QGuiApplication::clipboard()->clear(); });
+    step([] { NewJobs(); });
+    step([this] {
+        Cursor::busy();
+        setWindowTitle(QStringLiteral("Close Open Tickets     ") + QLatin1String(AppTitle) +
+                       QStringLiteral("  -  ") + versionMajorMinorZero() + QStringLiteral("   "));
+    });
+    step([this] { setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico"))); });
+    step([this] { lblHeader->setText(QStringLiteral("CLOSE  OPEN  TICKETS")); });
+    Cursor::normal();
+    fillTicketList();
+    // Technicians in the order received.
+    fillChoiceList(cboBox, jobs().LoadTechs(), QStringLiteral("Tech"));
+}
+
+void frmClose::fillTicketList()
+{
+    Cursor::busy();
+    m_tickets->clear();
+    bool noTickets = false;
+    Guarded(ErrorForm::Icon, QStringLiteral("LoadSolutions Error "), [this, &noTickets] {
+        rsShared = jobs().LoadOpenTickets();
+        const Recordset& list = sharedList();
+        noTickets = list.isEmpty();
+        if (!noTickets)
+            m_tickets->fill(list);
+    });
+    CloseRecordset();
+    Cursor::normal();
+    if (noTickets) {
+        Msg(QStringLiteral("No open tickets found! "), MsgIcon::Critical);
+        clear();
+        return;
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmClose::rowClick()
+{
+    Guarded(ErrorForm::Icon, QStringLiteral("Close Tickets Click Error "), [this] {
+        Cursor::busy();
+        const QModelIndexList selected = lvTickets->selectionModel()->selectedRows();
+        if (selected.isEmpty()) {
+            Cursor::normal();
+            Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+            return;
+        }
+        const int row = selected.first().row();
+        if (row >= m_tickets->rowCount()) {
+            Cursor::normal();
+            Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
+            return;
+        }
+        const std::array<int, 6> columns = {ColKey, ColCaller, ColDept, ColDate, ColTime, ColTech};
+        for (int i = 0; i < 6; ++i)
+            lblData[i]->setText(QLatin1Char(' ') + m_tickets->text(row, columns[i]));
+        Cursor::normal();
+    });
+}
+
+void frmClose::closeTicket()
+{
+    if (lblData[0]->text().isEmpty()) {
+        Msg(QStringLiteral("No Ticket record selected! "), MsgIcon::Exclamation);
+        return;
+    }
+    Guarded(ErrorForm::Plain, QStringLiteral("Close Ticket Save Error: "), [this] {
+        TrimTextBoxes(this);
+        if (rtBox->toPlainText().isEmpty()) {
+            Cursor::normal();
+            Msg(QStringLiteral("Please enter a solution for this ticket. "), MsgIcon::Exclamation);
+            rtBox->setFocus();
+            return;
+        }
+        if (cboBox->currentIndex() < 0) {
+            Cursor::normal();
+            Msg(QStringLiteral("Please select the Technician closing this ticket. "),
+                MsgIcon::Exclamation);
+            cboBox->setFocus();
+            return;
+        }
+
+        // The label's leading blank goes along; the component trims the key.
+        QStringList strText = {lblData[0]->text(), rtBox->toPlainText(), cboBox->currentText(),
+                               QString()};
+        const QDateTime now = Clock::current().now();
+        QList<QDateTime> datDate = {
+            QDateTime(now.date(), QTime(0, 0)),
+            QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())),
+            QDateTime(),
+        };
+        Cursor::busy();
+        const bool closed = jobs().CloseTicket(strText, datDate);
+        Cursor::normal();
+        strText.clear();
+        datDate.clear();
+        if (!closed) {
+            Msg(QStringLiteral("Ticket was NOT closed. "), MsgIcon::Critical);
+            return;
+        }
+        const MsgAnswer another =
+            Msg(QStringLiteral("Ticket closed successfully. Do you want to close another ticket? "),
+                MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+        if (another == MsgAnswer::Yes) {
+            clear();
+            fillTicketList();
+        } else {
+            QCoreApplication::processEvents();
+            UnloadWindow(this);
+        }
+    });
+}
+
+void frmClose::clear()
+{
+    for (QLabel* label : lblData)
+        label->clear();
+    rtBox->clear();
+    cboBox->setCurrentIndex(-1);
+}
+
+void frmClose::exitWindow()
+{
+    QCoreApplication::processEvents();
+    clear();
+    cmdClose->repaint();
+    UnloadWindow(this);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class QTreeView;
+class RecordListModel;
+
+// Closes open tickets with their solution and the technician who solved them.
+class frmClose : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmClose(QWidget* parent = nullptr);
+
+    // Refills the list with every open ticket.
+    void fillTicketList();
+    const RecordListModel& ticketModel() const { return *m_tickets; }
+
+private:
+    void buildControls();
+    void load();
+
+    void rowClick();
+    void closeTicket();
+    void clear();
+    void exitWindow();
+
+    QLabel* lblHeader = nullptr;
+    RecordListModel* m_tickets = nullptr;
+    QTreeView* lvTickets = nullptr;
+    std::array<QLabel*, 6> lblData{};
+    QTextEdit* rtBox = nullptr;
+    QComboBox* cboBox = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdExit = nullptr;
+};

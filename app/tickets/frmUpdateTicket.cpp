@@ -1,0 +1,445 @@
+#include "frmUpdateTicket.h"
+
+#include "ListFill.h"
+#include "Services.h"
+#include "modGlobal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Tickets;
+
+namespace {
+enum Column
+{
+    ColKey,
+    ColCaller,
+    ColLocation,
+    ColDept,
+    ColPhone,
+    ColExt,
+    ColEmail,
+    ColDate,
+    ColTime,
+    ColTech,
+    ColProblem,
+    ColPriority
+};
+
+QList<ListColumn> ticketColumns()
+{
+    return {
+        {QStringLiteral("Ticket"), QStringLiteral("TicketID")},
+        {QStringLiteral("CALLER"), QStringLiteral("Caller")},
+        {QStringLiteral("LOCATION"), QStringLiteral("Location")},
+        {QStringLiteral("DEPARTMENT"), QStringLiteral("Dept")},
+        {QStringLiteral("TELEPHONE"), QStringLiteral("Phone1")},
+        {QStringLiteral("EXT"), QStringLiteral("Ext1")},
+        {QStringLiteral("EMAIL"), QStringLiteral("Email")},
+        {QStringLiteral("OPENED ON"), QStringLiteral("DateIn"), ColumnFormat::ShortDate},
+        {QStringLiteral("TIME"), QStringLiteral("TimeIn"), ColumnFormat::ShortTime},
+        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech")},
+        {QStringLiteral("PROBLEM"), QStringLiteral("Problem")},
+        {QStringLiteral("PRIORITY"), QStringLiteral("Priority")},
+    };
+}
+
+} // namespace
+
+frmUpdateTicket::frmUpdateTicket(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmUpdateTicket"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    load();
+}
+
+void frmUpdateTicket::buildControls()
+{
+    styleWindow(this);
+
+    lblHeader = headerLabel(this);
+
+    m_tickets = new RecordListModel(ticketColumns(), this);
+    lvTickets = makeListView(m_tickets, this);
+    lvTickets->setToolTip(QStringLiteral(" Click to select highlighted record "));
+    setColumnWidths(lvTickets, {70, 130, 110, 120, 100, 50, 150, 80, 55, 120, 260, 70});
+    connectRowClick(lvTickets, [this] { rowClick(); });
+
+    lblTicketID = keyLabel(this);
+    txtBox[0] = textBox(QStringLiteral("txtBox(0)"), 35, this);
+    txtBox[1] = textBox(QStringLiteral("txtBox(1)"), 25, this);
+    txtBox[2] = textBox(QStringLiteral("txtBox(2)"), 5, this);
+    txtBox[3] = textBox(QStringLiteral("txtBox(3)"), 35, this);
+    txtBox[2]->setMaximumWidth(txtBox[2]->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
+    cboBox[0] = choiceList(QStringLiteral("cboBox(0)"), this);
+    cboBox[1] = choiceList(QStringLiteral("cboBox(1)"), this);
+    cboBox[2] = choiceList(QStringLiteral("cboBox(2)"), this);
+    cboBox[1]->setToolTip(QStringLiteral(" Technician originally working the selected ticket "));
+
+    rtBox = richTextBox(QStringLiteral("rtBox"),
+                        QStringLiteral(" Description of problem limited to 250 characters max! "),
+                        this);
+
+    const QString dateTip =
+        QStringLiteral(" Original date when ticket was opened can't be changed ");
+    const QString timeTip =
+        QStringLiteral(" Original time when ticket was opened can't be changed ");
+    datDate = new QDateEdit(this);
+    datDate->setObjectName(QStringLiteral("datBox(0)"));
+    datDate->setCalendarPopup(true);
+    datDate->setToolTip(dateTip);
+    datTime = new QTimeEdit(this);
+    datTime->setObjectName(QStringLiteral("datBox(1)"));
+    datTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    datTime->setToolTip(timeTip);
+    datTime->hide();
+    lblCallTime = valueLabel(QStringLiteral("lblData(3)"), this, true);
+    QPalette grey = lblCallTime->palette();
+    grey.setColor(QPalette::WindowText, Qt::darkGray);
+    lblCallTime->setPalette(grey);
+
+    const QString priorityTip = QStringLiteral(" Select the Priority of this ticket ");
+    lblText = heading(QStringLiteral("PRIORITY"), this);
+    lblText->setObjectName(QStringLiteral("lblText"));
+    lblText->setToolTip(priorityTip);
+    optBox = makePriorityButtons(this, priorityTip);
+    imgBox = makeHelpIcon(this);
+
+    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
+    cmdDelete->setToolTip(QStringLiteral(" Deletes the selected ticket from the database  "));
+    cmdClear = new QPushButton(QStringLiteral("&Clear"), this);
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdClear->setToolTip(QStringLiteral(" Clears all fields on this form  "));
+    cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+
+    auto* left = new QGridLayout;
+    left->setHorizontalSpacing(8);
+    left->setColumnStretch(1, 1);
+    int row = 0;
+    left->addWidget(caption(QStringLiteral("TICKET ID"), this), row, 0);
+    left->addWidget(lblTicketID, row++, 1, 1, 3, Qt::AlignLeft);
+    left->addWidget(caption(QStringLiteral("CALLER"), this), row, 0);
+    left->addWidget(txtBox[0], row++, 1, 1, 3);
+    left->addWidget(caption(QStringLiteral("LOCATION"), this), row, 0);
+    left->addWidget(cboBox[2], row++, 1, 1, 3);
+    left->addWidget(caption(QStringLiteral("DEPARTMENT"), this), row, 0);
+    left->addWidget(cboBox[0], row++, 1, 1, 3);
+    left->addWidget(caption(QStringLiteral("TELEPHONE"), this), row, 0);
+    left->addWidget(txtBox[1], row, 1);
+    left->addWidget(caption(QStringLiteral("EXT"), this), row, 2);
+    left->addWidget(txtBox[2], row++, 3);
+    left->addWidget(caption(QStringLiteral("EMAIL"), this), row, 0);
+    left->addWidget(txtBox[3], row++, 1, 1, 3);
+
+    auto* leftColumn = new QVBoxLayout;
+    leftColumn->addLayout(left);
+    leftColumn->addSpacing(6);
+    leftColumn->addWidget(heading(QStringLiteral("PROBLEM  DESCRIPTION"), this));
+    leftColumn->addWidget(rtBox, 1);
+
+    auto* right = new QGridLayout;
+    right->setHorizontalSpacing(8);
+    right->setColumnStretch(1, 1);
+    row = 0;
+    right->addWidget(caption(QStringLiteral("CALL DATE"), this, dateTip), row, 0);
+    right->addWidget(datDate, row++, 1);
+    right->addWidget(caption(QStringLiteral("CALL TIME"), this, timeTip), row, 0);
+    right->addWidget(lblCallTime, row++, 1);
+    right->addWidget(datTime, row++, 1);
+    right->addWidget(caption(QStringLiteral("ASSIGNED TO"), this), row, 0);
+    right->addWidget(cboBox[1], row++, 1);
+
+    auto* priorityRow = new QHBoxLayout;
+    for (QRadioButton* button : optBox)
+        priorityRow->addWidget(button, 0, Qt::AlignHCenter);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(cmdSave);
+    buttonRow->addWidget(cmdDelete);
+    buttonRow->addWidget(cmdClear);
+    buttonRow->addWidget(cmdExit);
+
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addLayout(right);
+    rightColumn->addSpacing(6);
+    rightColumn->addWidget(lblText);
+    rightColumn->addLayout(priorityRow);
+    rightColumn->addWidget(imgBox, 0, Qt::AlignHCenter);
+    rightColumn->addStretch(1);
+    rightColumn->addLayout(buttonRow);
+
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(24);
+    fields->addLayout(leftColumn, 1);
+    fields->addLayout(rightColumn, 1);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(lblHeader);
+    top->addWidget(lvTickets, 1);
+    top->addSpacing(6);
+    top->addLayout(fields);
+
+    setMinimumSize(1120, 680);
+
+    connect(cmdSave, &QPushButton::clicked, this, &frmUpdateTicket::save);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmUpdateTicket::deleteTicket);
+    connect(cmdClear, &QPushButton::clicked, this, &frmUpdateTicket::clear);
+    connect(cmdExit, &QPushButton::clicked, this, &frmUpdateTicket::exitWindow);
+    connect(imgBox, &QToolButton::clicked, this,
+            [] { HelpLauncher::show(QStringLiteral("Updating_Tickets.htm")); });
+    for (QRadioButton* button : optBox)
+        connect(button, &QRadioButton::clicked, this, [this] { colourPriority(optBox); });
+}
+
+void frmUpdateTicket::load()
+{
+    // Each step that fails is skipped; the window opens as far as it got.
+    const auto step = [](const std::function<void()>& body) {
+        try {
+            body();
+        } catch (...) {
+        }
+    };
+    step([] { QGuiApplication::clipboard()->clear(); });
+    step([] { NewJobs(); });
+    step([this] {
+        Cursor::busy();
+        setWindowTitle(QStringLiteral("Update Open Ticket     ") + QLatin1String(AppTitle) +
+                       QStringLiteral("  ") + versionFull());
+    });
+    step([this] { setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico"))); });
+    step([this] { imgBox->setIcon(QIcon(LoadPicture(QStringLiteral("images/help.ico")))); });
+    step([this] { lblHeader->setText(QStringLiteral("UPDATE  OPEN  TICKET")); });
+    step([this] {
+        const QDateTime now = Clock::current().now();
+        datDate->setDate(now.date());
+        datTime->hide();
+        lblCallTime->setText(shortTime(now.time()));
+    });
+    Cursor::normal();
+    fillLists();
+    fillTicketList();
+}
+
+void frmUpdateTicket::fillLists()
+{
+    fillChoiceList(cboBox[0], jobs().LoadDepartments(), QStringLiteral("Dept"));
+    fillChoiceList(cboBox[1], jobs().LoadTechs(), QStringLiteral("Tech"));
+    fillChoiceList(cboBox[2], jobs().LoadLocations(), QStringLiteral("Location"));
+}
+
+void frmUpdateTicket::fillTicketList()
+{
+    Cursor::busy();
+    m_tickets->clear();
+    m_callDates.clear();
+    bool noTickets = false;
+    Guarded(ErrorForm::Icon, QStringLiteral("LoadTicketss Error "), [this, &noTickets] {
+        rsShared = jobs().LoadOpenTickets();
+        const Recordset& list = sharedList();
+        noTickets = list.isEmpty();
+        if (noTickets)
+            return;
+        m_tickets->fill(list);
+        const int dateColumn = list.columnIndex(QStringLiteral("DateIn"));
+        m_callDates.reserve(list.rowCount());
+        for (int row = 0; row < list.rowCount(); ++row)
+            m_callDates.push_back(dateColumn < 0 ? QDate() : list.at(row, dateColumn).toDate());
+    });
+    CloseRecordset();
+    Cursor::normal();
+    if (noTickets) {
+        Msg(QStringLiteral("No records found matching selected Item! "), MsgIcon::Critical);
+        clear();
+        return;
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmUpdateTicket::rowClick()
+{
+    Guarded(ErrorForm::Icon, QStringLiteral("Solutions Click Error "), [this] {
+        Cursor::busy();
+        const QModelIndexList selected = lvTickets->selectionModel()->selectedRows();
+        if (selected.isEmpty()) {
+            Cursor::normal();
+            Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+            return;
+        }
+        const int row = selected.first().row();
+        if (row >= m_tickets->rowCount()) {
+            Cursor::normal();
+            Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
+            return;
+        }
+        const auto cell = [this, row](int column) { return m_tickets->text(row, column); };
+        lblTicketID->setText(m_tickets->key(row));
+        txtBox[0]->setText(cell(ColCaller));
+        // A name no longer listed leaves the list showing what it showed before.
+        SelectComboText(cboBox[2], cell(ColLocation));
+        SelectComboText(cboBox[0], cell(ColDept));
+        txtBox[1]->setText(cell(ColPhone));
+        txtBox[2]->setText(cell(ColExt));
+        txtBox[3]->setText(cell(ColEmail));
+        const QDate callDate =
+            row < static_cast<int>(m_callDates.size()) ? m_callDates[row] : QDate();
+        if (callDate.isValid())
+            datDate->setDate(callDate);
+        lblCallTime->setText(cell(ColTime));
+        SelectComboText(cboBox[1], cell(ColTech));
+        rtBox->setPlainText(cell(ColProblem));
+        selectPriority(optBox, cell(ColPriority));
+        Cursor::normal();
+    });
+}
+
+void frmUpdateTicket::save()
+{
+    if (lblTicketID->text().isEmpty()) {
+        Msg(QStringLiteral("No record selected! "), MsgIcon::Exclamation);
+        return;
+    }
+    Guarded(ErrorForm::Plain, QStringLiteral("Update Open Ticket Save Error: "), [this] {
+        TrimTextBoxes(this);
+
+        struct Check
+        {
+            bool failed;
+            const char* message;
+            QWidget* focus;
+        };
+        const QDate today = Clock::current().now().date();
+        const Check checks[] = {
+            {txtBox[0]->text().isEmpty(), "Please enter name of individual called in by. ",
+             txtBox[0]},
+            {cboBox[0]->currentIndex() < 0, "Please select Department for this Ticket. ",
+             cboBox[0]},
+            {cboBox[1]->currentIndex() < 0,
+             "Please select name of Technician assigned to this Ticket. ", cboBox[1]},
+            {cboBox[2]->currentIndex() < 0, "Please select Location for this Ticket. ", cboBox[2]},
+            {rtBox->toPlainText().isEmpty(), "Please enter a brief description of the problem. ",
+             rtBox},
+            {datDate->date() > today, "Original Call Date can't be later then the current date. ",
+             datDate},
+            {selectedPriority(optBox).isEmpty(), "Please select a Priority for this ticket. ",
+             nullptr},
+        };
+        for (const Check& check : checks) {
+            if (!check.failed)
+                continue;
+            Cursor::normal();
+            Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
+            if (check.focus)
+                check.focus->setFocus();
+            return;
+        }
+
+        // The call date and time never change; the update carries no dates.
+        QStringList strText = {
+            lblTicketID->text(),
+            txtBox[0]->text(),
+            cboBox[0]->currentText(),
+            txtBox[1]->text(),
+            txtBox[2]->text(),
+            txtBox[3]->text().toLower(),
+            cboBox[1]->currentText(),
+            rtBox->toPlainText(),
+            cboBox[2]->currentText(),
+            selectedPriority(optBox),
+            QString(),
+        };
+        const QString ticketKey = strText.at(0);
+
+        Cursor::busy();
+        const bool updated = jobs().UpDateTicket(strText);
+        strText.clear();
+        if (!updated) {
+            Cursor::normal();
+            Msg(QStringLiteral("Ticket record was NOT updated! "), MsgIcon::Critical);
+            return;
+        }
+        Cursor::normal();
+        const MsgAnswer another =
+            Msg(QStringLiteral("Ticket record updated. Do you want to update another Ticket?"),
+                MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+        const QString question =
+            QStringLiteral("Do you want to review or print this updated Ticket Record?");
+        clear();
+        if (another == MsgAnswer::Yes) {
+            fillTicketList();
+            txtBox[0]->setFocus();
+            offerTicketSheet(this, question, ticketKey);
+        } else {
+            offerTicketSheet(this, question, ticketKey);
+            UnloadWindow(this);
+        }
+    });
+}
+
+void frmUpdateTicket::deleteTicket()
+{
+    try {
+        Cursor::busy();
+        const bool deleted = jobs().DeleteTicket(lblTicketID->text());
+        Cursor::normal();
+        if (!deleted) {
+            Msg(QStringLiteral("Ticket was NOT deleted! "), MsgIcon::Exclamation);
+            return;
+        }
+        const MsgAnswer another =
+            Msg(QStringLiteral("Ticket Deleted. Do you want to delete another Ticket? "),
+                MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+        clear();
+        if (another == MsgAnswer::Yes) {
+            fillTicketList();
+            repaint();
+            lvTickets->setFocus();
+        } else {
+            UnloadWindow(this);
+        }
+    } catch (...) {
+        // A delete that cannot even start ends quietly; the pointer must not stay busy.
+        Cursor::normal();
+    }
+}
+
+void frmUpdateTicket::clear()
+{
+    for (QComboBox* box : cboBox)
+        box->setCurrentIndex(-1);
+    for (QLineEdit* box : txtBox)
+        box->clear();
+    rtBox->clear();
+    clearPriority(optBox);
+    const QDateTime now = Clock::current().now();
+    datDate->setDate(now.date());
+    lblCallTime->setText(shortTime(now.time()));
+    lblTicketID->clear();
+    txtBox[0]->setFocus();
+}
+
+void frmUpdateTicket::exitWindow()
+{
+    QCoreApplication::processEvents();
+    UnloadWindow(this);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "TicketCommon.h"
+
+#include <QDate>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QTimeEdit;
+class QToolButton;
+class QTreeView;
+class RecordListModel;
+
+// Changes or deletes open tickets picked from the list of all open tickets.
+class frmUpdateTicket : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmUpdateTicket(QWidget* parent = nullptr);
+
+    // Refills the list with every open ticket.
+    void fillTicketList();
+    const RecordListModel& ticketModel() const { return *m_tickets; }
+
+private:
+    void buildControls();
+    void load();
+    void fillLists();
+
+    void rowClick();
+    void save();
+    void deleteTicket();
+    void clear();
+    void exitWindow();
+
+    QLabel* lblHeader = nullptr;
+    RecordListModel* m_tickets = nullptr;
+    // Call date of each row, as stored, for the date picker.
+    std::vector<QDate> m_callDates;
+    QTreeView* lvTickets = nullptr;
+
+    QLabel* lblTicketID = nullptr;
+    std::array<QLineEdit*, 4> txtBox{};
+    std::array<QComboBox*, 3> cboBox{};
+    QTextEdit* rtBox = nullptr;
+    QDateEdit* datDate = nullptr;
+    QTimeEdit* datTime = nullptr;
+    QLabel* lblCallTime = nullptr;
+    Tickets::PriorityButtons optBox{};
+    QLabel* lblText = nullptr;
+    QToolButton* imgBox = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdExit = nullptr;
+};
