@@ -19,8 +19,10 @@ QString formatValue(const QVariant& value, ColumnFormat format)
     case ColumnFormat::ShortTime: {
         const QTime time = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time()
                                                                   : value.toTime();
+        // Always 24-hour hours and minutes: the locale's short form may carry
+        // seconds (C) or AM/PM (en_US).
         if (time.isValid())
-            return QLocale::system().toString(time, QLocale::ShortFormat);
+            return time.toString(QStringLiteral("HH:mm"));
         break;
     }
     }

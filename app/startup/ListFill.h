@@ -13,7 +13,7 @@ class QComboBox;
 enum class ColumnFormat {
     Text,      // as stored
     ShortDate, // the system's short date form
-    ShortTime, // the system's short time form
+    ShortTime, // the short time form: 24-hour "HH:mm"
 };
 
 struct ListColumn
