@@ -1,0 +1,502 @@
+// The add and update windows of technicians, departments and locations,
+// driven through their controls against a real temporary database.
+
+#include "RefWindow.h"
+#include "RefdataFixture.h"
+
+#include <QFile>
+
+namespace {
+
+struct Kind
+{
+    const char* word; // as the window's messages name the record
+    const char* addWindow;
+    const char* updateWindow;
+    const char* listView;
+    const char* table;
+    const char* keyColumn;
+    const char* prefix;
+    const char* nameColumn;   // the name tickets carry
+    const char* ticketColumn; // where tickets carry it
+    const char* renameBox;    // the box that changes the name
+    const char* focusAfterUpdate;
+    const char* deleteQuestion; // the data component's own confirmation
+};
+
+const Kind kinds[] = {
+    {"Technician", "frmAddTech", "frmUpdateTech", "lvTechs", "tblTechs", "TechID", "T-", "Tech",
+     "Tech", "txtBox(1)", "txtBox(0)", "Delete this Technician?"},
+    {"Department", "frmAddDept", "frmUpdateDept", "lvDepts", "tblDepts", "DeptID", "D-", "Dept",
+     "Dept", "txtBox(0)", "txtBox(0)", "Delete this Deptartment?"},
+    {"Location", "frmAddLocation", "frmUpdateLocation", "lvLocations", "tblLocations", "LocationID",
+     "L-", "Location", "Location", "txtBox(0)", "lvLocations", "Delete this Location?"},
+};
+
+class RecordWindows : public RefdataTest, public ::testing::WithParamInterface<Kind>
+{
+protected:
+    const Kind& kind() const { return GetParam(); }
+    bool isTech() const { return QString(kind().table) == "tblTechs"; }
+    bool isDept() const { return QString(kind().table) == "tblDepts"; }
+
+    // The lists a record of this kind chooses from.
+    void addPrerequisites()
+    {
+        if (isTech() || isDept())
+            inst.addLocation("North Campus");
+        if (isTech())
+            inst.addDepartment("Accounts", "North Campus");
+    }
+
+    // A record whose name (a technician's last name) is given; returns its key.
+    QString addRecord(const QString& name)
+    {
+        if (isTech())
+            return inst.addTechnician("Ada", name, "Accounts", "North Campus");
+        if (isDept())
+            return inst.addDepartment(name, "North Campus");
+        const QString key = inst.addLocation(name);
+        inst.exec("UPDATE tblLocations SET City = 'Leeds', Phone1 = '0113 496 0000' "
+                  "WHERE LocationID = ?",
+                  {key});
+        return key;
+    }
+    QString storedName(const QString& name) const { return isTech() ? "Ada " + name : name; }
+
+    // Fills every required field of the open window.
+    void fillRequired(const QString& name)
+    {
+        if (isTech()) {
+            type("txtBox(0)", "Ada");
+            type("txtBox(1)", name);
+            choose("cboBox(0)", "Accounts");
+            choose("cboBox(1)", "North Campus");
+        } else if (isDept()) {
+            type("txtBox(0)", name);
+            choose("cboBox", "North Campus");
+        } else {
+            type("txtBox(0)", name);
+            type("txtBox(3)", "Leeds");
+            type("txtBox(6)", "0113 496 0000");
+        }
+    }
+
+    QString nameOf(const QString& key) const
+    {
+        return cell(QString("SELECT %1 FROM %2 WHERE %3 = ?")
+                        .arg(kind().nameColumn, kind().table, kind().keyColumn),
+                    {key});
+    }
+    QString ticketWith(const QString& name, const QString& status)
+    {
+        const QString ticket = inst.addTicket("Caller", status);
+        inst.exec(
+            QString("UPDATE tblTickets SET %1 = ? WHERE TicketID = ?").arg(kind().ticketColumn),
+            {name, ticket});
+        return ticket;
+    }
+    QString ticketName(const QString& ticket) const
+    {
+        return cell(
+            QString("SELECT %1 FROM tblTickets WHERE TicketID = ?").arg(kind().ticketColumn),
+            {ticket});
+    }
+    QString oldName() const { return qobject_cast<RefWindow*>(window.data())->oldName(); }
+    QString text(const char* pattern) const { return QString(pattern).arg(kind().word); }
+};
+
+} // namespace
+
+TEST_P(RecordWindows, FirstKeyIsOneAndNextFollowsTheHighestRecordNumber)
+{
+    addPrerequisites();
+    open(kind().addWindow);
+    fillRequired("First");
+    boxes.answer(MsgAnswer::Yes);
+    click("cmdSave");
+
+    EXPECT_EQ(cell(QString("SELECT %1 FROM %2").arg(kind().keyColumn, kind().table)),
+              QString(kind().prefix) + "1");
+    const MsgBox& question = boxes.last();
+    EXPECT_EQ(question.text, text("%1 record Saved. Do you want to add another %1?"));
+    EXPECT_EQ(question.icon, MsgIcon::Question);
+    EXPECT_EQ(question.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(question.defaultButton, MsgAnswer::No);
+    // Yes: empty and ready for the next one.
+    ASSERT_FALSE(closed());
+    EXPECT_TRUE(box("txtBox(0)")->text().isEmpty());
+    for (QComboBox* list : window->findChildren<QComboBox*>())
+        EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(focused(), box("txtBox(0)"));
+
+    // Deleted rows below the highest record number do not lower the next key.
+    addRecord("Second");
+    addRecord("Third");
+    inst.exec(QString("DELETE FROM %1 WHERE ID < 3").arg(kind().table));
+    ASSERT_EQ(count(kind().table), 1);
+    fillRequired("Fourth");
+    click("cmdSave"); // No: clears and closes
+    EXPECT_EQ(cell(QString("SELECT %1 FROM %2 WHERE %3 = ?")
+                       .arg(kind().keyColumn, kind().table, kind().nameColumn),
+                   {storedName("Fourth")}),
+              QString(kind().prefix) + "4");
+    EXPECT_TRUE(closed());
+}
+
+TEST_P(RecordWindows, SelectingARowFillsTheBoxesAndRenameReachesOpenTicketsOnly)
+{
+    addPrerequisites();
+    const QString key = addRecord("Lovelace");
+    const QString open1 = ticketWith(storedName("Lovelace"), "OPEN");
+    const QString closed1 = ticketWith(storedName("Lovelace"), "CLOSED");
+    open(kind().updateWindow);
+    ASSERT_EQ(rows(kind().listView), 1);
+    clickRow(kind().listView, 0);
+
+    EXPECT_EQ(child<QLabel>("lblID")->text(), key);
+    EXPECT_EQ(box(kind().renameBox)->text(), " Lovelace");
+    EXPECT_EQ(oldName(), storedName("Lovelace"));
+
+    type(kind().renameBox, "Byron");
+    boxes.answer(MsgAnswer::Yes);
+    click("cmdSave");
+
+    EXPECT_EQ(boxes.last().text, text("%1 record updated. Do you want to update another %1?"));
+    EXPECT_EQ(boxes.last().defaultButton, MsgAnswer::No);
+    EXPECT_EQ(nameOf(key), storedName("Byron"));
+    EXPECT_EQ(ticketName(open1), storedName("Byron"));
+    EXPECT_EQ(ticketName(closed1), storedName("Lovelace"));
+    // Yes: cleared, reloaded, the focus where the window wants it.
+    EXPECT_TRUE(child<QLabel>("lblID")->text().isEmpty());
+    EXPECT_TRUE(oldName().isEmpty());
+    EXPECT_TRUE(box("txtBox(0)")->text().isEmpty());
+    EXPECT_EQ(rows(kind().listView), 1);
+    EXPECT_EQ(focused(), child<QWidget>(kind().focusAfterUpdate));
+}
+
+TEST_P(RecordWindows, AfterAFailedUpdateASecondSaveWritesTheRecordButNotTheTickets)
+{
+    addPrerequisites();
+    const QString key = addRecord("Lovelace");
+    const QString ticket = ticketWith(storedName("Lovelace"), "OPEN");
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    type(kind().renameBox, "Byron");
+
+    inst.exec("CREATE TRIGGER hold BEFORE UPDATE ON tblTickets "
+              "BEGIN SELECT RAISE(ABORT, 'tickets are held'); END;");
+    click("cmdSave");
+    ASSERT_GE(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[boxes.boxes().size() - 2].title, "CV2");
+    EXPECT_EQ(boxes.last().text, text("%1 record was NOT updated! "));
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(nameOf(key), storedName("Lovelace")) << "both statements roll back";
+    EXPECT_TRUE(oldName().isEmpty());
+    EXPECT_EQ(box(kind().renameBox)->text(), "Byron") << "the fields keep their contents";
+
+    inst.exec("DROP TRIGGER hold");
+    click("cmdSave");
+    EXPECT_EQ(nameOf(key), storedName("Byron"));
+    EXPECT_EQ(ticketName(ticket), storedName("Lovelace"));
+    EXPECT_TRUE(closed()) << "No to the updated question closes";
+}
+
+TEST_P(RecordWindows, SaveWithoutASelectedRowChangesNothing)
+{
+    addPrerequisites();
+    const QString key = addRecord("Lovelace");
+    open(kind().updateWindow);
+    fillRequired("Byron");
+    click("cmdSave");
+    EXPECT_EQ(boxes.last().text, "No record selected! ");
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Exclamation);
+
+    clickRow(kind().listView, 0);
+    click("cmdClear");
+    EXPECT_TRUE(oldName().isEmpty());
+    fillRequired("Byron");
+    click("cmdSave");
+    EXPECT_EQ(boxes.last().text, "No record selected! ");
+    EXPECT_EQ(nameOf(key), storedName("Lovelace"));
+}
+
+TEST_P(RecordWindows, DeleteWithNothingSelectedStillAsksBothQuestions)
+{
+    addPrerequisites();
+    addRecord("Lovelace");
+    addRecord("Turing");
+    open(kind().updateWindow);
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes); // the data component's confirmation
+    boxes.answer(MsgAnswer::Yes); // delete another
+    click("cmdDelete");
+
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QString(kind().deleteQuestion) + "\n\nOnce deleted it can't be recovered!");
+    EXPECT_EQ(boxes.boxes()[1].text, text("%1 Deleted. Do you want to delete another %1? "));
+    EXPECT_EQ(boxes.boxes()[1].defaultButton, MsgAnswer::No);
+    EXPECT_EQ(count(kind().table), 2);
+    EXPECT_EQ(rows(kind().listView), 2);
+    EXPECT_EQ(focused(), child<QWidget>(kind().listView));
+}
+
+TEST_P(RecordWindows, DeletingTheLastRecordReloadsAnEmptyListAndClears)
+{
+    addPrerequisites();
+    addRecord("Lovelace");
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes);
+    boxes.answer(MsgAnswer::Yes);
+    click("cmdDelete");
+
+    EXPECT_EQ(count(kind().table), 0);
+    EXPECT_EQ(boxes.last().text, "No records found matching selected Item! ");
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(rows(kind().listView), 0);
+    EXPECT_TRUE(child<QLabel>("lblID")->text().isEmpty());
+    EXPECT_TRUE(box("txtBox(0)")->text().isEmpty());
+}
+
+TEST_P(RecordWindows, DeclinedDeleteKeepsTheRecordAndTheFields)
+{
+    addPrerequisites();
+    addRecord("Lovelace");
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    boxes.answer(MsgAnswer::No);
+    click("cmdDelete");
+    EXPECT_EQ(count(kind().table), 1);
+    EXPECT_EQ(boxes.last().text, text("%1 record was NOT deleted! "));
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(box(kind().renameBox)->text(), " Lovelace");
+}
+
+TEST_P(RecordWindows, AMissingIconShowsTheLoadErrorAndLeavesTheListsEmpty)
+{
+    addPrerequisites();
+    addRecord("Lovelace");
+    ASSERT_TRUE(QFile::remove(inst.folder() + "/images/orrimoor.ico"));
+    for (const char* name : {kind().addWindow, kind().updateWindow}) {
+        boxes.clear();
+        open(name);
+        ASSERT_EQ(boxes.boxes().size(), 1) << name;
+        EXPECT_TRUE(boxes.last().text.endsWith(" Load Error: 53  File not found"))
+            << boxes.last().text.toStdString();
+        EXPECT_EQ(boxes.last().icon, MsgIcon::None);
+        for (QComboBox* list : window->findChildren<QComboBox*>())
+            EXPECT_EQ(list->count(), 0);
+        if (auto* view = window->findChild<QTreeView*>())
+            EXPECT_EQ(view->model()->rowCount(), 0);
+        delete window.data();
+    }
+}
+
+TEST_P(RecordWindows, ANameThatFillsItsBoxSurvivesSelectionAndSave)
+{
+    addPrerequisites();
+    const QString full(35, QLatin1Char('N'));
+    const QString key = addRecord(full);
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    click("cmdSave");
+    EXPECT_EQ(nameOf(key), storedName(full));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeKinds, RecordWindows, ::testing::ValuesIn(kinds),
+                         [](const auto& info) { return std::string(info.param.word); });
+
+// ---- Required fields: every window's checks, in order, as one table ---------
+
+namespace {
+
+struct RequiredCase
+{
+    const char* window;
+    const char* control;
+    const char* message;
+};
+
+const RequiredCase requiredCases[] = {
+    {"frmAddTech", "txtBox(0)", "Please enter First Name for this Technician. "},
+    {"frmAddTech", "txtBox(1)", "Please enter Last Name for this Technician. "},
+    {"frmAddTech", "cboBox(0)", "Please select a Department for this Technician. "},
+    {"frmAddTech", "cboBox(1)", "Please select a Location for this Technician. "},
+    {"frmUpdateTech", "txtBox(0)", "Please enter First Name for this Technician. "},
+    {"frmUpdateTech", "txtBox(1)", "Please enter Last Name for this Technician. "},
+    {"frmUpdateTech", "cboBox(0)", "Please select a Department for this Technician. "},
+    {"frmUpdateTech", "cboBox(1)", "Please select a Location for this Technician. "},
+    {"frmAddDept", "txtBox(0)", "Please enter a name for this department. "},
+    {"frmAddDept", "cboBox", "Please select a location for this department. "},
+    {"frmUpdateDept", "txtBox(0)", "Please enter a name for this department. "},
+    {"frmAddLocation", "txtBox(0)", "Please enter a name for this location. "},
+    {"frmAddLocation", "txtBox(3)", "Please enter a city name for this location. "},
+    {"frmAddLocation", "txtBox(6)", "Please enter a telephone number for this location. "},
+    {"frmUpdateLocation", "txtBox(0)", "Please enter a name for this location. "},
+    {"frmUpdateLocation", "txtBox(3)", "Please enter a city name for this location. "},
+    {"frmUpdateLocation", "txtBox(6)", "Please enter a telephone number for this location. "},
+    {"frmConfig", "txtBox(0)", "Company name is missing! "},
+    {"frmConfig", "txtBox(1)", "Company address is missing! "},
+    {"frmConfig", "txtBox(3)", "City name is missing! "},
+    {"frmConfig", "txtBox(4)", "State / Prov is missing! "},
+    {"frmConfig", "txtBox(5)", "Postal Code is missing! "},
+};
+
+class RequiredFields : public RefdataTest, public ::testing::WithParamInterface<RequiredCase>
+{
+};
+
+} // namespace
+
+// Fills every field, blanks one (a text box with blanks only), saves: the
+// window names that field, puts the focus there and writes nothing.
+TEST_P(RequiredFields, ABlankFieldStopsTheSave)
+{
+    const RequiredCase& c = GetParam();
+    inst.addLocation("North Campus");
+    inst.addDepartment("Accounts", "North Campus");
+    inst.addTechnician("Ada", "Lovelace", "Accounts", "North Campus");
+    inst.exec("UPDATE tblLocations SET City = 'Leeds', Phone1 = '0113'");
+    inst.setCompany("Orrimoor", "Leeds", "WY", "LS1");
+    inst.exec("UPDATE tblConfig SET Add1 = '1 High St'");
+    const auto snapshot = [&] {
+        return inst.query("SELECT * FROM tblTechs") + inst.query("SELECT * FROM tblDepts") +
+               inst.query("SELECT * FROM tblLocations") + inst.query("SELECT * FROM tblConfig");
+    };
+    const auto before = snapshot();
+
+    open(c.window);
+    if (auto* view = window->findChild<QTreeView*>())
+        clickRow(view->objectName(), 0);
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+        if (edit->text().trimmed().isEmpty())
+            QTest::keyClicks(edit, "x");
+    for (QComboBox* list : window->findChildren<QComboBox*>())
+        if (list->currentIndex() < 0)
+            list->setCurrentIndex(0);
+
+    if (auto* list = window->findChild<QComboBox*>(c.control))
+        list->setCurrentIndex(-1);
+    else
+        box(c.control)->setText("   ");
+    boxes.clear();
+    click("cmdSave");
+
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().text, c.message);
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(focused(), child<QWidget>(c.control));
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, RequiredFields, ::testing::ValuesIn(requiredCases),
+                         [](const auto& info) {
+                             QString name = QString(info.param.window) + "_" + info.param.control;
+                             name.remove('(').remove(')');
+                             return name.toStdString();
+                         });
+
+// ---- Values as stored ----------------------------------------------------------
+
+TEST_F(RefdataTest, TechnicianIsStoredTrimmedWithItsCaseRulesAndApostrophes)
+{
+    inst.addLocation("North Campus");
+    inst.addDepartment("Women's Health", "North Campus");
+    open("frmAddTech");
+    type("txtBox(0)", "  Mary Ann ");
+    type("txtBox(1)", "O'Neil");
+    type("txtBox(3)", "0113 496 0001");
+    type("txtBox(4)", "12");
+    type("txtBox(5)", "Mary.ONeil@Example.ORG");
+    choose("cboBox(0)", "Women's Health");
+    choose("cboBox(1)", "North Campus");
+    click("cmdSave");
+
+    const auto row = inst.query("SELECT TechID, FName, LName, Tech, Location, Phone1, Ext1, "
+                                "Email, Dept FROM tblTechs");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0],
+              (QVariantList{"T-1", "Mary Ann", "O'Neil", "Mary Ann O'Neil", "North Campus",
+                            "0113 496 0001", "12", "mary.oneil@example.org", "Women's Health"}));
+}
+
+TEST_F(RefdataTest, LocationStoresStateAndPostalCodeUpperAndAddressesLower)
+{
+    open("frmAddLocation");
+    const QStringList typed = {"Harbour House", "1 Quay St",     "Floor 2",       "Hull",
+                               "e yorks",       "hu1 1aa",       "01482",         "7",
+                               "Jo McKay",      "Jo@Harbour.UK", "WWW.Harbour.UK"};
+    for (int i = 0; i < typed.size(); ++i)
+        type(QString("txtBox(%1)").arg(i), typed[i]);
+    click("cmdSave");
+
+    const auto row = inst.query("SELECT LocationID, Location, Add1, Add2, City, State, Zip, "
+                                "Phone1, Ext1, Contact, Email, URL FROM tblLocations");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0], (QVariantList{"L-1", "Harbour House", "1 Quay St", "Floor 2", "Hull",
+                                    "E YORKS", "HU1 1AA", "01482", "7", "Jo McKay", "jo@harbour.uk",
+                                    "www.harbour.uk"}));
+
+    // Listed under its own columns, and back into the boxes it came from.
+    boxes.clear();
+    open("frmUpdateLocation");
+    clickRow("lvLocations", 0);
+    const QStringList stored = {"Harbour House", "1 Quay St",     "Floor 2",       "Hull",
+                                "E YORKS",       "HU1 1AA",       "01482",         "7",
+                                "Jo McKay",      "jo@harbour.uk", "www.harbour.uk"};
+    for (int i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(box(QString("txtBox(%1)").arg(i))->text(), " " + stored[i]) << i;
+    EXPECT_EQ(child<QLabel>("lblID")->text(), "L-1");
+}
+
+TEST_F(RefdataTest, ATechnicianWhoseDepartmentIsNoLongerListedKeepsThePreviousChoice)
+{
+    inst.addLocation("North Campus");
+    inst.addDepartment("Accounts", "North Campus");
+    inst.addTechnician("Ada", "Lovelace", "Accounts", "North Campus");
+    const QString key = inst.addTechnician("Alan", "Turing", "Closed Ward", "North Campus");
+    open("frmUpdateTech");
+    clickRow("lvTechs", 0);
+    ASSERT_EQ(list("cboBox(0)")->currentText(), "Accounts");
+    clickRow("lvTechs", 1);
+    EXPECT_EQ(box("txtBox(0)")->text(), " Alan");
+    EXPECT_EQ(list("cboBox(0)")->currentText(), "Accounts");
+    click("cmdSave");
+    EXPECT_EQ(cell("SELECT Dept FROM tblTechs WHERE TechID = ?", {key}), "Accounts");
+}
+
+TEST_F(RefdataTest, UpdateDepartmentSavesWithoutALocation)
+{
+    const QString key = inst.addDepartment("Payroll", "Gone Building");
+    open("frmUpdateDept");
+    clickRow("lvDepts", 0);
+    ASSERT_EQ(list("cboBox")->currentIndex(), -1);
+    click("cmdSave");
+    EXPECT_EQ(boxes.last().text,
+              "Department record updated. Do you want to update another Department?");
+    EXPECT_EQ(cell("SELECT Location FROM tblDepts WHERE DeptID = ?", {key}), "");
+}
+
+TEST_F(RefdataTest, UpdateWindowOnAnEmptyTableSaysSoAndClears)
+{
+    open("frmUpdateTech");
+    ASSERT_FALSE(boxes.boxes().isEmpty());
+    EXPECT_EQ(boxes.boxes().first().text, "No records found matching selected Item! ");
+    EXPECT_EQ(boxes.boxes().first().icon, MsgIcon::Critical);
+}
+
+TEST_F(RefdataTest, AClickBesideTheRowsWithNothingSelectedSaysNoRecordsFound)
+{
+    inst.addLocation("North Campus");
+    open("frmUpdateLocation");
+    auto* view = child<QTreeView>("lvLocations");
+    boxes.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(10, view->viewport()->height() - 5));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().text, "No records found! ");
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
+}

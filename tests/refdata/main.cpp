@@ -1,0 +1,12 @@
+#include "Register.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    registerRefdata();
+    return RUN_ALL_TESTS();
+}
