@@ -1,5 +1,7 @@
+#include "Jobs.h"
 #include "Register.h"
 #include "Services.h"
+#include "modMain.h"
 
 #include <QApplication>
 
@@ -8,6 +10,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QtMessageService messages;
     MessageService::install(&messages);
+    Jobs::setProgramFolder(QCoreApplication::applicationDirPath());
     registerAll();
-    return 0;
+    if (!Main())
+        return 0;
+    return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "ListFill.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLocale>
 
 QString formatValue(const QVariant& value, ColumnFormat format)

@@ -93,8 +93,20 @@ bool Pause(qint16 intSeconds)
 
 void ShutDown()
 {
+    // Closing the main window runs ShutDown too; one pass is enough.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
     const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows)
+    // Child windows first, each with its own unload handling, then every
+    // top-level window (the main window, report windows), without a question.
+    for (QWidget* window : windows) {
+        const auto children = window->findChildren<QMdiSubWindow*>();
+        for (QMdiSubWindow* child : children)
+            child->close();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets())
         window->close();
     Registry::runAction(QStringLiteral("dataReport.release"));
     CloseRecordset();
@@ -102,6 +114,7 @@ void ShutDown()
     QDir::setCurrent(Jobs::programFolder());
     Cursor::normal();
     QCoreApplication::exit(0);
+    running = false;
 }
 
 void UnloadWindow(QWidget* window)

@@ -1,0 +1,448 @@
+#include "frmMain.h"
+
+#include "AppError.h"
+#include "Registry.h"
+#include "Services.h"
+#include "frmAbout.h"
+#include "modGlobal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace {
+const char* const kNoTechToOpen =
+    "No Technician records exist.  You must have at least one Technician record before opening "
+    "a ticket.  Select Add Technician under the File option above. ";
+const char* const kNoDeptToOpen =
+    "No Department records exist.  You must have at least one  Department record before "
+    "opening a ticket.  Select Add Department  under the File option above. ";
+
+// Selectors of the existence checks.
+constexpr qint16 kOpenTickets = 1;
+constexpr qint16 kTechnicians = 3;
+constexpr qint16 kDepartments = 6;
+constexpr qint16 kLocations = 7;
+
+void passOver(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+} // namespace
+
+// --- Workspace -------------------------------------------------------------
+
+Workspace::Workspace(QWidget* parent) : QMdiArea(parent)
+{
+    setObjectName(QStringLiteral("Workspace"));
+    setBackground(Qt::white);
+}
+
+void Workspace::setPicture(const QString& svgPath)
+{
+    if (!QFileInfo::exists(svgPath))
+        throw AppError(AppError::FileNotFound, QStringLiteral("File not found"));
+    auto* picture = new QSvgRenderer(svgPath, this);
+    if (!picture->isValid()) {
+        delete picture;
+        throw AppError(481, QStringLiteral("Invalid picture"));
+    }
+    delete m_picture;
+    m_picture = picture;
+    viewport()->update();
+}
+
+void Workspace::paintEvent(QPaintEvent* event)
+{
+    QMdiArea::paintEvent(event);
+    if (!m_picture)
+        return;
+    // Centred, at most half the workspace, never larger than drawn.
+    const QRect area = viewport()->rect();
+    QSizeF size = m_picture->defaultSize();
+    size.scale(QSizeF(area.size()) * 0.5, Qt::KeepAspectRatio);
+    if (size.width() > m_picture->defaultSize().width())
+        size = m_picture->defaultSize();
+    const QRectF target(QPointF(area.center()) - QPointF(size.width() / 2, size.height() / 2),
+                        size);
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_picture->render(&painter, target);
+}
+
+void Workspace::tileVertically()
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : subWindowList())
+        if (!window->isMinimized() && !window->isHidden())
+            windows.append(window);
+    if (windows.isEmpty())
+        return;
+    const QRect area = viewport()->rect();
+    const int width = area.width() / static_cast<int>(windows.size());
+    int x = 0;
+    for (QMdiSubWindow* window : windows) {
+        window->showNormal();
+        window->setGeometry(x, 0, width, area.height());
+        x += width;
+    }
+}
+
+void Workspace::tileHorizontally()
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : subWindowList())
+        if (!window->isMinimized() && !window->isHidden())
+            windows.append(window);
+    if (windows.isEmpty())
+        return;
+    const QRect area = viewport()->rect();
+    const int height = area.height() / static_cast<int>(windows.size());
+    int y = 0;
+    for (QMdiSubWindow* window : windows) {
+        window->showNormal();
+        window->setGeometry(0, y, area.width(), height);
+        y += height;
+    }
+}
+
+void Workspace::arrangeIcons()
+{
+    const QRect area = viewport()->rect();
+    int x = 0;
+    int y = area.bottom();
+    for (QMdiSubWindow* window : subWindowList()) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        window->move(x, y - size.height() + 1);
+        x += size.width();
+    }
+}
+
+// --- frmMain ---------------------------------------------------------------
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    // The main window belongs to nobody; closing it deletes it.
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_workspace = new Workspace(this);
+    setCentralWidget(m_workspace);
+    // The built-in icon stays when the icon file cannot be read.
+    setWindowIcon(QIcon(QStringLiteral(":/builtin/orrimoor.svg")));
+    resize(1024, 720);
+    buildMenus();
+    Form_Load();
+}
+
+QString frmMain::captionFor(const QString& company)
+{
+    return QString::fromLatin1(AppTitle) + QStringLiteral("  ") + versionMajorMinorZero() +
+           QStringLiteral("    ") + company;
+}
+
+frmMain* frmMain::find()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<frmMain*>(window))
+            return main;
+    return nullptr;
+}
+
+void frmMain::Form_Load()
+{
+    try {
+        QGuiApplication::clipboard()->clear();
+        NewJobs();
+        setCursor(Qt::WaitCursor);
+        setWindowTitle(captionFor(strCompany));
+        setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico")));
+        m_workspace->setPicture(ProgramPath(QStringLiteral("images/cv-03.svg")));
+        unsetCursor();
+    } catch (...) {
+        const AppError error = toAppError(std::current_exception());
+        unsetCursor();
+        Msg(QStringLiteral("Error: ") + QString::number(error.number()) + QStringLiteral("  ") +
+            error.description());
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // The close box ends the whole program without a question, so that no
+    // report window stays behind without its main window.
+    event->accept();
+    ShutDown();
+}
+
+QAction* frmMain::addItem(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+void frmMain::addSeparator(QMenu* menu, const char* name)
+{
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+void frmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    connect(addItem(file, "mnuFileOpenNewTicket", QStringLiteral("Open New Ticket")),
+            &QAction::triggered, this, [this] {
+                openChecked(QStringLiteral("frmAddTicket"),
+                            {{kTechnicians, kNoTechToOpen}, {kDepartments, kNoDeptToOpen}});
+            });
+    addSeparator(file, "F0");
+    connect(addItem(file, "mnuFileAddTech", QStringLiteral("Add Technician")), &QAction::triggered,
+            this, &frmMain::mnuFileAddTech_Click);
+    addSeparator(file, "F1");
+    connect(addItem(file, "mnuFileAddDept", QStringLiteral("Add Department")), &QAction::triggered,
+            this, [this] { openChecked(QStringLiteral("frmAddDept"), {}); });
+    addSeparator(file, "F2");
+    connect(addItem(file, "mnuFileAddLocation", QStringLiteral("Add Location")),
+            &QAction::triggered, this, &frmMain::mnuFileAddLocation_Click);
+    addSeparator(file, "F4");
+    QAction* exitItem = addItem(file, "mnuFileExit", QStringLiteral("eXit"));
+    exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(exitItem, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+
+    QMenu* utils = bar->addMenu(QStringLiteral("&Utilities"));
+    utils->setObjectName(QStringLiteral("mnuutils"));
+    struct Update
+    {
+        const char* item;
+        const char* caption;
+        const char* window;
+        qint16 selector;
+        const char* message;
+        const char* separator;
+    };
+    static const Update updates[] = {
+        {"mnuUtilsCloseOpenTicket", "Close Open Tickets", "frmClose", kOpenTickets,
+         "No Open tickets exist! ", "U0"},
+        {"mnuUtilsUpdateOpenTickets", "Update Open Tickets", "frmUpdateTicket", kOpenTickets,
+         "No Open tickets exist to update! ", "U1"},
+        {"mnuUtilsUpdateTech", "Update Technicians", "frmUpdateTech", kTechnicians,
+         "No Technician records exist to update! ", "U2"},
+        {"mnuUtilsUpdateDepts", "Update Departments", "frmUpdateDept", kDepartments,
+         "No Department records exist to update! ", "U3"},
+        {"mnuUtilsUpdateLocations", "Update Locations", "frmUpdateLocation", kLocations,
+         "No Location records exist to update! ", nullptr},
+    };
+    for (const Update& update : updates) {
+        connect(addItem(utils, update.item, QString::fromLatin1(update.caption)),
+                &QAction::triggered, this, [this, &update] {
+                    openChecked(QString::fromLatin1(update.window),
+                                {{update.selector, update.message}});
+                });
+        if (update.separator)
+            addSeparator(utils, update.separator);
+    }
+
+    QMenu* reports = bar->addMenu(QStringLiteral("&Reports"));
+    reports->setObjectName(QStringLiteral("mnuReports"));
+    struct Report
+    {
+        const char* item;
+        const char* caption;
+        const char* action;
+        const char* separator;
+    };
+    static const Report reportItems[] = {
+        {"mnuReportsOpenTickets", "Open Tickets", "rptOpenTickets", "R0"},
+        {"mnuReportsOpenTicketsByDept", "Open Tickets By Department", "rptOpenDept", "R2"},
+        {"mnuReportsOpenTicketsByTech", "Open Tickets By Technician", "rptOpenTech", "R1"},
+        {"mnuReportsOpenTicketsByPriority", "Open Tickets By Priority", "rptOpenPriority", "R14"},
+        {"mnuReportsClosedTickets", "Closed Tickets", "rptClosedTickets", "R3"},
+        {"mnuReportsClosedTicketsByDept", "Closed Tickets By Department", "rptClosedDept", "R4"},
+        {"mnuReportsClosedTicketsByTech", "Closed Tickets By Technician", "rptClosedTech", "R5"},
+        {"mnuReportsDeptList", "Department && Location List", "rptDeptList", nullptr},
+    };
+    for (const Report& report : reportItems) {
+        connect(addItem(reports, report.item, QString::fromLatin1(report.caption)),
+                &QAction::triggered, this,
+                [this, &report] { mnuReport_Click(QString::fromLatin1(report.action)); });
+        if (report.separator)
+            addSeparator(reports, report.separator);
+    }
+
+    m_windowsMenu = bar->addMenu(QStringLiteral("&Windows"));
+    m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));
+    connect(addItem(m_windowsMenu, "mnuWindowsCascade", QStringLiteral("Cascade")),
+            &QAction::triggered, this,
+            [this] { passOver([this] { m_workspace->cascadeSubWindows(); }); });
+    addSeparator(m_windowsMenu, "W0");
+    connect(addItem(m_windowsMenu, "mnuWindowsVertical", QStringLiteral("Tile Vertically")),
+            &QAction::triggered, this,
+            [this] { passOver([this] { m_workspace->tileVertically(); }); });
+    addSeparator(m_windowsMenu, "W1");
+    connect(addItem(m_windowsMenu, "mnuWindowsHorizontal", QStringLiteral("Tile Horizontally")),
+            &QAction::triggered, this,
+            [this] { passOver([this] { m_workspace->tileHorizontally(); }); });
+    addSeparator(m_windowsMenu, "W2");
+    connect(addItem(m_windowsMenu, "mnuWindowsIcons", QStringLiteral("Arrange Icons")),
+            &QAction::triggered, this,
+            [this] { passOver([this] { m_workspace->arrangeIcons(); }); });
+    connect(m_windowsMenu, &QMenu::aboutToShow, this, &frmMain::fillWindowList);
+
+    QMenu* company = bar->addMenu(QStringLiteral("&Company"));
+    company->setObjectName(QStringLiteral("mnuCompany"));
+    connect(addItem(company, "mnuCompanyInfo", QStringLiteral("Company Information")),
+            &QAction::triggered, this, [this] { openChecked(QStringLiteral("frmConfig"), {}); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction* instructions =
+        addItem(help, "mnuHelpUserInstructions", QStringLiteral("User Instructions"));
+    instructions->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(instructions, &QAction::triggered, this, [] {
+        passOver([] { HelpLauncher::show(); });
+        Cursor::normal();
+    });
+    addSeparator(help, "H0");
+    connect(addItem(help, "mnHelpAbout", QStringLiteral("About Corvane")), &QAction::triggered,
+            this, [this] {
+                passOver([this] {
+                    frmAbout about(this);
+                    about.exec();
+                });
+            });
+}
+
+void frmMain::fillWindowList()
+{
+    for (QAction* action : std::as_const(m_windowListActions)) {
+        m_windowsMenu->removeAction(action);
+        action->deleteLater();
+    }
+    m_windowListActions.clear();
+    const QList<QMdiSubWindow*> windows = m_workspace->subWindowList();
+    if (windows.isEmpty())
+        return;
+    QAction* separator = m_windowsMenu->addSeparator();
+    m_windowListActions.append(separator);
+    int number = 1;
+    for (QMdiSubWindow* window : windows) {
+        QAction* item = m_windowsMenu->addAction(
+            QStringLiteral("&%1 %2").arg(number++).arg(window->windowTitle()));
+        item->setCheckable(true);
+        item->setChecked(window == m_workspace->activeSubWindow());
+        connect(item, &QAction::triggered, this, [this, window] {
+            if (m_workspace->subWindowList().contains(window)) {
+                if (window->isMinimized())
+                    window->showNormal();
+                m_workspace->setActiveSubWindow(window);
+            }
+        });
+        m_windowListActions.append(item);
+    }
+}
+
+bool frmMain::passesChecks(std::initializer_list<Check> checks)
+{
+    for (const Check& check : checks) {
+        bool none = true;
+        passOver([&] {
+            rsShared = std::make_unique<Recordset>();
+            rsShared =
+                objJobs ? objJobs->VerifyData(check.selector, QString(), QString()) : nullptr;
+            none = !rsShared || rsShared->isEmpty();
+        });
+        CloseRecordset();
+        if (none) {
+            Cursor::normal();
+            Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
+QWidget* frmMain::showChild(const QString& name)
+{
+    Cursor::normal();
+    QWidget* shown = nullptr;
+    for (QMdiSubWindow* sub : m_workspace->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName() == name) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_workspace->setActiveSubWindow(sub);
+            sub->raise();
+            shown = sub->widget();
+            break;
+        }
+    }
+    if (!shown) {
+        if (QWidget* window = Registry::createWindow(name, nullptr)) {
+            QMdiSubWindow* sub = m_workspace->addSubWindow(window);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->setWindowIcon(window->windowIcon());
+            window->show();
+            sub->show();
+            m_workspace->setActiveSubWindow(sub);
+            shown = window;
+        }
+    }
+    m_workspace->cascadeSubWindows();
+    return shown;
+}
+
+void frmMain::openChecked(const QString& window, std::initializer_list<Check> checks)
+{
+    Cursor::busy();
+    if (!passesChecks(checks))
+        return;
+    passOver([&] { showChild(window); });
+    Cursor::normal();
+}
+
+void frmMain::mnuFileAddTech_Click()
+{
+    Cursor::busy();
+    if (!passesChecks({{kDepartments, kNoDeptToOpen}}))
+        return;
+    Guarded(ErrorForm::Plain, QStringLiteral("Add Technician Load Error: "),
+            [this] { showChild(QStringLiteral("frmAddTech")); });
+    Cursor::normal();
+}
+
+void frmMain::mnuFileAddLocation_Click()
+{
+    Guarded(ErrorForm::Plain, QStringLiteral("Add Location Load Error: "),
+            [this] { showChild(QStringLiteral("frmAddLocation")); });
+    Cursor::normal();
+}
+
+void frmMain::mnuReport_Click(const QString& action)
+{
+    passOver([&] { Registry::runAction(action); });
+    passOver([this] { m_workspace->cascadeSubWindows(); });
+    Cursor::normal();
+}
+
+void frmMain::mnuFileExit_Click()
+{
+    QCoreApplication::processEvents();
+    Cursor::normal();
+    ShutDown();
+}

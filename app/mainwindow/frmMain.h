@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMdiArea>
+
+class QSvgRenderer;
+
+class QMenu;
+
+// The workspace behind the child windows: white, with the workspace picture
+// centred on it.
+class Workspace : public QMdiArea
+{
+    Q_OBJECT
+public:
+    explicit Workspace(QWidget* parent = nullptr);
+    void setPicture(const QString& svgPath); // throws AppError when it cannot be read
+    bool hasPicture() const { return m_picture != nullptr; }
+
+    // Child windows side by side, or one above the other, each filling the
+    // workspace's height (width); lines up minimised children along the bottom.
+    void tileVertically();
+    void tileHorizontally();
+    void arrangeIcons();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSvgRenderer* m_picture = nullptr;
+};
+
+// The program's multiple-document main window with every menu command.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+
+    Workspace* workspace() const { return m_workspace; }
+
+    // Opens the named working window as a child window, or brings an open one to
+    // the front, then cascades. Returns the window, or nullptr when none opened.
+    QWidget* showChild(const QString& name);
+
+    // The caption for a company name: title, version major.minor.0, four blanks.
+    static QString captionFor(const QString& company);
+
+    // The main window of this run, when one is loaded.
+    static frmMain* find();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Check
+    {
+        qint16 selector;
+        const char* message;
+    };
+
+    void Form_Load();
+    void buildMenus();
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption);
+    void addSeparator(QMenu* menu, const char* name);
+    void fillWindowList();
+
+    // Makes the command's checks in order; false (after its message) when one fails.
+    bool passesChecks(std::initializer_list<Check> checks);
+    void openChecked(const QString& window, std::initializer_list<Check> checks);
+
+    void mnuFileAddTech_Click();
+    void mnuFileAddLocation_Click();
+    void mnuFileExit_Click();
+    void mnuReport_Click(const QString& action);
+
+    Workspace* m_workspace = nullptr;
+    QMenu* m_windowsMenu = nullptr;
+    QList<QAction*> m_windowListActions;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <Qt>
+
+class QTextDocument;
+
+// The project's own small RTF reader, for About.rtf and for any rich-text box
+// that loads a file. It keeps paragraphs, alignment, bold, italic, underline,
+// font sizes, escaped and Unicode characters, and skips everything else. Any
+// byte string is safe to give it: it never crashes or hangs and reads each
+// byte at most once.
+namespace Rtf {
+
+struct Run
+{
+    QString text;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int halfPoints = 24; // font size in half points, as RTF writes it
+};
+
+struct Paragraph
+{
+    Qt::Alignment alignment = Qt::AlignLeft;
+    QList<Run> runs;
+    QString plainText() const;
+};
+
+struct Content
+{
+    QList<Paragraph> paragraphs;
+    QString plainText() const; // paragraphs joined with '\n'
+};
+
+// True when the data begins like RTF ("{\rtf", after leading blanks).
+bool looksLikeRtf(const QByteArray& data);
+
+// The text of the data. Data that does not look like RTF gives no paragraphs.
+Content parse(const QByteArray& data);
+
+// Replaces the document's content. False (document left as it was) when the
+// data does not look like RTF.
+bool read(const QByteArray& data, QTextDocument* document);
+
+// Reads a file into the document; false when it cannot be read or is no RTF.
+bool readFile(const QString& path, QTextDocument* document);
+
+} // namespace Rtf

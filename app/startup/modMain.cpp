@@ -1,0 +1,269 @@
+#include "modMain.h"
+
+#include "ErrorLog.h"
+#include "HelpProcess.h"
+#include "Registry.h"
+#include "Services.h"
+#include "frmMain.h"
+#include "frmSplash.h"
+#include "modGlobal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString backupFolder()
+{
+    return ProgramPath(QStringLiteral("DataBackup"));
+}
+QString backupFile()
+{
+    return ProgramPath(QStringLiteral("DataBackup/tessaly.db"));
+}
+
+// Passes over any failure, as the preparing steps and the helpers do.
+void passOver(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+// A step from the database check on: failures go to the start-up error
+// handler. False when start-up must end here.
+bool guardedStep(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        return HandleStartupError(toAppError(std::current_exception()));
+    }
+}
+
+// Copies byte for byte through a temporary file, so that a failed copy leaves
+// the previous backup whole.
+bool copyFile(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+// Waits until the window has closed (hidden or destroyed), letting events run.
+class CloseWaiter : public QObject
+{
+public:
+    explicit CloseWaiter(QWidget* window) : m_window(window)
+    {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, &m_loop, &QEventLoop::quit);
+    }
+    void wait()
+    {
+        if (m_window && m_window->isVisible())
+            m_loop.exec();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Hide)
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QEventLoop m_loop;
+};
+
+} // namespace
+
+bool DatabaseExists()
+{
+    Cursor::busy();
+    passOver([] {
+        if (QDir::current() != QDir(Jobs::programFolder()))
+            QDir::setCurrent(Jobs::programFolder());
+    });
+    bool found = true;
+    passOver([&] { found = QFileInfo::exists(Jobs::databasePath()); });
+    Cursor::arrow();
+    return found;
+}
+
+void LoadCompanyInfo()
+{
+    passOver([] {
+        rsShared = std::make_unique<Recordset>();
+        rsShared = objJobs ? objJobs->LoadConfig() : nullptr;
+    });
+    if (!rsShared || rsShared->isEmpty()) {
+        passOver([] {
+            QPointer<QWidget> window = Registry::createWindow(QStringLiteral("frmConfig"), nullptr);
+            if (!window)
+                return;
+            window->setWindowModality(Qt::ApplicationModal);
+            CloseWaiter waiter(window);
+            Cursor::normal();
+            window->show();
+            waiter.wait();
+            // A window that only hid itself goes now; it belongs to nobody.
+            if (window)
+                window->deleteLater();
+        });
+        CloseRecordset();
+        return;
+    }
+    passOver([] {
+        rsShared->MoveFirst();
+        const QVariant company = rsShared->value(QStringLiteral("Company"));
+        if (!company.isNull())
+            strCompany = company.toString();
+    });
+    passOver([] {
+        auto column = [](const char* name) {
+            const QVariant value = rsShared->value(QString::fromLatin1(name));
+            return value.isNull() ? QString() : value.toString();
+        };
+        strCityLine = column("City") + QStringLiteral(", ") + column("State") +
+                      QStringLiteral(" ") + column("Zip");
+    });
+    CloseRecordset();
+    Cursor::normal();
+}
+
+void CopyDatabase()
+{
+    passOver([] {
+        QCoreApplication::processEvents();
+        copyFile(Jobs::databasePath(), backupFile());
+        QCoreApplication::processEvents();
+    });
+}
+
+void OfferBackup()
+{
+    MsgAnswer answer = MsgAnswer::No;
+    passOver([&] {
+        answer = Msg(QStringLiteral("Do you want to make a backup copy of your current database "
+                                    "before you begin?"),
+                     MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::Yes);
+    });
+    if (answer != MsgAnswer::Yes)
+        return;
+    Cursor::busy();
+    QCoreApplication::processEvents();
+    const QStringList present =
+        QDir(backupFolder()).entryList({QStringLiteral("*.db")}, QDir::Files);
+    if (!present.isEmpty()) {
+        CopyDatabase();
+    } else {
+        passOver([] {
+            QDir().mkpath(backupFolder());
+            QCoreApplication::processEvents();
+            copyFile(Jobs::databasePath(), backupFile());
+            QCoreApplication::processEvents();
+        });
+    }
+    Pause(0);
+    Cursor::normal();
+    Msg(QStringLiteral("A copy of your database has been placed in the ") +
+            QDir::toNativeSeparators(Jobs::programFolder()) +
+            QStringLiteral("/DataBackup folder \r\n\r\nRefer to the help file for instructions on "
+                           "restoring this database in case your current database is lost or "
+                           "damaged. "),
+        MsgIcon::Information);
+}
+
+bool Main()
+{
+    // Windows of start-up come and go before the main window shows; only
+    // ShutDown and the main window end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Steps 1 to 5 pass over any failure.
+    passOver([] { Cursor::busy(); });
+    passOver([] {
+        if (!HelpLauncher::current())
+            HelpLauncher::install(&HelpProcess::instance());
+    });
+    passOver([] { QGuiApplication::clipboard()->clear(); });
+    passOver([] { NewJobs(); });
+    // Linux needs no registration of the data component.
+
+    bool exists = true;
+    if (!guardedStep([&] { exists = DatabaseExists(); }))
+        return false;
+    if (!exists) {
+        Cursor::normal();
+        Msg(QStringLiteral("Database Not Found.\r\n\r\nThe database must reside in the folder "
+                           "where it was originally installed."),
+            MsgIcon::Critical, MsgButtons::Ok, MsgAnswer::Ok,
+            QStringLiteral(" ERROR - DATABASE NOT FOUND"));
+        ShutDown();
+        return false;
+    }
+
+    QPointer<frmMain> mainWindow;
+    std::unique_ptr<frmSplash> splash;
+    const std::function<void()> steps[] = {
+        [] { QCoreApplication::processEvents(); },
+        [] { OfferBackup(); },
+        [] { LoadCompanyInfo(); },
+        [&] { mainWindow = new frmMain(); },
+        [&] {
+            splash = std::make_unique<frmSplash>();
+            splash->Load();
+        },
+        [&] {
+            Cursor::busy();
+            splash.reset();
+            QCoreApplication::processEvents();
+            Cursor::arrow();
+        },
+        [&] {
+            if (mainWindow)
+                mainWindow->showMaximized();
+        },
+    };
+    for (const auto& step : steps) {
+        if (!guardedStep(step))
+            break;
+    }
+    if (mainWindow && mainWindow->isVisible())
+        return true;
+    // Start-up ended before the main window showed: end rather than linger
+    // without a window.
+    ShutDown();
+    return false;
+}
