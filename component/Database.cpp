@@ -1,0 +1,360 @@
+#include "Database.h"
+
+#include "AppError.h"
+#include "TextMatch.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTime>
+#include <sqlcipher/sqlite3.h>
+
+DbConnection::~DbConnection() = default;
+
+namespace Storage {
+
+namespace {
+const QString DateForm = QStringLiteral("yyyy-MM-dd");
+const QString TimeForm = QStringLiteral("HH:mm:ss");
+const QString DateTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+bool named(const QString& column, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (column.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+QVariant toStorage(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? QVariant(value.toDate().toString(DateForm)) : QVariant();
+    case QMetaType::QTime:
+        return value.toTime().isValid() ? QVariant(value.toTime().toString(TimeForm)) : QVariant();
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? QVariant(value.toDateTime().toString(DateTimeForm))
+                                            : QVariant();
+    default:
+        return value;
+    }
+}
+
+QVariant fromStorage(const QString& column, const QVariant& stored)
+{
+    if (stored.isNull())
+        return QVariant();
+    if (stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString();
+        if (named(column, {"DateIn", "DateOut"})) {
+            const QDate d = QDate::fromString(text, DateForm);
+            return d.isValid() ? QVariant(d) : stored;
+        }
+        if (named(column, {"TimeIn", "TimeOut"})) {
+            const QTime t = QTime::fromString(text, TimeForm);
+            return t.isValid() ? QVariant(t) : stored;
+        }
+        if (named(column, {"AddDate", "ModDate"})) {
+            const QDateTime dt = QDateTime::fromString(text, DateTimeForm);
+            return dt.isValid() ? QVariant(dt) : stored;
+        }
+    }
+    return stored;
+}
+
+QByteArray readKey(const QString& settingsPath)
+{
+    QFile file(settingsPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool inDatabase = false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith('[')) {
+            inDatabase = line.compare("[Database]", Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (!inDatabase || eq < 0 || line.left(eq).trimmed().toLower() != "password")
+            continue;
+        const QByteArray key = line.mid(eq + 1).trimmed();
+        if (key.size() != 64)
+            return {};
+        for (char c : key)
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return {};
+        return key;
+    }
+    return {};
+}
+
+} // namespace Storage
+
+namespace {
+
+// The engine's LIKE with case folding for every letter, not only ASCII.
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char32_t escape = 0;
+    if (argc == 3) {
+        std::u32string esc;
+        const auto* e = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+        TextMatch::foldUtf8(e ? e : "", esc);
+        if (esc.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = esc[0];
+    }
+    auto* pattern = static_cast<TextMatch::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        const int pn = sqlite3_value_bytes(argv[0]);
+        pattern = new TextMatch::LikePattern(std::string_view(p ? p : "", static_cast<size_t>(pn)),
+                                             escape);
+        sqlite3_set_auxdata(ctx, 0, pattern,
+                            [](void* x) { delete static_cast<TextMatch::LikePattern*>(x); });
+        // set_auxdata may have destroyed it already when it could not keep it.
+        pattern = static_cast<TextMatch::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            const TextMatch::LikePattern once(std::string_view(p ? p : "", static_cast<size_t>(pn)),
+                                              escape);
+            thread_local std::u32string text;
+            const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            TextMatch::foldUtf8(
+                std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(argv[1]))),
+                text);
+            sqlite3_result_int(ctx, once.matches(text) ? 1 : 0);
+            return;
+        }
+    }
+    thread_local std::u32string text;
+    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    TextMatch::foldUtf8(
+        std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(argv[1]))), text);
+    sqlite3_result_int(ctx, pattern->matches(text) ? 1 : 0);
+}
+
+class SqlCipherConnection final : public DbConnection
+{
+public:
+    SqlCipherConnection(QString databasePath, QString settingsPath, bool create)
+        : m_path(std::move(databasePath)), m_settings(std::move(settingsPath)), m_create(create)
+    {
+    }
+    ~SqlCipherConnection() override { close(); }
+
+    void open() override
+    {
+        if (m_db)
+            throw AppError(3705,
+                           QStringLiteral("Operation is not allowed when the object is open."));
+        QByteArray key = Storage::readKey(m_settings);
+        if (key.isEmpty())
+            throw AppError(AppError::FileNotFound,
+                           QStringLiteral("The database key setting is missing or malformed."));
+        const QByteArray path = QFile::encodeName(m_path);
+        const int rc = sqlite3_open_v2(path.constData(), &m_db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+                                           (m_create ? SQLITE_OPEN_CREATE : 0),
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            const AppError error = lastError(rc);
+            key.fill('0');
+            close();
+            throw error;
+        }
+        QByteArray raw = "x'" + key + "'";
+        key.fill('0');
+        const int krc = sqlite3_key(m_db, raw.constData(), static_cast<int>(raw.size()));
+        raw.fill('0');
+        try {
+            if (krc != SQLITE_OK)
+                throw lastError(krc);
+            exec("PRAGMA cipher_page_size = " + QByteArray::number(Storage::CipherPageSize));
+            // A wrong key or a file that is no database shows here, at the open.
+            exec("SELECT count(*) FROM sqlite_master");
+            sqlite3_busy_timeout(m_db, 2000);
+            for (int args : {2, 3})
+                sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                           nullptr, likeFunction, nullptr, nullptr, nullptr);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    bool isOpen() const override { return m_db != nullptr; }
+
+    void begin() override
+    {
+        requireOpen();
+        exec("BEGIN");
+    }
+
+    DbResult execute(const QString& sql, const QVariantList& params) override
+    {
+        return executeMany(sql, {params});
+    }
+
+    DbResult executeMany(const QString& sql, const QList<QVariantList>& paramSets) override
+    {
+        requireOpen();
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray text = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw,
+                                    nullptr);
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+        if (rc != SQLITE_OK)
+            throw lastError(rc);
+        DbResult result;
+        if (!stmt) // nothing but blanks or a comment
+            return result;
+        const int n = sqlite3_column_count(stmt.get());
+        for (int c = 0; c < n; ++c)
+            result.columns << QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
+        for (const QVariantList& params : paramSets) {
+            sqlite3_reset(stmt.get());
+            sqlite3_clear_bindings(stmt.get());
+            for (int i = 0; i < params.size(); ++i)
+                bind(stmt.get(), i + 1, Storage::toStorage(params[i]));
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+                QVariantList row;
+                row.reserve(n);
+                for (int c = 0; c < n; ++c)
+                    row << column(stmt.get(), c);
+                result.rows << std::move(row);
+            }
+            if (rc != SQLITE_DONE)
+                throw lastError(rc);
+        }
+        return result;
+    }
+
+    void commit() override
+    {
+        requireOpen();
+        exec("COMMIT");
+    }
+
+    void rollback() override
+    {
+        requireOpen();
+        exec("ROLLBACK");
+    }
+
+    bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+
+    void close() override
+    {
+        if (m_db) {
+            // Any transaction still open is rolled back by the engine.
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    void requireOpen() const
+    {
+        if (!m_db)
+            throw AppError(3704,
+                           QStringLiteral("Operation is not allowed when the object is closed."));
+    }
+
+    AppError lastError(int rc) const
+    {
+        const int code = m_db ? sqlite3_errcode(m_db) : rc;
+        const char* msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        return AppError(code ? code : rc, QString::fromUtf8(msg));
+    }
+
+    void exec(const QByteArray& sql)
+    {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const QString message =
+                err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_free(err);
+            throw AppError(sqlite3_errcode(m_db) ? sqlite3_errcode(m_db) : rc, message);
+        }
+    }
+
+    void bind(sqlite3_stmt* stmt, int index, const QVariant& value)
+    {
+        int rc = SQLITE_OK;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray blob = value.toByteArray();
+                rc =
+                    sqlite3_bind_blob64(stmt, index, blob.constData(),
+                                        static_cast<sqlite3_uint64>(blob.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray utf8 = value.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, index, utf8.constData(),
+                                         static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw lastError(rc);
+    }
+
+    static QVariant column(sqlite3_stmt* stmt, int c)
+    {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt, c)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, c));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                       sqlite3_column_bytes(stmt, c)));
+        case SQLITE_NULL:
+            return QVariant();
+        default:
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                  sqlite3_column_bytes(stmt, c)));
+        }
+    }
+
+    QString m_path;
+    QString m_settings;
+    bool m_create;
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<DbConnection> makeSqlCipherConnection(const QString& databasePath,
+                                                      const QString& settingsPath, bool create)
+{
+    return std::make_unique<SqlCipherConnection>(databasePath, settingsPath, create);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "TessalyExport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// The narrow seam between the component and its database engine. Jobs speaks
+// only to this interface, so a server engine can be added later beside the
+// embedded one. Every failure is thrown as AppError carrying the engine's code
+// and message.
+struct DbResult
+{
+    QStringList columns;
+    QList<QVariantList> rows; // engine values: qint64, double, QString, QByteArray, null
+};
+
+class TESSALY_EXPORT DbConnection
+{
+public:
+    virtual ~DbConnection();
+
+    virtual void open() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void begin() = 0;
+    // Runs one statement with bound parameters and fetches every row it yields.
+    virtual DbResult execute(const QString& sql, const QVariantList& params = {}) = 0;
+    // Runs one statement once for each parameter set, rows of all runs in order.
+    virtual DbResult executeMany(const QString& sql, const QList<QVariantList>& paramSets) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    virtual void close() = 0; // never throws
+};
+
+// The embedded engine: an SQLCipher file opened with the raw key found in the
+// installation's setting file (`[Database] Password=`, 64 hex digits). The key is
+// read at every open and never kept outside the engine. Only the set-up may
+// create a missing file.
+TESSALY_EXPORT std::unique_ptr<DbConnection> makeSqlCipherConnection(const QString& databasePath,
+                                                                     const QString& settingsPath,
+                                                                     bool create = false);
+
+namespace Storage {
+
+// Page size of the encrypted file; it is not stored in the file, so every open
+// must give it again.
+inline constexpr int CipherPageSize = 4096;
+
+// How values are stored (ISO text that sorts as stored) and read back by
+// column name: DateIn/DateOut as QDate, TimeIn/TimeOut as QTime,
+// AddDate/ModDate as QDateTime, ID and the key look-ups as integers.
+TESSALY_EXPORT QVariant toStorage(const QVariant& value);
+TESSALY_EXPORT QVariant fromStorage(const QString& column, const QVariant& stored);
+
+// Reads the 64-digit key of an installation's setting file; empty when the
+// file or the setting is missing or malformed.
+TESSALY_EXPORT QByteArray readKey(const QString& settingsPath);
+
+} // namespace Storage

@@ -1,0 +1,487 @@
+#include "Installation.h"
+
+#include "AppError.h"
+#include "Database.h"
+#include "SearchIndex.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <random>
+
+namespace Installation {
+
+namespace {
+
+const QStringList& tableSchema()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tblTickets (ID INTEGER PRIMARY KEY, "
+                       "TicketID TEXT NOT NULL UNIQUE, Caller TEXT, Dept TEXT, Phone1 TEXT, "
+                       "Ext1 TEXT, Email TEXT, DateIn TEXT, TimeIn TEXT, Tech TEXT, Problem TEXT, "
+                       "Location TEXT, Status TEXT, Priority TEXT, Solution TEXT, DateOut TEXT, "
+                       "TimeOut TEXT, ModDate TEXT)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS ixTicketsStatus ON tblTickets (Status, TicketID)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tblTechs (ID INTEGER PRIMARY KEY, "
+                       "TechID TEXT NOT NULL UNIQUE, FName TEXT, LName TEXT, Tech TEXT, "
+                       "Location TEXT, Phone1 TEXT, Ext1 TEXT, Email TEXT, Dept TEXT, "
+                       "AddDate TEXT, ModDate TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tblDepts (ID INTEGER PRIMARY KEY, "
+                       "DeptID TEXT NOT NULL UNIQUE, Dept TEXT, DeptNo TEXT, Location TEXT, "
+                       "Phone1 TEXT, Ext1 TEXT, Email TEXT, Contact TEXT, AddDate TEXT, "
+                       "ModDate TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tblLocations (ID INTEGER PRIMARY KEY, "
+                       "LocationID TEXT NOT NULL UNIQUE, Location TEXT, Add1 TEXT, Add2 TEXT, "
+                       "City TEXT, State TEXT, Zip TEXT, Phone1 TEXT, Ext1 TEXT, Contact TEXT, "
+                       "Email TEXT, URL TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tblConfig (ConfigID TEXT NOT NULL PRIMARY KEY, "
+                       "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, "
+                       "Phone1 TEXT, Email TEXT, URL TEXT, ModDate TEXT)"),
+    };
+    return statements;
+}
+
+void fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+bool writeKeyFile(const QString& path, QString* error)
+{
+    QByteArray key(32, '\0');
+    QRandomGenerator::system()->generate(key.begin(), key.end());
+    const QByteArray text = "[Database]\nPassword=" + key.toHex() + "\n";
+    key.fill('\0');
+    QFile file(path);
+    // Created owner-only from the start, so the key is never readable by others.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text) != text.size() || !file.flush()) {
+        fail(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        file.close();
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+bool hasTable(DbConnection& db, const QString& name)
+{
+    return !db.execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                      "name=?"),
+                       {name})
+                .rows.isEmpty();
+}
+
+} // namespace
+
+bool create(const QString& programFolder, QString* error)
+{
+    const QDir folder(programFolder);
+    if (!folder.mkpath(QStringLiteral("mdb"))) {
+        fail(error, QStringLiteral("Cannot create %1").arg(folder.filePath(QStringLiteral("mdb"))));
+        return false;
+    }
+    const QString dbPath = folder.filePath(QStringLiteral("mdb/tessaly.db"));
+    const QString iniPath = folder.filePath(QStringLiteral("corvane.ini"));
+    const bool haveDb = QFileInfo::exists(dbPath);
+    if (Storage::readKey(iniPath).isEmpty()) {
+        if (haveDb) {
+            fail(error, QStringLiteral("%1 exists but its key setting %2 is missing or malformed; "
+                                       "the database is left as it is.")
+                            .arg(dbPath, iniPath));
+            return false;
+        }
+        QFile::remove(iniPath);
+        if (!writeKeyFile(iniPath, error))
+            return false;
+    }
+
+    try {
+        if (haveDb) {
+            // An existing database is never replaced; only missing parts are added.
+            auto db = makeSqlCipherConnection(dbPath, iniPath);
+            db->open();
+            db->begin();
+            const bool hadSearch = hasTable(*db, QStringLiteral("tblSearchWords"));
+            for (const QString& sql : tableSchema())
+                db->execute(sql);
+            for (const QString& sql : SearchIndex::schema())
+                db->execute(sql);
+            if (!hadSearch)
+                SearchIndex::rebuild(*db);
+            db->commit();
+            db->close();
+            return true;
+        }
+        // Built under a temporary name and moved into place only when complete.
+        const QString building = dbPath + QStringLiteral(".building");
+        QFile::remove(building);
+        {
+            auto db = makeSqlCipherConnection(building, iniPath, true);
+            db->open();
+            db->begin();
+            for (const QString& sql : tableSchema())
+                db->execute(sql);
+            for (const QString& sql : SearchIndex::schema())
+                db->execute(sql);
+            db->commit();
+            db->close();
+        }
+        QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!QFile::rename(building, dbPath)) {
+            QFile::remove(building);
+            fail(error, QStringLiteral("Cannot create %1").arg(dbPath));
+            return false;
+        }
+        return true;
+    } catch (const AppError& e) {
+        fail(error, QStringLiteral("%1: %2  %3").arg(dbPath).arg(e.number()).arg(e.description()));
+        return false;
+    }
+}
+
+namespace {
+
+// Demonstration vocabulary: a help desk of a regional health service.
+const char* const kFirst[] = {"Anna",   "Brian", "Chloe",  "Dmitri", "Elena", "Farid", "Grace",
+                              "Hugo",   "Ines",  "Jakob",  "Keiko",  "Liam",  "Maya",  "Noah",
+                              "Olga",   "Pedro", "Quinn",  "Rosa",   "Sven",  "Tariq", "Una",
+                              "Viktor", "Wendy", "Xavier", "Yara",   "Zoë"};
+const char* const kLast[] = {
+    "Abbott",  "Bauer",  "Castillo", "Dąbrowski", "Eriksen",   "Fischer",  "García", "Hughes",
+    "Ivanova", "Jensen", "Kowalski", "Lindqvist", "Müller",    "Nakamura", "O'Neil", "Petrov",
+    "Quinlan", "Rossi",  "Schmidt",  "Tanaka",    "Underwood", "Vargas",   "Weiß",   "Young"};
+const char* const kDepts[] = {
+    "Accounting",    "Admissions",     "Cardiology",        "Facilities",     "Human Resources",
+    "Laboratory",    "Legal",          "Oncology",          "Payroll",        "Pharmacy",
+    "Radiology",     "Records",        "Women's Health",    "Purchasing",     "Emergency",
+    "Pediatrics",    "Physiotherapy",  "Security",          "Training",       "Nutrition",
+    "Dermatology",   "Neurology",      "Orthopedics",       "Surgery",        "Urology",
+    "Ophthalmology", "Dental",         "Billing",           "Research",       "Communications",
+    "IT Services",   "Quality",        "Patient Transport", "Sterile Supply", "Maternity",
+    "Psychiatry",    "Intensive Care", "Outpatients",       "Chaplaincy",     "Volunteers"};
+struct Place
+{
+    const char* name;
+    const char* street;
+    const char* city;
+    const char* state;
+    const char* zip;
+};
+const Place kPlaces[] = {
+    {"Main Campus", "100 Harbour Road", "Orrimoor", "ON", "K7L 3N6"},
+    {"North Clinic", "24 Birch Lane", "Orrimoor", "ON", "K7L 4B2"},
+    {"Riverside Annex", "7 Mill Street", "Westbrook", "ON", "K0H 2X0"},
+    {"Lakeview Centre", "310 Shore Drive", "Bayfield", "ON", "N0M 1G0"},
+    {"Data Centre", "2 Quarry Court", "Orrimoor", "ON", "K7L 5P1"},
+    {"East Health Hub", "58 King Street East", "Kingsmere", "ON", "K7K 1A3"},
+    {"Warehouse", "900 Industrial Way", "Westbrook", "ON", "K0H 2X3"},
+    {"Admin Tower", "1 Civic Plaza", "Orrimoor", "ON", "K7L 2Z9"},
+    {"Southgate Clinic", "415 Southgate Road", "Millhaven", "ON", "K0H 2B0"},
+    {"Hillcrest Lodge", "12 Summit Avenue", "Bayfield", "ON", "N0M 1G5"},
+    {"Training Centre", "77 College Street", "Kingsmere", "ON", "K7K 6C2"},
+    {"Harbour Lab", "3 Pier Road", "Orrimoor", "ON", "K7L 1R8"},
+};
+const char* const kDevices[] = {"printer",
+                                "laptop",
+                                "desktop PC",
+                                "monitor",
+                                "VPN client",
+                                "e-mail client",
+                                "shared drive",
+                                "label printer",
+                                "scanner",
+                                "badge reader",
+                                "desk phone",
+                                "wireless network",
+                                "patient portal",
+                                "lab analyser interface",
+                                "dictation software",
+                                "tablet",
+                                "docking station",
+                                "keyboard",
+                                "webcam",
+                                "payroll application",
+                                "scheduling system",
+                                "barcode scanner",
+                                "fax server",
+                                "projector"};
+const char* const kSymptoms[] = {"stopped working after the latest update",
+                                 "shows an error message every time it starts",
+                                 "is very slow since this morning",
+                                 "keeps disconnecting every few minutes",
+                                 "will not power on at all",
+                                 "asks for the password again and again",
+                                 "prints blank pages or jams on the second sheet",
+                                 "cannot find the network path",
+                                 "freezes when a large file is opened",
+                                 "reports that the licence has expired",
+                                 "displays garbled characters in every report",
+                                 "does not sync the calendar with the phone",
+                                 "makes a loud clicking noise",
+                                 "lost all saved settings overnight",
+                                 "refuses the smart card although it worked yesterday",
+                                 "shows the wrong date and time"};
+const char* const kContexts[] = {
+    "The user needs it urgently for the ward round.",
+    "Several colleagues on the same floor have the same trouble.",
+    "A restart did not help.",
+    "It happened right after the move to the new office.",
+    "The caller already tried another cable and another socket.",
+    "The error code on screen was 0x80070005.",
+    "Only this one account is affected; others can log in fine.",
+    "It worked until the power cut on Friday.",
+    "The night shift reported it first.",
+    "The department has a deadline at the end of the week.",
+    "Nothing was changed on the machine, according to the caller.",
+    "The caller mentions the issue started after a Windows password change."};
+const char* const kFixes[] = {
+    "Reinstalled the driver from the vendor package and printed a test page.",
+    "Cleared the cached credentials and had the user sign in again.",
+    "Replaced the faulty cable and tested the connection for ten minutes.",
+    "Reset the profile, restored the settings from the backup copy.",
+    "Renewed the licence through the vendor portal and restarted the service.",
+    "Moved the user to the new access group and mapped the drive again.",
+    "Swapped the unit with a spare from stock; the old one goes back for repair.",
+    "Updated the firmware to the current release and rebooted.",
+    "Corrected the time zone and re-synchronised the clock with the server.",
+    "Removed the stuck paper, cleaned the rollers and replaced the toner.",
+    "Rebuilt the search index and compacted the mailbox.",
+    "Rolled back the update and blocked it until the vendor ships a fix."};
+const char* const kFollowUps[] = {"User confirmed everything works.",
+                                  "Left a note for the next shift to check again tomorrow.",
+                                  "Documented the steps in the team wiki.",
+                                  "Advised the caller to report it again if it comes back.",
+                                  "No further action needed.",
+                                  "Ordered a replacement part as a precaution."};
+const char* const kPriorities[] = {"HIGH", "MEDIUM", "LOW"};
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+template <typename T, size_t N> constexpr int count(const T (&)[N])
+{
+    return static_cast<int>(N);
+}
+
+QString emailOf(const QString& first, const QString& last)
+{
+    QString local = (first + QLatin1Char('.') + last).toLower();
+    local.remove(QLatin1Char('\''));
+    return local + QStringLiteral("@orrimoor-health.example");
+}
+
+qint64 maxId(DbConnection& db, const QString& table)
+{
+    const DbResult r = db.execute(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table));
+    return r.rows.value(0).value(0).toLongLong();
+}
+
+} // namespace
+
+bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 seed, QString* error)
+{
+    const QDir folder(programFolder);
+    auto db = makeSqlCipherConnection(folder.filePath(QStringLiteral("mdb/tessaly.db")),
+                                      folder.filePath(QStringLiteral("corvane.ini")));
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<quint32>(n)); };
+    const QDateTime added(QDate(2025, 1, 6), QTime(8, 30));
+    const QString addedText = added.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+    try {
+        db->open();
+        db->begin();
+
+        if (db->execute(QStringLiteral("SELECT ConfigID FROM tblConfig")).rows.isEmpty())
+            db->execute(QStringLiteral("INSERT INTO tblConfig (ConfigID,Company,Add1,Add2,City,"
+                                       "State,Zip,Phone1,Email,URL,ModDate) VALUES "
+                                       "('C0',?,?,?,?,?,?,?,?,?,?)"),
+                        {QStringLiteral("Orrimoor Health Services"),
+                         QStringLiteral("100 Harbour Road"), QStringLiteral("Suite 4"),
+                         QStringLiteral("Orrimoor"), QStringLiteral("ON"),
+                         QStringLiteral("K7L 3N6"), QStringLiteral("613-555-0100"),
+                         QStringLiteral("helpdesk@orrimoor-health.example"),
+                         QStringLiteral("www.orrimoor-health.example"), addedText});
+
+        QStringList locations;
+        {
+            qint64 next = maxId(*db, QStringLiteral("tblLocations"));
+            QList<QVariantList> rows;
+            for (int i = 0; i < size.locations; ++i) {
+                const Place& p = kPlaces[i % count(kPlaces)];
+                QString name = u(p.name);
+                if (i >= count(kPlaces))
+                    name += QStringLiteral(" %1").arg(i / count(kPlaces) + 1);
+                locations << name;
+                rows << QVariantList{
+                    QStringLiteral("L-%1").arg(++next),
+                    name,
+                    u(p.street),
+                    QString(),
+                    u(p.city),
+                    u(p.state),
+                    u(p.zip),
+                    QStringLiteral("613-555-%1").arg(200 + i, 4, 10, QLatin1Char('0')),
+                    QString::number(100 + i),
+                    u(kFirst[pick(count(kFirst))]) + QLatin1Char(' ') +
+                        u(kLast[pick(count(kLast))]),
+                    QStringLiteral("site%1@orrimoor-health.example").arg(i + 1),
+                    QStringLiteral("www.orrimoor-health.example")};
+            }
+            db->executeMany(QStringLiteral("INSERT INTO tblLocations (LocationID,Location,Add1,"
+                                           "Add2,City,State,Zip,Phone1,Ext1,Contact,Email,URL) "
+                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                            rows);
+        }
+        if (locations.isEmpty())
+            locations << QString();
+
+        QStringList depts;
+        {
+            qint64 next = maxId(*db, QStringLiteral("tblDepts"));
+            QList<QVariantList> rows;
+            for (int i = 0; i < size.departments; ++i) {
+                QString name = u(kDepts[i % count(kDepts)]);
+                if (i >= count(kDepts))
+                    name += QStringLiteral(" %1").arg(i / count(kDepts) + 1);
+                depts << name;
+                const QString contact = u(kFirst[pick(count(kFirst))]) + QLatin1Char(' ') +
+                                        u(kLast[pick(count(kLast))]);
+                rows << QVariantList{
+                    QStringLiteral("D-%1").arg(++next),
+                    name,
+                    QString::number(1000 + 10 * i),
+                    locations[i % locations.size()],
+                    QStringLiteral("613-555-%1").arg(300 + i, 4, 10, QLatin1Char('0')),
+                    QString::number(200 + i),
+                    QStringLiteral("dept%1@orrimoor-health.example").arg(i + 1),
+                    contact,
+                    addedText};
+            }
+            db->executeMany(QStringLiteral("INSERT INTO tblDepts (DeptID,Dept,DeptNo,Location,"
+                                           "Phone1,Ext1,Email,Contact,AddDate) VALUES "
+                                           "(?,?,?,?,?,?,?,?,?)"),
+                            rows);
+        }
+        if (depts.isEmpty())
+            depts << QString();
+
+        QStringList techs;
+        {
+            qint64 next = maxId(*db, QStringLiteral("tblTechs"));
+            QList<QVariantList> rows;
+            for (int i = 0; i < size.technicians; ++i) {
+                const QString first = u(kFirst[i % count(kFirst)]);
+                QString last = u(kLast[(i * 7 + i / count(kFirst)) % count(kLast)]);
+                const QString tech = first + QLatin1Char(' ') + last;
+                techs << tech;
+                rows << QVariantList{
+                    QStringLiteral("T-%1").arg(++next),
+                    first,
+                    last,
+                    tech,
+                    locations[pick(static_cast<int>(locations.size()))],
+                    QStringLiteral("613-555-%1").arg(400 + i, 4, 10, QLatin1Char('0')),
+                    QString::number(300 + i),
+                    emailOf(first, last),
+                    QStringLiteral("IT Services"),
+                    addedText};
+            }
+            db->executeMany(QStringLiteral("INSERT INTO tblTechs (TechID,FName,LName,Tech,Location,"
+                                           "Phone1,Ext1,Email,Dept,AddDate) VALUES "
+                                           "(?,?,?,?,?,?,?,?,?,?)"),
+                            rows);
+        }
+        if (techs.isEmpty())
+            techs << QString();
+
+        const QDate lastDay(2025, 12, 31);
+        qint64 next = maxId(*db, QStringLiteral("tblTickets"));
+        auto problem = [&] {
+            return QStringLiteral("The %1 %2. %3")
+                .arg(u(kDevices[pick(count(kDevices))]), u(kSymptoms[pick(count(kSymptoms))]),
+                     u(kContexts[pick(count(kContexts))]));
+        };
+        auto caller = [&] {
+            const QString first = u(kFirst[pick(count(kFirst))]);
+            const QString last = u(kLast[pick(count(kLast))]);
+            return std::pair(first + QLatin1Char(' ') + last, emailOf(first, last));
+        };
+        QList<QVariantList> closed, open;
+        for (int i = 0; i < size.closedTickets; ++i) {
+            const QDate in = lastDay.addDays(-30 - pick(700));
+            const QTime inTime(7 + pick(11), pick(60));
+            const QDate out = in.addDays(pick(6));
+            const QTime outTime(8 + pick(10), pick(60));
+            const auto [name, email] = caller();
+            closed << QVariantList{
+                QStringLiteral("T-%1").arg(++next),
+                name,
+                depts[pick(static_cast<int>(depts.size()))],
+                QStringLiteral("613-555-%1").arg(pick(10000), 4, 10, QLatin1Char('0')),
+                QString::number(pick(900) + 100),
+                email,
+                in,
+                inTime,
+                techs[pick(static_cast<int>(techs.size()))],
+                problem(),
+                locations[pick(static_cast<int>(locations.size()))],
+                QStringLiteral("CLOSED"),
+                u(kPriorities[pick(3)]),
+                u(kFixes[pick(count(kFixes))]) + QLatin1Char(' ') +
+                    u(kFollowUps[pick(count(kFollowUps))]),
+                out,
+                outTime};
+        }
+        for (int i = 0; i < size.openTickets; ++i) {
+            const QDate in = lastDay.addDays(-pick(30));
+            const QTime inTime(7 + pick(11), pick(60));
+            const auto [name, email] = caller();
+            open << QVariantList{
+                QStringLiteral("T-%1").arg(++next),
+                name,
+                depts[pick(static_cast<int>(depts.size()))],
+                QStringLiteral("613-555-%1").arg(pick(10000), 4, 10, QLatin1Char('0')),
+                QString::number(pick(900) + 100),
+                email,
+                in,
+                inTime,
+                techs[pick(static_cast<int>(techs.size()))],
+                problem(),
+                locations[pick(static_cast<int>(locations.size()))],
+                QStringLiteral("OPEN"),
+                u(kPriorities[pick(3)]),
+                QVariant(),
+                QVariant(),
+                QVariant()};
+        }
+        const QString insertTicket = QStringLiteral(
+            "INSERT INTO tblTickets (TicketID,Caller,Dept,Phone1,Ext1,Email,DateIn,TimeIn,Tech,"
+            "Problem,Location,Status,Priority,Solution,DateOut,TimeOut) VALUES "
+            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        db->executeMany(insertTicket, closed);
+        db->executeMany(insertTicket, open);
+        SearchIndex::rebuild(*db);
+        db->commit();
+        db->close();
+        return true;
+    } catch (const AppError& e) {
+        try {
+            db->rollback();
+        } catch (...) {
+        }
+        db->close();
+        fail(error, QStringLiteral("%1  %2").arg(e.number()).arg(e.description()));
+        return false;
+    }
+}
+
+} // namespace Installation

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Database.h"
+
+// The problem search table: the words of every closed ticket's problem, folded
+// to one letter case, with the tickets that hold each word. Triggers on
+// tblTickets note every ticket whose problem or status changes; the ticket
+// writes bring the table up to date in their own transaction. A search reads
+// the words that can match, then checks only those tickets (and any noted but
+// not yet indexed) with the real LIKE, so the result is exactly that of the
+// plain query.
+namespace SearchIndex {
+
+// Schema of the search table, its triggers and indexes (IF NOT EXISTS).
+const QStringList& schema();
+
+// Indexes the tickets noted by the triggers.
+void flush(DbConnection& db);
+// Rebuilds the whole table from tblTickets.
+void rebuild(DbConnection& db);
+
+// Every column of the closed tickets whose Problem LIKE pattern.
+DbResult search(DbConnection& db, const QString& pattern);
+
+} // namespace SearchIndex

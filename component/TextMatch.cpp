@@ -1,0 +1,169 @@
+#include "TextMatch.h"
+
+#include <QChar>
+
+namespace TextMatch {
+
+namespace {
+
+// Decodes one code point; malformed bytes stand for themselves.
+char32_t nextCodePoint(std::string_view s, size_t& i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return b0;
+    }
+    if (i + extra >= s.size()) {
+        ++i;
+        return b0;
+    }
+    size_t j = i + 1;
+    for (int k = 0; k < extra; ++k, ++j) {
+        const auto b = static_cast<unsigned char>(s[j]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return b0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i = j;
+    return cp;
+}
+
+char32_t foldChar(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+} // namespace
+
+void foldUtf8(std::string_view utf8, std::u32string& out)
+{
+    out.clear();
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size())
+        out.push_back(foldChar(nextCodePoint(utf8, i)));
+}
+
+std::u32string fold(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::u32string out;
+    foldUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), out);
+    return out;
+}
+
+LikePattern::LikePattern(std::string_view utf8Pattern, char32_t escape)
+{
+    std::u32string folded;
+    foldUtf8(utf8Pattern, folded);
+    for (size_t i = 0; i < folded.size(); ++i) {
+        const char32_t c = folded[i];
+        if (escape && c == escape && i + 1 < folded.size())
+            m_items.push_back({Literal, folded[++i]});
+        else if (c == U'%') {
+            if (m_items.empty() || m_items.back().kind != Any)
+                m_items.push_back({Any, 0});
+        } else if (c == U'_')
+            m_items.push_back({One, 0});
+        else
+            m_items.push_back({Literal, c});
+    }
+}
+
+bool LikePattern::matches(const std::u32string& s) const
+{
+    // Greedy match with one back-track point at the last '%'.
+    size_t p = 0, t = 0;
+    size_t starP = std::u32string::npos, starT = 0;
+    const size_t pn = m_items.size(), tn = s.size();
+    while (t < tn) {
+        if (p < pn && m_items[p].kind == Any) {
+            starP = p++;
+            starT = t;
+        } else if (p < pn && (m_items[p].kind == One || m_items[p].ch == s[t])) {
+            ++p;
+            ++t;
+        } else if (starP != std::u32string::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pn && m_items[p].kind == Any)
+        ++p;
+    return p == pn;
+}
+
+bool isWordChar(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+std::vector<std::u32string> words(const std::u32string& folded)
+{
+    std::vector<std::u32string> out;
+    size_t i = 0;
+    while (i < folded.size()) {
+        while (i < folded.size() && !isWordChar(folded[i]))
+            ++i;
+        const size_t start = i;
+        while (i < folded.size() && isWordChar(folded[i]))
+            ++i;
+        if (i > start)
+            out.emplace_back(folded.substr(start, i - start));
+    }
+    return out;
+}
+
+std::vector<std::u32string> patternFragments(std::string_view utf8Pattern, char32_t escape)
+{
+    std::u32string folded;
+    foldUtf8(utf8Pattern, folded);
+    std::vector<std::u32string> out;
+    std::u32string current;
+    auto flush = [&] {
+        if (!current.empty())
+            out.push_back(std::move(current));
+        current.clear();
+    };
+    for (size_t i = 0; i < folded.size(); ++i) {
+        char32_t c = folded[i];
+        if (escape && c == escape && i + 1 < folded.size())
+            c = folded[++i];
+        else if (c == U'%' || c == U'_') {
+            flush();
+            continue;
+        }
+        if (isWordChar(c))
+            current.push_back(c);
+        else
+            flush();
+    }
+    flush();
+    return out;
+}
+
+} // namespace TextMatch

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text matching shared by the engine's LIKE and the problem search table:
+// case-insensitive for every letter (Unicode simple case folding), '%' any run
+// of characters, '_' exactly one character, optional escape character.
+namespace TextMatch {
+
+// Decodes UTF-8 into folded code points (out is overwritten).
+void foldUtf8(std::string_view utf8, std::u32string& out);
+std::u32string fold(const QString& text);
+
+class LikePattern
+{
+public:
+    LikePattern(std::string_view utf8Pattern, char32_t escape = 0);
+    bool matches(const std::u32string& foldedText) const;
+
+private:
+    enum Kind : char
+    {
+        Literal,
+        One,
+        Any
+    };
+    struct Item
+    {
+        Kind kind;
+        char32_t ch;
+    };
+    std::vector<Item> m_items;
+};
+
+// A word of the search table: a maximal run of letters and digits of the
+// folded text. A run of letters in a LIKE pattern lies inside one such word of
+// every text it matches.
+bool isWordChar(char32_t c);
+std::vector<std::u32string> words(const std::u32string& folded);
+// The literal letter runs of a pattern (wildcards, escapes and other characters
+// split them).
+std::vector<std::u32string> patternFragments(std::string_view utf8Pattern, char32_t escape = 0);
+
+} // namespace TextMatch
