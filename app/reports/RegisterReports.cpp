@@ -1,6 +1,15 @@
 #include "Registry.h"
+#include "ReportCommands.h"
+#include "ReportDefinitions.h"
 
 // Plugs this folder's windows into the main window's commands.
 void registerReports()
 {
+    const QStringList names = report::listReportNames();
+    for (const QString& name : names)
+        Registry::addAction(name, [name](const QString&) { reports::runReportCommand(name); });
+    Registry::addAction(QStringLiteral("rptTicketOpen"),
+                        [](const QString& key) { reports::showTicketSheet(key); });
+    Registry::addAction(QStringLiteral("dataReport.release"),
+                        [](const QString&) { reports::releaseReports(); });
 }

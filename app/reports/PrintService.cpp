@@ -1,0 +1,41 @@
+#include "PrintService.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+PrintService* g_service = nullptr;
+}
+
+bool PrintService::hasPrinter() const
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+bool PrintService::setUpPrinter(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString PrintService::saveFileName(QWidget* parent, const QString& caption,
+                                   const QString& suggestedName, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggestedName),
+                                        filter);
+}
+
+void PrintService::install(PrintService* service)
+{
+    g_service = service;
+}
+
+PrintService& PrintService::current()
+{
+    static PrintService system;
+    return g_service ? *g_service : system;
+}

@@ -1,0 +1,185 @@
+#include "ReportCommands.h"
+
+#include "DataReport.h"
+#include "ReportDefinitions.h"
+#include "ReportWindow.h"
+#include "Services.h"
+#include "modGlobal.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
+#include <QMdiArea>
+#include <QPointer>
+
+namespace reports {
+namespace {
+
+struct Check
+{
+    qint16 selector;
+    const char* message;
+};
+
+struct MenuCommand
+{
+    const char* report;
+    QList<Check> checks;
+};
+
+const QList<MenuCommand>& menuCommands()
+{
+    static const QList<MenuCommand> commands = {
+        {"rptOpenTickets", {{1, "No Open tickets exist! "}}},
+        {"rptOpenDept", {{1, "No open tickets exist! "}}},
+        {"rptOpenTech", {{1, "No open tickets exist! "}}},
+        {"rptOpenPriority", {{1, "No open tickets exist! "}}},
+        {"rptClosedTickets", {{2, "No closed tickets exist! "}}},
+        {"rptClosedDept", {{2, "No closed tickets exist! "}}},
+        {"rptClosedTech", {{2, "No closed tickets exist! "}}},
+        {"rptDeptList", {{6, "No Department records exist! "}, {7, "No Location records exist! "}}},
+    };
+    return commands;
+}
+
+QHash<QString, QPointer<ReportWindow>>& windows()
+{
+    static QHash<QString, QPointer<ReportWindow>> open;
+    return open;
+}
+
+void closeWindow(const QString& reportName)
+{
+    QPointer<ReportWindow> window = windows().take(reportName);
+    if (window)
+        window->close(); // deletes itself
+}
+
+void cascadeMainWindow()
+{
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops) {
+        if (auto* area = top->findChild<QMdiArea*>()) {
+            area->cascadeSubWindows();
+            return;
+        }
+    }
+}
+
+// Steps 1 and 2 of run-and-show: the earlier result and window go, the command
+// runs afresh. Throws what the run throws.
+void rerun(const report::Definition& definition, const QString& parameter)
+{
+    DataReport& environment = DataReport::instance();
+    if (environment.isOpen(definition.command))
+        environment.Close(definition.command);
+    closeWindow(definition.name);
+    environment.Run(definition.command, parameter);
+}
+
+ReportWindow* show(const report::Definition& definition)
+{
+    const report::Result* result = DataReport::instance().result(definition.command);
+    auto* window = new ReportWindow(definition, result ? *result : report::Result{});
+    windows().insert(definition.name, window);
+    window->show();
+    return window;
+}
+
+} // namespace
+
+void showPrintFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PrinterError& printer) {
+        if (printer.kind() == PrinterError::Kind::NoDriver)
+            Msg(QStringLiteral("Printer Driver not found or WIN.INI printer information is "
+                               "missing or insufficient"),
+                MsgIcon::Critical, MsgButtons::Ok, MsgAnswer::Ok, QStringLiteral("Printer Error"));
+        else
+            Msg(QStringLiteral("Make sure your printer is ON and has paper! "), MsgIcon::Critical,
+                MsgButtons::Ok, MsgAnswer::Ok, QStringLiteral("Printer Error"));
+    } catch (...) {
+        const AppError failure = toAppError(std::current_exception());
+        Msg(QStringLiteral("Print Error: %1 - %2").arg(failure.number()).arg(failure.description()),
+            MsgIcon::Critical);
+    }
+}
+
+ReportWindow* runAndShow(const QString& reportName)
+{
+    const report::Definition definition = report::definitionFor(reportName);
+    if (definition.name.isEmpty())
+        return nullptr;
+    try {
+        rerun(definition, QString());
+    } catch (...) {
+        // Passed over: the window shows whatever the run left.
+    }
+    Cursor::normal();
+    ReportWindow* window = nullptr;
+    try {
+        window = show(definition);
+    } catch (...) {
+    }
+    cascadeMainWindow();
+    return window;
+}
+
+void runReportCommand(const QString& reportName)
+{
+    const auto& commands = menuCommands();
+    const auto command =
+        std::find_if(commands.cbegin(), commands.cend(),
+                     [&](const MenuCommand& c) { return reportName == QLatin1String(c.report); });
+    if (command == commands.cend())
+        return;
+    Cursor::busy();
+    if (!objJobs)
+        NewJobs();
+    for (const Check& check : command->checks) {
+        rsShared = objJobs->VerifyData(check.selector, QString(), QString());
+        if (!rsShared || rsShared->isEmpty()) {
+            CloseRecordset();
+            Cursor::normal();
+            Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
+            return;
+        }
+        CloseRecordset();
+    }
+    Cursor::normal();
+    runAndShow(reportName);
+}
+
+void showTicketSheet(const QString& ticketKey)
+{
+    const report::Definition definition = report::definitionFor(QStringLiteral("rptTicketOpen"));
+    try {
+        Cursor::busy();
+        QCoreApplication::processEvents();
+        rerun(definition, ticketKey);
+        Cursor::normal();
+        show(definition);
+        cascadeMainWindow();
+    } catch (...) {
+        Cursor::normal();
+        showPrintFailure(std::current_exception());
+    }
+}
+
+ReportWindow* openWindow(const QString& reportName)
+{
+    const auto it = windows().constFind(reportName);
+    return it == windows().constEnd() ? nullptr : it->data();
+}
+
+void releaseReports()
+{
+    const QStringList names = windows().keys();
+    for (const QString& name : names)
+        closeWindow(name);
+    DataReport::release();
+}
+
+} // namespace reports

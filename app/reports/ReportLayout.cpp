@@ -1,0 +1,639 @@
+#include "ReportLayout.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLocale>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace report {
+
+QList<Result::Group> groupRows(const Result& result, const QString& column)
+{
+    QList<Result::Group> groups;
+    const int index = result.columnIndex(column);
+    if (index < 0)
+        return groups;
+    QHash<QString, int> position;
+    for (int row = 0; row < result.rows.size(); ++row) {
+        const QVariant& value = result.rows.at(row).at(index);
+        // Null and empty text are one group, as the report prints them alike.
+        const QString key = value.toString();
+        auto it = position.constFind(key);
+        if (it == position.constEnd()) {
+            it = position.insert(key, static_cast<int>(groups.size()));
+            groups.append({value, {}});
+        }
+        groups[*it].rows.append(row);
+    }
+    return groups;
+}
+
+QPageLayout pageLayoutOf(const Definition& definition)
+{
+    const QMarginsF margins(
+        definition.marginLeft / TwipsPerPoint, definition.marginTop / TwipsPerPoint,
+        definition.marginRight / TwipsPerPoint, definition.marginBottom / TwipsPerPoint);
+    return QPageLayout(QPageSize(QPageSize::Letter), definition.orientation, margins,
+                       QPageLayout::Point);
+}
+
+QSizeF printableTwips(const QPageLayout& layout)
+{
+    const QRectF paint = layout.paintRect(QPageLayout::Point);
+    return paint.size() * TwipsPerPoint;
+}
+
+QFont fontFor(const FontSpec& spec)
+{
+    QFont font(spec.narrow ? QStringLiteral("Liberation Sans Narrow")
+                           : QStringLiteral("Liberation Sans"));
+    font.setPixelSize(qRound(spec.points * TwipsPerPoint));
+    font.setWeight(spec.black ? QFont::Black : spec.bold ? QFont::Bold : QFont::Normal);
+    // Unhinted outlines measure alike on the screen, a printer and a PDF file.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+namespace {
+
+QDateTime toDateTime(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(value.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), value.toTime());
+    default:
+        break;
+    }
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!parsed.isValid()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (date.isValid())
+            parsed = QDateTime(date, QTime(0, 0));
+    }
+    if (!parsed.isValid()) {
+        QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(text, QStringLiteral("HH:mm"));
+        if (time.isValid())
+            parsed = QDateTime(QDate(1899, 12, 30), time);
+    }
+    return parsed;
+}
+
+} // namespace
+
+QString formatValue(const QVariant& value, ValueFormat format, const QString& pattern)
+{
+    if (value.isNull())
+        return {};
+    if (format == ValueFormat::Text)
+        return value.toString();
+    const QDateTime moment = toDateTime(value);
+    if (!moment.isValid())
+        return value.toString();
+    // Fixed patterns, not the system's forms: the C locale keeps digits plain.
+    const QLocale c = QLocale::c();
+    switch (format) {
+    case ValueFormat::Date:
+        return c.toString(moment.date(), pattern);
+    case ValueFormat::Time:
+        return c.toString(moment.time(), pattern);
+    default:
+        return c.toString(moment, pattern);
+    }
+}
+
+namespace {
+
+struct FontEntry
+{
+    FontSpec spec;
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+bool sameSpec(const FontSpec& a, const FontSpec& b)
+{
+    return a.points == b.points && a.bold == b.bold && a.black == b.black && a.narrow == b.narrow;
+}
+
+// A band made concrete for one row: positions relative to the band's top.
+struct BandInstance
+{
+    qreal height = 0;
+    std::vector<PlacedText> texts;
+    QList<QLineF> rules;
+};
+
+class Layouter
+{
+public:
+    Layouter(const Definition& definition, const Result& result, const LayoutContext& context)
+        : m_def(definition), m_result(result), m_context(context)
+    {
+        m_out.pageSize = context.pageSize.isEmpty() ? printableTwips(pageLayoutOf(definition))
+                                                    : context.pageSize;
+        const QLocale system = QLocale::system();
+        m_longDate = system.toString(context.now.date(), QLocale::LongFormat);
+        m_shortDate = system.toString(context.now.date(), QLocale::ShortFormat);
+    }
+
+    Pages run();
+
+private:
+    int fontIndex(const FontSpec& spec);
+    QString literal(const QString& text) const;
+    QStringList wrap(const QString& text, qreal width, const FontEntry& font) const;
+    QString cut(const QString& text, qreal width, const FontEntry& font) const;
+    void alignLines(PlacedText& text) const;
+    BandInstance instantiate(const Band& band, const QVariantList* row, int count);
+    void newPage();
+    void put(const BandInstance& band, qreal y, size_t pageIndex = SIZE_MAX);
+    void place(BandInstance band, bool keepTogether);
+    void finish();
+
+    const Definition& m_def;
+    const Result& m_result;
+    const LayoutContext& m_context;
+    Pages m_out;
+    std::vector<FontEntry> m_fonts;
+    QString m_longDate;
+    QString m_shortDate;
+    BandInstance m_pageHeader;
+    BandInstance m_pageFooter;
+    qreal m_y = 0;
+    qreal m_contentTop = 0;
+    qreal m_limit = 0;
+};
+
+int Layouter::fontIndex(const FontSpec& spec)
+{
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (sameSpec(m_fonts[i].spec, spec))
+            return static_cast<int>(i);
+    }
+    const QFont font = fontFor(spec);
+    m_fonts.push_back({spec, font, QFontMetricsF(font)});
+    m_out.fonts.append(font);
+    return static_cast<int>(m_fonts.size() - 1);
+}
+
+QString Layouter::literal(const QString& text) const
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String("%i"), m_context.title);
+    out.replace(QLatin1String("%D"), m_longDate);
+    out.replace(QLatin1String("%d"), m_shortDate);
+    return out;
+}
+
+QStringList Layouter::wrap(const QString& text, qreal width, const FontEntry& font) const
+{
+    QString flat = text;
+    flat.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    flat.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    if (!flat.contains(QChar::LineSeparator) && font.metrics.horizontalAdvance(flat) <= width)
+        return {flat};
+
+    QStringList lines;
+    QTextLayout layout(flat, font.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        QString part = flat.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace()))
+            part.chop(1);
+        lines.append(part);
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+QString Layouter::cut(const QString& text, qreal width, const FontEntry& font) const
+{
+    QString line = text;
+    const qsizetype end = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (end >= 0)
+        line.truncate(end);
+    if (font.metrics.horizontalAdvance(line) <= width)
+        return line;
+    // The longest beginning that fits: the rest is cut off at the field's edge.
+    qsizetype low = 0;
+    qsizetype high = line.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (font.metrics.horizontalAdvance(line.left(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return line.left(low);
+}
+
+void Layouter::alignLines(PlacedText& text) const
+{
+    const QFontMetricsF& metrics = m_fonts[static_cast<size_t>(text.font)].metrics;
+    text.lineX.resize(text.lines.size());
+    for (qsizetype i = 0; i < text.lines.size(); ++i) {
+        qreal x = text.rect.left();
+        if (text.align != Align::Left) {
+            const qreal free = text.rect.width() - metrics.horizontalAdvance(text.lines.at(i));
+            x += text.align == Align::Center ? free / 2 : free;
+        }
+        text.lineX[i] = x;
+    }
+}
+
+BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, int count)
+{
+    BandInstance out;
+    out.height = band.height;
+    out.texts.reserve(static_cast<size_t>(band.fields.size()));
+    qreal growth = 0;
+    QList<QRectF> grown; // the extra room of fields that grew
+
+    for (const Field& field : band.fields) {
+        QString value;
+        PlacedText text;
+        switch (field.kind) {
+        case FieldKind::Literal:
+            text.source = field.text;
+            text.pageCodes = field.text.contains(QLatin1String("%p")) ||
+                             field.text.contains(QLatin1String("%P"));
+            value = literal(field.text);
+            break;
+        case FieldKind::Column: {
+            text.source = field.text;
+            const int index = m_result.columnIndex(field.text);
+            if (row && index >= 0 && index < row->size())
+                value = formatValue(row->at(index), field.format, field.pattern);
+            break;
+        }
+        case FieldKind::Count:
+            text.source = QStringLiteral("=Count");
+            value = QString::number(count);
+            break;
+        }
+
+        text.font = fontIndex(field.font);
+        const FontEntry& font = m_fonts[static_cast<size_t>(text.font)];
+        text.align = field.align;
+        text.rect = QRectF(field.rect);
+        text.lineHeight = font.metrics.lineSpacing();
+        text.baseline = text.rect.top() + font.metrics.ascent();
+
+        if (field.grows) {
+            text.lines = wrap(value, text.rect.width(), font);
+            qreal needed = text.lines.size() * text.lineHeight;
+            if (field.growLimit > 0) {
+                const qreal room = field.growLimit - text.rect.top();
+                if (needed > room) {
+                    const auto fit = std::max<qsizetype>(1, std::floor(room / text.lineHeight));
+                    text.lines = text.lines.mid(0, fit);
+                    needed = fit * text.lineHeight;
+                }
+            }
+            if (needed > text.rect.height()) {
+                const qreal extra = needed - text.rect.height();
+                grown.append(
+                    QRectF(text.rect.left(), text.rect.bottom(), text.rect.width(), extra));
+                text.rect.setHeight(needed);
+                if (field.growLimit <= 0)
+                    growth = std::max(growth, extra);
+            }
+        } else {
+            text.lines = {cut(value, text.rect.width(), font)};
+        }
+        alignLines(text);
+        out.texts.push_back(std::move(text));
+    }
+
+    for (const QLineF& rule : band.rules) {
+        // Ruled lines give way to a text that grew over them.
+        const bool covered = std::any_of(grown.cbegin(), grown.cend(), [&](const QRectF& area) {
+            return rule.y1() == rule.y2() && rule.y1() > area.top() && rule.y1() <= area.bottom() &&
+                   std::max(rule.x1(), rule.x2()) > area.left() &&
+                   std::min(rule.x1(), rule.x2()) < area.right();
+        });
+        if (!covered)
+            out.rules.append(rule);
+    }
+    out.height += growth;
+    return out;
+}
+
+void Layouter::put(const BandInstance& band, qreal y, size_t pageIndex)
+{
+    Page& page = m_out.pages[pageIndex == SIZE_MAX ? m_out.pages.size() - 1 : pageIndex];
+    for (PlacedText text : band.texts) {
+        text.rect.translate(0, y);
+        text.baseline += y;
+        page.texts.push_back(std::move(text));
+    }
+    for (const QLineF& rule : band.rules)
+        page.rules.append(rule.translated(0, y));
+}
+
+void Layouter::newPage()
+{
+    m_out.pages.emplace_back();
+    put(m_pageHeader, 0);
+    m_y = m_pageHeader.height;
+    m_contentTop = m_y;
+}
+
+void Layouter::place(BandInstance band, bool keepTogether)
+{
+    if (m_y + band.height > m_limit && m_y > m_contentTop && keepTogether)
+        newPage();
+    while (m_y + band.height > m_limit) {
+        // Too tall for the room left: what fits stays, the rest continues on
+        // the next page below its page header.
+        const qreal split = std::max<qreal>(m_limit - m_y, 0);
+        BandInstance here;
+        BandInstance rest;
+        here.height = split;
+        rest.height = band.height - split;
+        for (PlacedText& text : band.texts) {
+            const qsizetype count = text.lines.size();
+            qsizetype fitting = 0;
+            if (text.rect.top() < split) {
+                fitting = std::clamp<qsizetype>(
+                    static_cast<qsizetype>(std::floor((split - text.rect.top()) / text.lineHeight)),
+                    0, count);
+            }
+            if (text.rect.top() < split && fitting == count) {
+                here.texts.push_back(std::move(text));
+                continue;
+            }
+            PlacedText tail = text;
+            if (fitting > 0) {
+                text.lines = text.lines.mid(0, fitting);
+                text.lineX = text.lineX.mid(0, fitting);
+                text.rect.setHeight(fitting * text.lineHeight);
+                here.texts.push_back(std::move(text));
+                tail.lines = tail.lines.mid(fitting);
+                tail.lineX = tail.lineX.mid(fitting);
+                tail.rect = QRectF(tail.rect.left(), 0, tail.rect.width(),
+                                   tail.lines.size() * tail.lineHeight);
+            } else {
+                tail.rect.moveTop(std::max<qreal>(tail.rect.top() - split, 0));
+            }
+            tail.baseline =
+                tail.rect.top() + m_fonts[static_cast<size_t>(tail.font)].metrics.ascent();
+            rest.texts.push_back(std::move(tail));
+        }
+        for (const QLineF& rule : band.rules) {
+            if (std::max(rule.y1(), rule.y2()) <= split) {
+                here.rules.append(rule);
+            } else {
+                QLineF moved = rule.translated(0, -split);
+                moved.setP1(QPointF(moved.x1(), std::max<qreal>(moved.y1(), 0)));
+                moved.setP2(QPointF(moved.x2(), std::max<qreal>(moved.y2(), 0)));
+                rest.rules.append(moved);
+            }
+        }
+        for (const PlacedText& text : rest.texts)
+            rest.height = std::max(rest.height, text.rect.bottom());
+        if (here.texts.empty() && here.rules.isEmpty() && m_y <= m_contentTop) {
+            // Nothing fits even on an empty page: the page is too small for
+            // this band; put it as it is rather than loop.
+            break;
+        }
+        put(here, m_y);
+        newPage();
+        band = std::move(rest);
+    }
+    put(band, m_y);
+    m_y += band.height;
+}
+
+void Layouter::finish()
+{
+    const int total = m_out.pageCount();
+    for (int index = 0; index < total; ++index) {
+        // The page footer sits at the bottom of the printable area.
+        put(m_pageFooter, m_limit, static_cast<size_t>(index));
+        Page& page = m_out.pages[static_cast<size_t>(index)];
+        for (PlacedText& text : page.texts) {
+            if (!text.pageCodes)
+                continue;
+            QString value = literal(text.source);
+            value.replace(QLatin1String("%p"), QString::number(index + 1));
+            value.replace(QLatin1String("%P"), QString::number(total));
+            text.lines = {value};
+            alignLines(text);
+        }
+    }
+}
+
+Pages Layouter::run()
+{
+    m_pageHeader = instantiate(m_def.pageHeader, nullptr, 0);
+    m_pageFooter = instantiate(m_def.pageFooter, nullptr, 0);
+    m_limit = m_out.pageSize.height() - m_pageFooter.height;
+
+    newPage();
+    const bool grouped = !m_def.groupColumn.isEmpty();
+    QList<Result::Group> groups;
+    if (grouped) {
+        groups = m_result.groupColumn.compare(m_def.groupColumn, Qt::CaseInsensitive) == 0
+                     ? m_result.groups
+                     : groupRows(m_result, m_def.groupColumn);
+    } else {
+        Result::Group all;
+        all.rows.reserve(m_result.rows.size());
+        for (int row = 0; row < m_result.rows.size(); ++row)
+            all.rows.append(row);
+        groups.append(all);
+    }
+
+    const bool hasReportFooter = !m_def.reportFooter.isEmpty();
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const Result::Group& group = groups.at(g);
+        const QVariantList* first =
+            group.rows.isEmpty() ? nullptr : &m_result.rows.at(group.rows.first());
+        if (grouped) {
+            BandInstance header = instantiate(m_def.groupHeader, first, 0);
+            // A group header never stands alone at the foot of a page.
+            if (first) {
+                const BandInstance firstDetail = instantiate(m_def.detail, first, 0);
+                if (m_y + header.height + firstDetail.height > m_limit && m_y > m_contentTop)
+                    newPage();
+            }
+            place(std::move(header), true);
+        }
+        for (const int row : group.rows)
+            place(instantiate(m_def.detail, &m_result.rows.at(row), 0), m_def.keepDetailTogether);
+        if (grouped) {
+            place(instantiate(m_def.groupFooter, first, static_cast<int>(group.rows.size())), true);
+            if (m_def.pageBreakAfterGroup && (g + 1 < groups.size() || hasReportFooter))
+                newPage();
+        }
+    }
+    if (hasReportFooter)
+        place(instantiate(m_def.reportFooter, nullptr, static_cast<int>(m_result.rows.size())),
+              true);
+
+    finish();
+    return std::move(m_out);
+}
+
+} // namespace
+
+Pages layOut(const Definition& definition, const Result& result, const LayoutContext& context)
+{
+    return Layouter(definition, result, context).run();
+}
+
+void paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from, int to)
+{
+    if (to < 0 || to >= pages.pageCount())
+        to = pages.pageCount() - 1;
+    const qreal scaleX = device.logicalDpiX() / TwipsPerInch;
+    const qreal scaleY = device.logicalDpiY() / TwipsPerInch;
+    QPen pen(Qt::black);
+    pen.setWidthF(12); // about 1/120 inch
+    for (int index = from; index <= to; ++index) {
+        if (index > from)
+            device.newPage();
+        const Page& page = pages.pages[static_cast<size_t>(index)];
+        painter.save();
+        painter.scale(scaleX, scaleY);
+        painter.setPen(pen);
+        painter.drawLines(page.rules);
+        int current = -1;
+        for (const PlacedText& text : page.texts) {
+            if (text.lines.isEmpty() || (text.lines.size() == 1 && text.lines.first().isEmpty()))
+                continue;
+            if (text.font != current) {
+                current = text.font;
+                painter.setFont(pages.fonts.at(current));
+            }
+            for (qsizetype i = 0; i < text.lines.size(); ++i)
+                painter.drawText(QPointF(text.lineX.at(i), text.baseline + i * text.lineHeight),
+                                 text.lines.at(i));
+        }
+        painter.restore();
+    }
+}
+
+bool exportPdf(const Definition& definition, const Pages& pages, const QString& path,
+               const QString& title, QString* error)
+{
+    // Written aside and put in place at the end, so a failure never leaves a
+    // half-written file under the chosen name.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(pageLayoutOf(definition));
+        writer.setCreator(QStringLiteral("Corvane"));
+        writer.setTitle(title);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            if (error)
+                *error = QStringLiteral("The PDF writer could not start.");
+            file.cancelWriting();
+            return false;
+        }
+        paintPages(painter, writer, pages);
+        painter.end();
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+QString csvCell(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+} // namespace
+
+QString toCsv(const Definition& definition, const Result& result)
+{
+    QList<const Field*> fields;
+    for (const Field& field : definition.detail.fields) {
+        if (!field.caption.isEmpty() && field.kind == FieldKind::Column)
+            fields.append(&field);
+    }
+    const bool grouped = !definition.groupColumn.isEmpty();
+    QStringList header;
+    if (grouped)
+        header.append(csvCell(definition.groupColumn));
+    for (const Field* field : fields)
+        header.append(csvCell(field->caption));
+
+    QString out = header.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    auto writeRow = [&](int row, const QString& groupValue) {
+        QStringList cells;
+        if (grouped)
+            cells.append(csvCell(groupValue));
+        for (const Field* field : fields) {
+            const int index = result.columnIndex(field->text);
+            cells.append(csvCell(index < 0 ? QString()
+                                           : formatValue(result.rows.at(row).at(index),
+                                                         field->format, field->pattern)));
+        }
+        out += cells.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    };
+    if (grouped) {
+        const QList<Result::Group> groups =
+            result.groupColumn.compare(definition.groupColumn, Qt::CaseInsensitive) == 0
+                ? result.groups
+                : groupRows(result, definition.groupColumn);
+        for (const Result::Group& group : groups) {
+            for (const int row : group.rows)
+                writeRow(row, group.value.toString());
+        }
+    } else {
+        for (int row = 0; row < result.rows.size(); ++row)
+            writeRow(row, QString());
+    }
+    return out;
+}
+
+} // namespace report
