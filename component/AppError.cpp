@@ -6,4 +6,7 @@ AppError::AppError(int number, QString description)
 {
 }
 
-const char* AppError::what() const noexcept { return m_what.constData(); }
+const char* AppError::what() const noexcept
+{
+    return m_what.constData();
+}

@@ -10,7 +10,8 @@
 class TESSALY_EXPORT AppError : public std::exception
 {
 public:
-    enum Number : int {
+    enum Number : int
+    {
         FileNotFound = 53,
         PathFileAccess = 75,
         ObjectNotSet = 91,

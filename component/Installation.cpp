@@ -40,6 +40,14 @@ const QStringList& tableSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS tblConfig (ConfigID TEXT NOT NULL PRIMARY KEY, "
                        "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, "
                        "Phone1 TEXT, Email TEXT, URL TEXT, ModDate TEXT)"),
+        // Status has two values, so the index narrows nothing for whole rows: tell the
+        // planner, so that reads of whole tickets scan the table in order instead of
+        // jumping through the index (which still serves the key-only checks).
+        // (analysing the one-row table creates the statistics table cheaply).
+        QStringLiteral("ANALYZE tblConfig"),
+        QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'"),
+        QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tblTickets', "
+                       "'ixTicketsStatus', '100000 100000 1')"),
     };
     return statements;
 }

@@ -88,7 +88,7 @@ public:
 
     // The three members of the interface.
     std::unique_ptr<DbConnection> conDataBase;
-    QString strConnect; // names the database and the key setting, never the key
+    QString strConnect;  // names the database and the key setting, never the key
     QString strFunction; // the write operation that failed last
 
 private:

@@ -4,9 +4,15 @@ namespace {
 MessageService* g_service = nullptr;
 }
 
-void MessageService::install(MessageService* service) { g_service = service; }
+void MessageService::install(MessageService* service)
+{
+    g_service = service;
+}
 
-MessageService* MessageService::current() { return g_service; }
+MessageService* MessageService::current()
+{
+    return g_service;
+}
 
 MsgAnswer MessageService::ask(const MsgBox& box)
 {

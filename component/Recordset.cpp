@@ -7,7 +7,10 @@ Recordset::Recordset(QStringList columns, QList<QVariantList> rows)
 {
 }
 
-void Recordset::MoveFirst() { m_pos = 0; }
+void Recordset::MoveFirst()
+{
+    m_pos = 0;
+}
 
 void Recordset::MoveNext()
 {
@@ -18,9 +21,15 @@ void Recordset::MoveNext()
     ++m_pos;
 }
 
-bool Recordset::isEOF() const { return m_pos >= rowCount(); }
+bool Recordset::isEOF() const
+{
+    return m_pos >= rowCount();
+}
 
-bool Recordset::isBOF() const { return m_pos < 0 || m_rows.isEmpty(); }
+bool Recordset::isBOF() const
+{
+    return m_pos < 0 || m_rows.isEmpty();
+}
 
 int Recordset::columnIndex(const QString& column) const
 {
