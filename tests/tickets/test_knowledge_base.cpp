@@ -1,0 +1,199 @@
+#include "ListFill.h"
+#include "TicketFixture.h"
+#include "frmAddTicket.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeView>
+
+namespace {
+const QString NoClosed = QStringLiteral(
+    "No Closed tickets exist! You must have Closed tickets with Solutions before the Knowledge "
+    "Base can be loaded. ");
+const QString BadLength = QStringLiteral("Key word or phrase must be 3 to 25 characters. ");
+const QString NothingFound =
+    QStringLiteral("No Problem descriptions containing that key word or phrase were found! ");
+
+class KnowledgeBaseTest : public TicketFixture
+{
+protected:
+    KnowledgeBaseTest() { addReferenceData(); }
+
+    void addKnowledge()
+    {
+        addClosedTicket(QStringLiteral("Ann"), QStringLiteral("Monitor flickers after lunch"),
+                        QStringLiteral("Replaced the cable"));
+        addClosedTicket(QStringLiteral("Bob"), QStringLiteral("Cannot print O'Brien's report"),
+                        QStringLiteral("Reinstalled the driver"));
+        addClosedTicket(QStringLiteral("Cyd"), QStringLiteral("The MONITOR stays black"),
+                        QString());
+        // Open tickets are no knowledge.
+        inst.addTicket(QStringLiteral("Dee"), QStringLiteral("OPEN"),
+                       QStringLiteral("monitor on fire"));
+    }
+
+    void search(frmAddTicket* w, const QString& keyWord)
+    {
+        auto* box = find<QLineEdit>(w, "txtSearch");
+        box->clear();
+        typeInto(box, keyWord);
+        click(find<QPushButton>(w, "cmdSearch"));
+    }
+
+    QStringList resultKeys(frmAddTicket* w)
+    {
+        QStringList keys;
+        for (int row = 0; row < w->resultModel().rowCount(); ++row)
+            keys.append(w->resultModel().key(row));
+        keys.sort();
+        return keys;
+    }
+};
+
+TEST_F(KnowledgeBaseTest, WithoutClosedTicketsEverySearchSaysSoFirst)
+{
+    inst.addTicket(QStringLiteral("Dee"), QStringLiteral("OPEN"), QStringLiteral("monitor"));
+    auto* w = open<frmAddTicket>();
+    for (const QString& keyWord : {QString(), QStringLiteral("ab"), QStringLiteral("monitor")}) {
+        SCOPED_TRACE(keyWord.toStdString());
+        msgs.clear();
+        search(w, keyWord);
+        ASSERT_EQ(msgs.boxes().size(), 1);
+        EXPECT_EQ(msgs.last().text, NoClosed);
+        EXPECT_EQ(msgs.last().icon, MsgIcon::Exclamation);
+    }
+    EXPECT_EQ(w->resultModel().rowCount(), 0);
+}
+
+TEST_F(KnowledgeBaseTest, KeyWordNeedsThreeCharactersAfterTrimming)
+{
+    addKnowledge();
+    auto* w = open<frmAddTicket>();
+    struct Case
+    {
+        QString typed;
+        QString boxAfter;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {"ab", "ab", true},    {"   ab   ", "ab", true},          {"", "", true},
+        {"nit", "nit", false}, {"  monitor  ", "monitor", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        msgs.clear();
+        search(w, c.typed);
+        EXPECT_EQ(find<QLineEdit>(w, "txtSearch")->text(), c.boxAfter);
+        if (c.refused) {
+            ASSERT_EQ(msgs.boxes().size(), 1);
+            EXPECT_EQ(msgs.last().text, BadLength);
+            EXPECT_EQ(msgs.last().icon, MsgIcon::Exclamation);
+            EXPECT_EQ(w->focusWidget()->objectName(), QStringLiteral("txtSearch"));
+        } else {
+            EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
+            EXPECT_EQ(w->resultModel().rowCount(), 2);
+            EXPECT_EQ(w->focusWidget()->objectName(), QStringLiteral("lvTickets"));
+        }
+    }
+}
+
+TEST_F(KnowledgeBaseTest, SearchBoxTakesNoTwentySixthCharacter)
+{
+    auto* w = open<frmAddTicket>();
+    typeInto(find<QLineEdit>(w, "txtSearch"), QString(30, QLatin1Char('k')));
+    EXPECT_EQ(find<QLineEdit>(w, "txtSearch")->text().size(), 25);
+}
+
+TEST_F(KnowledgeBaseTest, FindsClosedTicketsRegardlessOfCaseAndApostrophes)
+{
+    addKnowledge();
+    auto* w = open<frmAddTicket>();
+    search(w, QStringLiteral("monitor"));
+    EXPECT_EQ(resultKeys(w).size(), 2);
+    EXPECT_EQ(w->resultModel().columnCount(), 9);
+    QStringList headers;
+    for (int c = 0; c < 9; ++c)
+        headers.append(w->resultModel().headerData(c, Qt::Horizontal).toString());
+    EXPECT_EQ(headers, QStringList({"TICKET NO.", "PROBLEM", "SOLUTION", "DEPARTMENT", "CALLER",
+                                    "CALL DATE", "CALL TIME", "TECHNICIAN", "LOCATION"}));
+
+    search(w, QStringLiteral("o'brien"));
+    ASSERT_EQ(w->resultModel().rowCount(), 1);
+    EXPECT_EQ(w->resultModel().text(0, 4), QStringLiteral("Bob"));
+    // Nothing was disturbed by the quote.
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 4);
+
+    search(w, QStringLiteral("' OR 1=1 --"));
+    EXPECT_EQ(msgs.texts().last(), NothingFound);
+}
+
+TEST_F(KnowledgeBaseTest, NothingFoundClearsTheWholeWindowAndFetchesTheKeyAnew)
+{
+    addKnowledge();
+    auto* w = open<frmAddTicket>();
+    search(w, QStringLiteral("monitor"));
+    clickRow(find<QTreeView>(w, "lvTickets"), 0);
+    typeInto(find<QLineEdit>(w, "txtBox(0)"), QStringLiteral("Someone"));
+    typeInto(find<QTextEdit>(w, "rtBox(0)"), QStringLiteral("Keyboard sticky"));
+    // Another desk took a ticket meanwhile.
+    inst.addTicket(QStringLiteral("Eve"));
+    const QString keyBefore = find<QLabel>(w, "lblTicketID")->text();
+    msgs.clear();
+
+    search(w, QStringLiteral("keyboard"));
+    ASSERT_EQ(msgs.boxes().size(), 1);
+    EXPECT_EQ(msgs.last().text, NothingFound);
+    EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(w->resultModel().rowCount(), 0);
+    EXPECT_TRUE(find<QLineEdit>(w, "txtBox(0)")->text().isEmpty());
+    EXPECT_TRUE(find<QTextEdit>(w, "rtBox(0)")->toPlainText().isEmpty());
+    EXPECT_TRUE(find<QTextEdit>(w, "rtBox(1)")->toPlainText().isEmpty());
+    EXPECT_TRUE(find<QLabel>(w, "lblData(0)")->text().isEmpty());
+    EXPECT_TRUE(find<QLineEdit>(w, "txtSearch")->text().isEmpty());
+    EXPECT_NE(find<QLabel>(w, "lblTicketID")->text(), keyBefore);
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), QStringLiteral("T-6"));
+}
+
+TEST_F(KnowledgeBaseTest, ClickingARowShowsItsSolutionAndClearKeepsTheRows)
+{
+    addKnowledge();
+    auto* w = open<frmAddTicket>();
+    search(w, QStringLiteral("print"));
+    auto* view = find<QTreeView>(w, "lvTickets");
+    clickRow(view, 0);
+    EXPECT_EQ(find<QTextEdit>(w, "rtBox(1)")->toPlainText(),
+              QStringLiteral("Reinstalled the driver"));
+    EXPECT_EQ(find<QLabel>(w, "lblData(0)")->text(), QStringLiteral("Bob"));
+    EXPECT_EQ(find<QLabel>(w, "lblData(1)")->text(), QStringLiteral("Accounts"));
+    EXPECT_EQ(find<QLabel>(w, "lblData(2)")->text(), QStringLiteral("Head Office"));
+    // Nothing of the found ticket goes into the ticket being entered.
+    EXPECT_TRUE(find<QLineEdit>(w, "txtBox(0)")->text().isEmpty());
+
+    // A new search keeps the pane until one of its rows is clicked.
+    search(w, QStringLiteral("black"));
+    EXPECT_EQ(find<QTextEdit>(w, "rtBox(1)")->toPlainText(),
+              QStringLiteral("Reinstalled the driver"));
+    clickRow(view, 0);
+    EXPECT_TRUE(find<QTextEdit>(w, "rtBox(1)")->toPlainText().isEmpty()); // no solution stored
+    EXPECT_EQ(find<QLabel>(w, "lblData(0)")->text(), QStringLiteral("Cyd"));
+
+    click(find<QPushButton>(w, "cmdClear"));
+    EXPECT_EQ(w->resultModel().rowCount(), 1);
+    EXPECT_TRUE(find<QLabel>(w, "lblData(0)")->text().isEmpty());
+    EXPECT_TRUE(find<QLineEdit>(w, "txtSearch")->text().isEmpty());
+    EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
+}
+
+TEST_F(KnowledgeBaseTest, ClickingIntoTheEmptyListSaysNoRecords)
+{
+    auto* w = open<frmAddTicket>();
+    clickEmptyPart(find<QTreeView>(w, "lvTickets"));
+    ASSERT_EQ(msgs.boxes().size(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("No records found! "));
+    EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+}
+
+} // namespace
