@@ -33,6 +33,11 @@ const Kind kinds[] = {
      "L-", "Location", "Location", "txtBox(0)", "lvLocations", "Delete this Location?"},
 };
 
+void PrintTo(const Kind& kind, std::ostream* os)
+{
+    *os << kind.word;
+}
+
 class RecordWindows : public RefdataTest, public ::testing::WithParamInterface<Kind>
 {
 protected:
@@ -234,7 +239,7 @@ TEST_P(RecordWindows, DeleteWithNothingSelectedStillAsksBothQuestions)
 
     ASSERT_EQ(boxes.boxes().size(), 2);
     EXPECT_EQ(boxes.boxes()[0].text,
-              QString(kind().deleteQuestion) + "\n\nOnce deleted it can't be recovered!");
+              QString(kind().deleteQuestion) + "\r\n\r\nOnce deleted it can't be recovered!");
     EXPECT_EQ(boxes.boxes()[1].text, text("%1 Deleted. Do you want to delete another %1? "));
     EXPECT_EQ(boxes.boxes()[1].defaultButton, MsgAnswer::No);
     EXPECT_EQ(count(kind().table), 2);
@@ -289,8 +294,9 @@ TEST_P(RecordWindows, AMissingIconShowsTheLoadErrorAndLeavesTheListsEmpty)
         EXPECT_EQ(boxes.last().icon, MsgIcon::None);
         for (QComboBox* list : window->findChildren<QComboBox*>())
             EXPECT_EQ(list->count(), 0);
-        if (auto* view = window->findChild<QTreeView*>())
+        if (auto* view = window->findChild<QTreeView*>()) {
             EXPECT_EQ(view->model()->rowCount(), 0);
+        }
         delete window.data();
     }
 }
@@ -344,6 +350,11 @@ const RequiredCase requiredCases[] = {
     {"frmConfig", "txtBox(4)", "State / Prov is missing! "},
     {"frmConfig", "txtBox(5)", "Postal Code is missing! "},
 };
+
+void PrintTo(const RequiredCase& c, std::ostream* os)
+{
+    *os << c.window << ' ' << c.control;
+}
 
 class RequiredFields : public RefdataTest, public ::testing::WithParamInterface<RequiredCase>
 {

@@ -14,6 +14,12 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 // A temporary installation, scripted message boxes and one open reference
 // window, driven through its real controls.
 class RefdataTest : public ::testing::Test

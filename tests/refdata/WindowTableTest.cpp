@@ -110,6 +110,11 @@ const std::vector<WindowExpect> windows = {
      {}},
 };
 
+void PrintTo(const WindowExpect& expect, std::ostream* os)
+{
+    *os << expect.name;
+}
+
 class WindowTable : public RefdataTest, public ::testing::WithParamInterface<WindowExpect>
 {
 };
