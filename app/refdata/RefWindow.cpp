@@ -70,7 +70,11 @@ QString applyCase(const QString& text, TextCase textCase)
 int boxWidth(const QWidget* widget, int characters)
 {
     const int chars = characters <= 0 ? 40 : qBound(6, characters, 35);
-    return widget->fontMetrics().averageCharWidth() * (chars + 3);
+    const QFontMetrics metrics = widget->fontMetrics();
+    // Digits run wider than the average letter; telephone numbers must fit.
+    const int charWidth =
+        qMax(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0')));
+    return charWidth * (chars + 3);
 }
 
 } // namespace
@@ -277,7 +281,10 @@ void RefWindow::fillListView()
         m_model->fill(list);
     });
     CloseRecordset();
-    m_listView->header()->resizeSections(QHeaderView::ResizeToContents);
+    QHeaderView* header = m_listView->header();
+    header->resizeSections(QHeaderView::ResizeToContents);
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column, header->sectionSize(column) + 14);
     Cursor::normal();
     if (filled && empty) {
         Msg(NoRecordsMatching, MsgIcon::Critical);
