@@ -1,0 +1,322 @@
+#include "DataReport.h"
+#include "Register.h"
+#include "Registry.h"
+#include "ReportCommands.h"
+#include "ReportDefinitions.h"
+#include "ReportFixture.h"
+#include "ReportWindow.h"
+#include "modGlobal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<ReportWindow*> reportWindows()
+{
+    QList<ReportWindow*> out;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<ReportWindow*>(top))
+            out.append(window);
+    }
+    return out;
+}
+
+void trigger(ReportWindow* window, const char* action)
+{
+    QAction* found = window->findChild<QAction*>(action);
+    ASSERT_NE(found, nullptr) << action;
+    found->trigger();
+}
+
+QByteArray fileStart(const QString& path, int bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+} // namespace
+
+TEST_F(ReportTest, ReportCommandsCheckFirstAndSayWhatIsMissing)
+{
+    addTicket({.caller = "open only"});
+    struct Case
+    {
+        const char* report;
+        const char* message; // empty: the report opens
+    };
+    const Case cases[] = {
+        {"rptOpenTickets", ""},
+        {"rptOpenDept", ""},
+        {"rptOpenTech", ""},
+        {"rptOpenPriority", ""},
+        {"rptClosedTickets", "No closed tickets exist! "},
+        {"rptClosedDept", "No closed tickets exist! "},
+        {"rptClosedTech", "No closed tickets exist! "},
+        {"rptDeptList", "No Department records exist! "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        messages.clear();
+        reports::runReportCommand(c.report);
+        if (QString(c.message).isEmpty()) {
+            EXPECT_TRUE(messages.boxes().isEmpty());
+            ASSERT_NE(reports::openWindow(c.report), nullptr);
+            EXPECT_TRUE(reports::openWindow(c.report)->isVisible());
+        } else {
+            ASSERT_EQ(messages.texts(), QStringList(c.message));
+            EXPECT_EQ(messages.last().icon, MsgIcon::Exclamation);
+            EXPECT_EQ(messages.last().title, "Corvane");
+            EXPECT_EQ(reports::openWindow(c.report), nullptr);
+        }
+    }
+    // Several different reports at once, each a top-level window.
+    EXPECT_EQ(reportWindows().size(), 4);
+    for (ReportWindow* window : reportWindows())
+        EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(rsShared, nullptr);
+}
+
+TEST_F(ReportTest, OpenTicketsMessagesDifferOnlyInTheirCapital)
+{
+    reports::runReportCommand("rptOpenTickets");
+    reports::runReportCommand("rptOpenPriority");
+    EXPECT_EQ(messages.texts(),
+              QStringList({"No Open tickets exist! ", "No open tickets exist! "}));
+}
+
+TEST_F(ReportTest, DepartmentListChecksDepartmentsThenLocations)
+{
+    install.addDepartment("Accounting");
+    reports::runReportCommand("rptDeptList");
+    EXPECT_EQ(messages.texts(), QStringList("No Location records exist! "));
+    EXPECT_EQ(reports::openWindow("rptDeptList"), nullptr);
+
+    messages.clear();
+    install.addLocation("Main Campus");
+    reports::runReportCommand("rptDeptList");
+    EXPECT_TRUE(messages.boxes().isEmpty());
+    ASSERT_NE(reports::openWindow("rptDeptList"), nullptr);
+}
+
+TEST_F(ReportTest, ChoosingAReportAgainReplacesItsWindowWithCurrentData)
+{
+    addTicket({.caller = "first"});
+    reports::runReportCommand("rptOpenTickets");
+    QPointer<ReportWindow> before = reports::openWindow("rptOpenTickets");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->result().rows.size(), 1);
+
+    addTicket({.caller = "second"});
+    reports::runReportCommand("rptOpenTickets");
+    flushDeletes();
+    EXPECT_TRUE(before.isNull());
+    ASSERT_EQ(reportWindows().size(), 1);
+    EXPECT_EQ(reportWindows().first()->result().rows.size(), 2);
+}
+
+TEST_F(ReportTest, TheWindowIsSetUpAsItsReportSays)
+{
+    addTicket({.caller = "x"});
+    reports::runReportCommand("rptClosedTickets"); // nothing closed: no window
+    reports::runReportCommand("rptOpenTickets");
+    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Orrimoor Technical Services     Open Tickets Report");
+    EXPECT_EQ(window->objectName(), "rptOpenTickets");
+    EXPECT_EQ(window->parentWidget(), nullptr);
+    const double dpi = window->logicalDpiX();
+    EXPECT_NEAR(window->width(), 15345 * dpi / 1440, 2);
+    EXPECT_EQ(window->definition().orientation, QPageLayout::Landscape);
+    EXPECT_EQ(window->pageCount(), 1);
+    EXPECT_EQ(window->pageText(), "Page 1 of 1");
+
+    strCompany.clear();
+    reports::showTicketSheet("T-1");
+    ReportWindow* sheet = reports::openWindow("rptTicketOpen");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), "     Corvane Open Ticket");
+    EXPECT_EQ(sheet->definition().orientation, QPageLayout::Portrait);
+    EXPECT_NEAR(sheet->height(), 9500 * sheet->logicalDpiY() / 1440, 2);
+}
+
+TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)
+{
+    for (int i = 0; i < 60; ++i)
+        addTicket({.caller = QString("Caller %1").arg(i)});
+    reports::runReportCommand("rptOpenTickets");
+    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    ASSERT_NE(window, nullptr);
+    const int pages = window->pageCount();
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(window->pages().pageCount(), pages);
+
+    struct Step
+    {
+        const char* action;
+        int page;
+    };
+    const Step steps[] = {{"cmdNext", 2},     {"cmdNext", 3},     {"cmdPrevious", 2},
+                          {"cmdLast", pages}, {"cmdNext", pages}, {"cmdFirst", 1},
+                          {"cmdPrevious", 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        trigger(window, step.action);
+        EXPECT_EQ(window->currentPage(), step.page);
+        EXPECT_EQ(window->pageText(), QString("Page %1 of %2").arg(step.page).arg(pages));
+    }
+}
+
+TEST_F(ReportTest, PrintWithoutAPrinterSaysSoAndPrintsToTheChosenPrinter)
+{
+    addTicket({.caller = "x"});
+    reports::runReportCommand("rptOpenTickets");
+    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    ASSERT_NE(window, nullptr);
+
+    printing.printerInstalled = false;
+    trigger(window, "cmdPrint");
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "Printer Driver not found or WIN.INI printer information is missing or "
+              "insufficient");
+    EXPECT_EQ(messages.last().title, "Printer Error");
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(printing.printDialogs, 0);
+
+    messages.clear();
+    printing.printerInstalled = true;
+    printing.acceptDialog = false;
+    trigger(window, "cmdPrint");
+    EXPECT_FALSE(QFileInfo::exists(printing.printFile));
+
+    printing.acceptDialog = true;
+    trigger(window, "cmdPrint");
+    EXPECT_TRUE(messages.boxes().isEmpty());
+    EXPECT_EQ(fileStart(printing.printFile, 5), "%PDF-");
+}
+
+TEST_F(ReportTest, APrinterThatFailsAsksForPowerAndPaper)
+{
+    addTicket({.caller = "x"});
+    reports::runReportCommand("rptOpenTickets");
+    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    ASSERT_NE(window, nullptr);
+    printing.printFile = out.filePath("no/such/folder/printed.pdf");
+    trigger(window, "cmdPrint");
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.last().text, "Make sure your printer is ON and has paper! ");
+    EXPECT_EQ(messages.last().title, "Printer Error");
+}
+
+TEST_F(ReportTest, ExportsWritePdfAndCsvOrSayWhyNot)
+{
+    addTicket({.caller = "Jo"});
+    reports::runReportCommand("rptOpenTickets");
+    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    ASSERT_NE(window, nullptr);
+
+    const QString pdf = out.filePath("open.pdf");
+    const QString csv = out.filePath("open.csv");
+    printing.saveNames = {pdf, csv, QString()};
+    trigger(window, "cmdExportPdf");
+    trigger(window, "cmdExportCsv");
+    trigger(window, "cmdExportPdf"); // cancelled: nothing happens
+    EXPECT_TRUE(messages.boxes().isEmpty());
+    EXPECT_EQ(fileStart(pdf, 5), "%PDF-");
+    const QString text = QString::fromUtf8(fileStart(csv, 4096));
+    EXPECT_TRUE(text.contains("TICKET,DEPARTMENT,LOCATION"));
+    EXPECT_TRUE(text.contains("T-1,Accounting,Main Campus,Jo,"));
+
+    const QString bad = out.filePath("missing/folder/open.pdf");
+    printing.saveNames = {bad};
+    trigger(window, "cmdExportPdf");
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_TRUE(messages.last().text.startsWith("Export Error: "));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_FALSE(QFileInfo::exists(bad));
+}
+
+TEST_F(ReportTest, OneSheetWindowAtATimeShowingTheLatestTicket)
+{
+    const QString first = addTicket({.caller = "First"});
+    const QString second = addTicket({.caller = "Second"});
+    registerReports();
+    ASSERT_TRUE(Registry::runAction("rptTicketOpen", first));
+    ASSERT_TRUE(Registry::runAction("rptTicketOpen", second));
+    flushDeletes();
+    const QList<ReportWindow*> windows = reportWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.first()->result().rows.size(), 1);
+    EXPECT_EQ(ReportTest::keys(windows.first()->result()), QStringList(second));
+    EXPECT_EQ(windows.first()->pageCount(), 1);
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(ReportTest, ASheetThatCannotBeReadShowsAPrintError)
+{
+    const QString key = addTicket({.caller = "x"});
+    QFile::remove(install.databasePath());
+    reports::showTicketSheet(key);
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.last().text, "Print Error: 53 - File not found");
+    EXPECT_EQ(messages.last().title, "Corvane");
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(reports::openWindow("rptTicketOpen"), nullptr);
+}
+
+TEST_F(ReportTest, AListReportShowsItsWindowEvenWhenTheRunFails)
+{
+    QFile::remove(install.databasePath());
+    reports::runAndShow("rptOpenTickets");
+    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->result().rows.size(), 0);
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(ReportTest, ReportCommandsCascadeTheMainWindowsChildren)
+{
+    addTicket({.caller = "x"});
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(900, 700);
+    QList<QMdiSubWindow*> subs;
+    for (int i = 0; i < 2; ++i) {
+        auto* sub = area->addSubWindow(new QLabel("child"));
+        sub->setGeometry(0, 0, 200, 150);
+        sub->show();
+        subs.append(sub);
+    }
+    main.show();
+    reports::runReportCommand("rptOpenTickets");
+    EXPECT_NE(subs.at(0)->pos(), subs.at(1)->pos());
+}
+
+TEST_F(ReportTest, ReleaseClosesTheWindowsAndTheConnection)
+{
+    addTicket({.caller = "x"});
+    registerReports();
+    ASSERT_TRUE(Registry::runAction("rptOpenTech"));
+    ASSERT_TRUE(Registry::runAction("rptTicketOpen", "T-1"));
+    EXPECT_TRUE(DataReport::instance().connected());
+    ASSERT_TRUE(Registry::runAction("dataReport.release"));
+    flushDeletes();
+    EXPECT_TRUE(reportWindows().isEmpty());
+    EXPECT_FALSE(DataReport::exists());
+}

@@ -1,0 +1,183 @@
+#include "DataReport.h"
+
+#include "AppError.h"
+#include "ReportFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QStringList groupValues(const report::Result& result)
+{
+    QStringList out;
+    for (const auto& group : result.groups)
+        out.append(group.value.toString());
+    return out;
+}
+
+} // namespace
+
+TEST_F(ReportTest, OpenTicketsComeNewestCallFirstAndClosedOldestClosingFirst)
+{
+    const QString march = addTicket({.caller = "March", .dateIn = QDate(2025, 3, 5)});
+    const QString june = addTicket({.caller = "June", .dateIn = QDate(2025, 6, 1)});
+    const QString jan = addTicket({.caller = "Jan", .dateIn = QDate(2025, 1, 20)});
+    const QString closedLate = addTicket({.caller = "Late",
+                                          .status = "CLOSED",
+                                          .dateOut = QDate(2025, 9, 1),
+                                          .timeOut = QTime(8, 0),
+                                          .solution = "Rebooted"});
+    const QString closedEarly = addTicket({.caller = "Early",
+                                           .status = "CLOSED",
+                                           .dateOut = QDate(2025, 2, 1),
+                                           .timeOut = QTime(8, 0),
+                                           .solution = "Rebooted"});
+
+    DataReport& data = DataReport::instance();
+    data.Run("cmdOpenTickets");
+    data.Run("cmdClosedTickets");
+    EXPECT_EQ(keys(*data.result("cmdOpenTickets")), QStringList({june, march, jan}));
+    EXPECT_EQ(keys(*data.result("cmdClosedTickets")), QStringList({closedEarly, closedLate}));
+}
+
+TEST_F(ReportTest, PriorityGroupsComeInTextOrderWithNewestCallsFirst)
+{
+    const QString high = addTicket({.caller = "h", .priority = "HIGH"});
+    const QString lowOld = addTicket({.caller = "lo", .priority = "LOW", .dateIn = {2025, 1, 1}});
+    const QString medium = addTicket({.caller = "m", .priority = "MEDIUM"});
+    const QString lowNew = addTicket({.caller = "ln", .priority = "LOW", .dateIn = {2025, 8, 1}});
+    addTicket({.caller = "closed", .status = "CLOSED", .priority = "HIGH"});
+
+    DataReport& data = DataReport::instance();
+    data.Run("cmdOpenTicketsByPriority_Grouping");
+    const report::Result& result = *data.result("cmdOpenTicketsByPriority_Grouping");
+    ASSERT_EQ(groupValues(result), QStringList({"MEDIUM", "LOW", "HIGH"}));
+    QStringList inLow;
+    for (int row : result.groups.at(1).rows)
+        inLow.append(result.rows.at(row).at(result.columnIndex("TicketID")).toString());
+    EXPECT_EQ(inLow, QStringList({lowNew, lowOld}));
+    Q_UNUSED(high);
+    Q_UNUSED(medium);
+}
+
+TEST_F(ReportTest, GroupingCommandsGroupByTheirColumnAndCoverEveryRow)
+{
+    addTicket({.caller = "a", .dept = "Sales", .tech = "Zoe Ray"});
+    addTicket({.caller = "b", .dept = "Accounting", .tech = "Ann Bell"});
+    addTicket({.caller = "c", .dept = "Sales", .tech = "Ann Bell"});
+    addTicket({.caller = "d",
+               .status = "CLOSED",
+               .dept = "Zoning",
+               .tech = "Bo Chan",
+               .dateOut = {2025, 4, 1},
+               .timeOut = {10, 0}});
+    addTicket({.caller = "e",
+               .status = "CLOSED",
+               .dept = "Accounting",
+               .tech = "Bo Chan",
+               .dateOut = {2025, 4, 2},
+               .timeOut = {10, 0}});
+
+    struct Case
+    {
+        const char* command;
+        QStringList groups;
+        int rows;
+    };
+    const Case cases[] = {
+        {"cmdOpenTicketsByDept_Grouping", {"Accounting", "Sales"}, 3},
+        {"cmdOpenTicketsByTech_Grouping", {"Ann Bell", "Zoe Ray"}, 3},
+        {"cmdClosedDept_Grouping", {"Accounting", "Zoning"}, 2},
+        {"cmdClosedTech_Grouping", {"Bo Chan"}, 2},
+    };
+    DataReport& data = DataReport::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        data.Run(c.command);
+        const report::Result& result = *data.result(c.command);
+        EXPECT_EQ(groupValues(result), c.groups);
+        int total = 0;
+        const int column = result.columnIndex(DataReport::groupColumn(c.command));
+        for (const auto& group : result.groups) {
+            total += static_cast<int>(group.rows.size());
+            for (int row : group.rows)
+                EXPECT_EQ(result.rows.at(row).at(column), group.value);
+        }
+        EXPECT_EQ(total, c.rows);
+    }
+}
+
+TEST_F(ReportTest, RunningAnOpenResultFailsUntilItIsClosedAndThenShowsCurrentData)
+{
+    addTicket({.caller = "first"});
+    DataReport& data = DataReport::instance();
+    data.Run("cmdOpenTickets");
+    EXPECT_TRUE(data.isOpen("cmdOpenTickets"));
+    EXPECT_TRUE(data.connected());
+    try {
+        data.Run("cmdOpenTickets");
+        FAIL() << "a second run of an open result must fail";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.number(), 3705);
+    }
+    addTicket({.caller = "second"});
+    data.Close("cmdOpenTickets");
+    EXPECT_FALSE(data.isOpen("cmdOpenTickets"));
+    EXPECT_EQ(data.result("cmdOpenTickets"), nullptr);
+    data.Run("cmdOpenTickets");
+    EXPECT_EQ(data.result("cmdOpenTickets")->rows.size(), 2);
+}
+
+TEST_F(ReportTest, TicketOpenSelectsByKeyAloneWithTheKeyBound)
+{
+    const QString closed = addTicket({.caller = "Closed", .status = "CLOSED"});
+    const QString open = addTicket({.caller = "O'Neil"});
+    DataReport& data = DataReport::instance();
+    const QString keysToTry[] = {closed, open, "T-99", "' OR '1'='1"};
+    const int expectedRows[] = {1, 1, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(keysToTry[i].toStdString());
+        data.Run("cmdTicketOpen", keysToTry[i]);
+        EXPECT_EQ(data.result("cmdTicketOpen")->rows.size(), expectedRows[i]);
+        data.Close("cmdTicketOpen");
+    }
+}
+
+TEST_F(ReportTest, DepartmentListIsOrderedByName)
+{
+    install.addDepartment("Payroll");
+    install.addDepartment("Accounting");
+    install.addDepartment("Help Desk");
+    DataReport& data = DataReport::instance();
+    data.Run("cmdDeptList");
+    EXPECT_EQ(keys(*data.result("cmdDeptList"), "Dept"),
+              QStringList({"Accounting", "Help Desk", "Payroll"}));
+}
+
+TEST_F(ReportTest, TheReportConnectionOnlyReads)
+{
+    addTicket({.caller = "x"});
+    DataReport& data = DataReport::instance();
+    data.Run("cmdOpenTickets");
+    EXPECT_TRUE(data.result("cmdOpenTickets")->columnIndex("Problem") >= 0);
+    EXPECT_TRUE(DataReport::queryText("cmdDeptList").startsWith("SELECT"));
+    // Dates come back as dates, so the reports can format them.
+    const report::Result& result = *data.result("cmdOpenTickets");
+    EXPECT_EQ(result.rows.first().at(result.columnIndex("DateIn")).typeId(), QMetaType::QDate);
+    DataReport::release();
+    EXPECT_FALSE(DataReport::exists());
+}
+
+TEST_F(ReportTest, AMissingDatabaseFailsTheRunAndIsNotCreated)
+{
+    QFile::remove(install.databasePath());
+    try {
+        DataReport::instance().Run("cmdOpenTickets");
+        FAIL() << "the run must fail without a database";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.number(), AppError::FileNotFound);
+    }
+    EXPECT_FALSE(QFileInfo::exists(install.databasePath()));
+    EXPECT_FALSE(DataReport::instance().isOpen("cmdOpenTickets"));
+}

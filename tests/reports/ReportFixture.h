@@ -1,0 +1,79 @@
+#pragma once
+
+#include "FakeClock.h"
+#include "PrintService.h"
+#include "ReportModel.h"
+#include "ScriptedMessages.h"
+#include "TestInstallation.h"
+
+#include <QDate>
+#include <QPrinter>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTime>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Print and file dialogs answered by the test: a printer that writes PDF into
+// a file, and the file names handed out in order.
+class FakePrintService : public PrintService
+{
+public:
+    FakePrintService() { PrintService::install(this); }
+    ~FakePrintService() override { PrintService::install(nullptr); }
+
+    bool printerInstalled = true;
+    bool acceptDialog = true;
+    QString printFile;     // where the "printer" writes
+    QStringList saveNames; // answers of the save dialog, first first
+    int printDialogs = 0;
+
+    bool hasPrinter() const override { return printerInstalled; }
+    bool setUpPrinter(QPrinter& printer, QWidget*) override
+    {
+        ++printDialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printFile);
+        return acceptDialog;
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+    }
+};
+
+struct TicketRow
+{
+    QString caller{};
+    QString status = QStringLiteral("OPEN");
+    QString priority = QStringLiteral("MEDIUM");
+    QString dept = QStringLiteral("Accounting");
+    QString tech = QStringLiteral("Anna Abbott");
+    QDate dateIn = QDate(2025, 3, 5);
+    QTime timeIn = QTime(9, 7);
+    QDate dateOut{};
+    QTime timeOut{};
+    QString problem = QStringLiteral("Printer jams on every page");
+    QString solution{};
+    QDateTime modDate{};
+};
+
+// A temporary installation with the company name set, recorded message boxes,
+// a fixed clock and the fake print service; report windows and the report
+// data environment are released after every test.
+class ReportTest : public ::testing::Test
+{
+protected:
+    ReportTest();
+    ~ReportTest() override;
+
+    QString addTicket(const TicketRow& row);
+    // Keys of a result's rows, in order.
+    static QStringList keys(const report::Result& result, const QString& column = "TicketID");
+
+    TestInstallation install;
+    ScriptedMessages messages;
+    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(8, 5))};
+    FakePrintService printing;
+    QTemporaryDir out;
+};
