@@ -511,3 +511,24 @@ TEST_F(RefdataTest, AClickBesideTheRowsWithNothingSelectedSaysNoRecordsFound)
     EXPECT_EQ(boxes.last().text, "No records found! ");
     EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
 }
+
+TEST_F(RefdataTest, AListViewWithoutAListShowsTheListErrorAndNothingElse)
+{
+    inst.exec("DROP TABLE tblTechs");
+    open("frmUpdateTech");
+    ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.last().text,
+              "LoadTechs Error 91  -  Object variable or With block variable not set");
+    EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
+}
+
+TEST_F(RefdataTest, ADropDownListWithoutAListStaysEmptyAndTheWindowOpens)
+{
+    inst.addLocation("North Campus");
+    inst.exec("DROP TABLE tblDepts");
+    open("frmAddTech");
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(list("cboBox(0)")->count(), 0);
+    EXPECT_EQ(list("cboBox(1)")->count(), 1);
+    EXPECT_EQ(list("cboBox(1)")->currentIndex(), -1);
+}
