@@ -102,6 +102,17 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
 
 ReportWindow::~ReportWindow() = default;
 
+void ReportWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The fit needs the view's real size; then the top of page one.
+    applyZoom(m_zoom->currentIndex());
+    goTo(1);
+}
+
 int ReportWindow::currentPage() const
 {
     return m_preview->currentPage();

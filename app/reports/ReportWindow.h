@@ -36,6 +36,9 @@ public:
     void exportToPdf();
     void exportToCsv();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void paintPreview(QPrinter* printer);
     void goTo(int page);
@@ -49,4 +52,5 @@ private:
     QPrintPreviewWidget* m_preview = nullptr;
     QLabel* m_pageLabel = nullptr;
     QComboBox* m_zoom = nullptr;
+    bool m_shown = false;
 };

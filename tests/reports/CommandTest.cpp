@@ -1,4 +1,5 @@
 #include "DataReport.h"
+#include "Installation.h"
 #include "Register.h"
 #include "Registry.h"
 #include "ReportCommands.h"
@@ -319,4 +320,35 @@ TEST_F(ReportTest, ReleaseClosesTheWindowsAndTheConnection)
     flushDeletes();
     EXPECT_TRUE(reportWindows().isEmpty());
     EXPECT_FALSE(DataReport::exists());
+}
+
+TEST_F(ReportTest, EveryReportAndTheSheetExportToPdf)
+{
+    Installation::DemoSize size;
+    size.openTickets = 45;
+    size.closedTickets = 60;
+    QString error;
+    ASSERT_TRUE(Installation::fillDemoData(install.folder(), size, 7, &error))
+        << error.toStdString();
+    QStringList names = report::listReportNames();
+    names.append("rptTicketOpen");
+    // Pages to look at: CORVANE_REPORT_PDF_DIR keeps the files.
+    const QString keep = qEnvironmentVariable("CORVANE_REPORT_PDF_DIR");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        if (name == "rptTicketOpen")
+            reports::showTicketSheet("T-3");
+        else
+            reports::runReportCommand(name);
+        ReportWindow* window = reports::openWindow(name);
+        ASSERT_NE(window, nullptr);
+        EXPECT_GT(window->result().rows.size(), 0);
+        const QString pdf = (keep.isEmpty() ? out.path() : keep) + "/" + name + ".pdf";
+        printing.saveNames = {pdf};
+        trigger(window, "cmdExportPdf");
+        EXPECT_EQ(fileStart(pdf, 5), "%PDF-");
+        if (!keep.isEmpty())
+            window->grab().save(keep + "/" + name + ".window.png");
+    }
+    EXPECT_TRUE(messages.boxes().isEmpty());
 }
