@@ -178,8 +178,10 @@ public:
             if (krc != SQLITE_OK)
                 throw lastError(krc);
             exec("PRAGMA cipher_page_size = " + QByteArray::number(Storage::CipherPageSize));
-            // A wrong key or a file that is no database shows here, at the open.
-            exec("SELECT count(*) FROM sqlite_master");
+            // A wrong key or a file that is no database shows here, at the open; an
+            // empty file would otherwise pass for an empty database.
+            if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
+                throw AppError(SQLITE_NOTADB, QStringLiteral("file is not a database"));
             sqlite3_busy_timeout(m_db, 2000);
             for (int args : {2, 3})
                 sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
@@ -273,6 +275,12 @@ private:
         const int code = m_db ? sqlite3_errcode(m_db) : rc;
         const char* msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         return AppError(code ? code : rc, QString::fromUtf8(msg));
+    }
+
+    qint64 queryCount(const QByteArray& sql)
+    {
+        const DbResult r = execute(QString::fromUtf8(sql), {});
+        return r.rows.value(0).value(0).toLongLong();
     }
 
     void exec(const QByteArray& sql)

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Database.h"
+#include "Jobs.h"
+#include "ScriptedMessages.h"
+#include "TestInstallation.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <gtest/gtest.h>
+
+inline std::ostream& operator<<(std::ostream& os, const QString& s)
+{
+    return os << s.toStdString();
+}
+
+// A fresh installation, recorded message boxes and a Jobs object on it.
+class ComponentTest : public ::testing::Test
+{
+protected:
+    TestInstallation inst;
+    ScriptedMessages msgs;
+    Jobs jobs;
+
+    static QStringList ticketText(const QString& key, const QString& caller,
+                                  const QString& problem = QStringLiteral("Monitor flickers"),
+                                  const QString& dept = QStringLiteral("Accounting"),
+                                  const QString& tech = QStringLiteral("Anna Abbott"),
+                                  const QString& location = QStringLiteral("Main Campus"))
+    {
+        return {key,
+                caller,
+                dept,
+                QStringLiteral("613-555-0199"),
+                QStringLiteral("42"),
+                QStringLiteral("caller@example.com"),
+                tech,
+                problem,
+                location,
+                QStringLiteral("HIGH")};
+    }
+
+    static QList<QDateTime> callTime()
+    {
+        return {QDateTime(QDate(2025, 6, 2), QTime(0, 0)),
+                QDateTime(QDate(1899, 12, 30), QTime(14, 35, 27))};
+    }
+
+    // Adds an open ticket through the component; returns its key.
+    QString addTicket(const QString& caller,
+                      const QString& problem = QStringLiteral("Monitor flickers"),
+                      const QString& dept = QStringLiteral("Accounting"),
+                      const QString& tech = QStringLiteral("Anna Abbott"),
+                      const QString& location = QStringLiteral("Main Campus"))
+    {
+        const QString key = QStringLiteral("T-%1").arg(
+            inst.scalar(QStringLiteral("SELECT MAX(ID) FROM tblTickets")).toLongLong() + 1);
+        QStringList text = ticketText(key, caller, problem, dept, tech, location);
+        QList<QDateTime> dates = callTime();
+        EXPECT_TRUE(jobs.AddTicket(text, dates));
+        return key;
+    }
+
+    bool close(const QString& key, const QString& solution = QStringLiteral("Replaced the cable"))
+    {
+        QStringList text{key, solution, QStringLiteral("Brian Bauer")};
+        QList<QDateTime> dates{QDateTime(QDate(2025, 6, 3), QTime(0, 0)),
+                               QDateTime(QDate(1899, 12, 30), QTime(9, 5, 44))};
+        return jobs.CloseTicket(text, dates);
+    }
+
+    QVariant ticketValue(const QString& key, const QString& column) const
+    {
+        return inst.scalar(
+            QStringLiteral("SELECT %1 FROM tblTickets WHERE TicketID = ?").arg(column), {key});
+    }
+
+    static QSet<QString> column(Recordset* list, const QString& name)
+    {
+        QSet<QString> out;
+        if (!list)
+            return out;
+        for (list->MoveFirst(); !list->isEOF(); list->MoveNext())
+            out.insert(list->value(name).toString());
+        return out;
+    }
+
+    // Every error box the component showed.
+    int errorBoxes() const
+    {
+        int n = 0;
+        for (const MsgBox& box : msgs.boxes())
+            n += box.icon == MsgIcon::Critical ? 1 : 0;
+        return n;
+    }
+};

@@ -1,0 +1,214 @@
+#include "ComponentFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <functional>
+
+namespace {
+
+struct WriteCase
+{
+    const char* function;  // name shown in the error box
+    const char* triggerOn; // "<BEFORE event> ON <table>" that refuses the statement
+    std::function<bool(Jobs&)> run;
+};
+
+QStringList filled(int n, const QString& key)
+{
+    QStringList text;
+    text << key;
+    for (int i = 1; i < n; ++i)
+        text << QStringLiteral("v%1").arg(i);
+    return text;
+}
+
+bool addTicket(Jobs& j)
+{
+    QStringList t = filled(10, QStringLiteral("T-9"));
+    QList<QDateTime> d{QDateTime::currentDateTime(), QDateTime::currentDateTime()};
+    return j.AddTicket(t, d);
+}
+
+bool closeTicket(Jobs& j)
+{
+    QStringList t{QStringLiteral("T-1"), QStringLiteral("fixed"), QStringLiteral("Anna Abbott")};
+    QList<QDateTime> d{QDateTime::currentDateTime(), QDateTime::currentDateTime()};
+    return j.CloseTicket(t, d);
+}
+
+template <bool (Jobs::*Op)(QStringList&)> std::function<bool(Jobs&)> with(int n, const char* key)
+{
+    return [n, key](Jobs& j) {
+        QStringList t = filled(n, QLatin1String(key));
+        if (n == 10 || n == 13 || n == 9)
+            t.last() = QStringLiteral("Anna Abbott"); // old name selects open tickets
+        return (j.*Op)(t);
+    };
+}
+
+const WriteCase kWrites[] = {
+    {"AddTicket", "INSERT ON tblTickets", addTicket},
+    {"UpdateTicket", "UPDATE ON tblTickets", with<&Jobs::UpDateTicket>(10, "T-1")},
+    {"CloseTicket", "UPDATE ON tblTickets", closeTicket},
+    {"DeleteTicket", "DELETE ON tblTickets",
+     [](Jobs& j) { return j.DeleteTicket(QStringLiteral("T-1")); }},
+    {"DeleteOpenTicket", "DELETE ON tblTickets",
+     [](Jobs& j) { return j.DeleteOpenTicket(QStringLiteral("T-1")); }},
+    {"DeleteClosedTicket", "DELETE ON tblTickets",
+     [](Jobs& j) { return j.DeleteClosedTicket(QStringLiteral("T-1")); }},
+    {"AddTech", "INSERT ON tblTechs", with<&Jobs::AddTech>(9, "T-9")},
+    // The rename's second statement fails after the first one ran.
+    {"UpdateTech", "UPDATE ON tblTickets", with<&Jobs::UpdateTech>(10, "T-1")},
+    {"DeleteTech", "DELETE ON tblTechs",
+     [](Jobs& j) { return j.DeleteTech(QStringLiteral("T-1")); }},
+    {"AddDept", "INSERT ON tblDepts", with<&Jobs::AddDept>(8, "D-9")},
+    {"UpdateDept", "UPDATE ON tblTickets", with<&Jobs::UpdateDept>(9, "D-1")},
+    {"DeleteDept", "DELETE ON tblDepts",
+     [](Jobs& j) { return j.DeleteDept(QStringLiteral("D-1")); }},
+    {"AddLocation", "INSERT ON tblLocations", with<&Jobs::AddLocation>(12, "L-9")},
+    {"UpdateLocation", "UPDATE ON tblTickets", with<&Jobs::UpdateLocation>(13, "L-1")},
+    {"DeleteLocation", "DELETE ON tblLocations",
+     [](Jobs& j) { return j.DeleteLocation(QStringLiteral("L-1")); }},
+    {"UpdateConfig", "UPDATE ON tblConfig", with<&Jobs::UpdateConfig>(9, "Company")},
+};
+
+QString dump(const TestInstallation& inst)
+{
+    QString out;
+    for (const char* table : {"tblTickets", "tblTechs", "tblDepts", "tblLocations", "tblConfig"})
+        for (const QVariantList& row :
+             inst.query(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table))))
+            for (const QVariant& v : row)
+                out += v.toString() + QLatin1Char('|');
+    return out;
+}
+
+} // namespace
+
+class FailureTest : public ComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        // Every key that the writes name, and an open ticket carrying the old names.
+        inst.addLocation(QStringLiteral("Main Campus"));
+        inst.addDepartment(QStringLiteral("Accounting"), QStringLiteral("Main Campus"));
+        inst.addTechnician(QStringLiteral("Anna"), QStringLiteral("Abbott"));
+        inst.addTicket(QStringLiteral("Ada"));
+        inst.exec(QStringLiteral("UPDATE tblTickets SET Dept = 'Anna Abbott', Location = 'Anna "
+                                 "Abbott', Tech = 'Anna Abbott'"));
+    }
+};
+
+TEST_F(FailureTest, AFailingStatementRollsBackShowsTheLibraryBoxAndAnswersFalse)
+{
+    for (const WriteCase& c : kWrites) {
+        SCOPED_TRACE(c.function);
+        inst.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN SELECT RAISE(ABORT, "
+                                 "'refused by test'); END")
+                      .arg(QLatin1String(c.triggerOn)));
+        const QString before = dump(inst);
+        msgs.clear();
+        msgs.answer(MsgAnswer::Yes); // should a deletion get as far as its question
+        EXPECT_FALSE(c.run(jobs));
+        EXPECT_EQ(dump(inst), before);
+        EXPECT_EQ(jobs.strFunction, QLatin1String(c.function));
+        ASSERT_EQ(msgs.boxes().size(), 1);
+        const MsgBox& box = msgs.last();
+        EXPECT_EQ(box.text, QStringLiteral("ERROR # 19\r\n\r\nrefused by test\r\nIn the Dynamic "
+                                           "Link Library\r\nFunction: %1")
+                                .arg(QLatin1String(c.function)));
+        EXPECT_EQ(box.title, QStringLiteral("CV2"));
+        EXPECT_EQ(box.icon, MsgIcon::Critical);
+        EXPECT_EQ(box.buttons, MsgButtons::Ok);
+        EXPECT_FALSE(jobs.conDataBase->isOpen());
+        inst.exec(QStringLiteral("DROP TRIGGER refuse"));
+    }
+}
+
+TEST_F(FailureTest, ADuplicateKeyIsRefusedByTheDatabase)
+{
+    QStringList text = ticketText(QStringLiteral("T-1"), QStringLiteral("Twin"));
+    QList<QDateTime> dates = callTime();
+    EXPECT_FALSE(jobs.AddTicket(text, dates));
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 1);
+    ASSERT_EQ(msgs.boxes().size(), 1);
+    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("ERROR # 19\r\n\r\nUNIQUE constraint")));
+}
+
+namespace {
+
+struct BrokenCase
+{
+    const char* name;
+    std::function<void(const TestInstallation&)> breakIt;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+const BrokenCase kBroken[] = {
+    {"missing database", [](const TestInstallation& i) { QFile::remove(i.databasePath()); }},
+    {"wrong key",
+     [](const TestInstallation& i) {
+         writeFile(QDir(i.folder()).filePath("corvane.ini"),
+                   "[Database]\nPassword=" + QByteArray(64, 'a') + "\n");
+     }},
+    {"missing key setting",
+     [](const TestInstallation& i) { QFile::remove(QDir(i.folder()).filePath("corvane.ini")); }},
+    {"not a database",
+     [](const TestInstallation& i) {
+         writeFile(i.databasePath(),
+                   QByteArray("This is a text file, not a database.\n").repeated(200));
+     }},
+    {"empty file", [](const TestInstallation& i) { writeFile(i.databasePath(), QByteArray()); }},
+};
+
+} // namespace
+
+TEST_F(FailureTest, AnUnusableDatabaseGivesNoListsAndWritesThrowToTheCaller)
+{
+    for (const BrokenCase& b : kBroken) {
+        SCOPED_TRACE(b.name);
+        TestInstallation broken;
+        b.breakIt(broken);
+        ScriptedMessages boxes;
+        Jobs j;
+        j.strFunction = QStringLiteral("before");
+        EXPECT_EQ(j.LoadDepartments(), nullptr);
+        EXPECT_EQ(j.SearchProblem(QStringLiteral("x")), nullptr);
+        EXPECT_EQ(j.VerifyData(3), nullptr);
+        EXPECT_THROW(j.FetchTicketID(), AppError);
+        for (const WriteCase& c : kWrites) {
+            SCOPED_TRACE(c.function);
+            EXPECT_THROW(c.run(j), AppError);
+        }
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" / ").toStdString();
+        EXPECT_EQ(j.strFunction, QStringLiteral("before"));
+        EXPECT_FALSE(j.conDataBase->isOpen());
+    }
+}
+
+TEST_F(FailureTest, TheFileOnDiskCannotBeReadWithoutTheKey)
+{
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    ASSERT_FALSE(sqlite3.isEmpty()) << "the sqlite3 tool is installed by tools/install-deps";
+    QProcess plain;
+    plain.start(sqlite3, {inst.databasePath(), QStringLiteral("SELECT Caller FROM tblTickets;")});
+    ASSERT_TRUE(plain.waitForFinished(10000));
+    EXPECT_NE(plain.exitCode(), 0);
+    EXPECT_FALSE(plain.readAllStandardOutput().contains("Ada"));
+    EXPECT_TRUE(plain.readAllStandardError().contains("not a database"));
+
+    QFile file(inst.databasePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
+    EXPECT_FALSE(bytes.contains("tblTickets"));
+    EXPECT_FALSE(bytes.contains("Anna Abbott"));
+}

@@ -1,0 +1,137 @@
+#include "ComponentFixture.h"
+#include "Database.h"
+
+#include <functional>
+
+namespace {
+
+struct ReadCase
+{
+    const char* name;
+    std::function<Jobs::List(Jobs&)> read;
+};
+
+const ReadCase kReads[] = {
+    {"LoadConfig", [](Jobs& j) { return j.LoadConfig(); }},
+    {"LoadDepartments", [](Jobs& j) { return j.LoadDepartments(); }},
+    {"LoadTechs", [](Jobs& j) { return j.LoadTechs(); }},
+    {"LoadLocations", [](Jobs& j) { return j.LoadLocations(); }},
+    {"SearchProblem", [](Jobs& j) { return j.SearchProblem(QStringLiteral("printer")); }},
+    {"LoadClosedTickets", [](Jobs& j) { return j.LoadClosedTickets(); }},
+    {"LoadSolutions", [](Jobs& j) { return j.LoadSolutions(); }},
+    {"LoadOpenTickets", [](Jobs& j) { return j.LoadOpenTickets(); }},
+    {"VerifyData", [](Jobs& j) { return j.VerifyData(0); }},
+};
+
+} // namespace
+
+TEST_F(ComponentTest, ReadsOfEmptyTablesGiveEmptyListsNotNull)
+{
+    for (const ReadCase& c : kReads) {
+        SCOPED_TRACE(c.name);
+        const Jobs::List list = c.read(jobs);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isEOF());
+        EXPECT_TRUE(list->isBOF());
+        EXPECT_FALSE(jobs.conDataBase->isOpen()) << "connection left open";
+    }
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
+TEST_F(ComponentTest, ListsCarryTypedValuesAndNulls)
+{
+    const QString key = addTicket(QStringLiteral("Ada Lovelace"));
+    auto open = jobs.LoadOpenTickets();
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open->rowCount(), 1);
+    EXPECT_EQ(open->value(QStringLiteral("DateIn")), QVariant(QDate(2025, 6, 2)));
+    EXPECT_EQ(open->value(QStringLiteral("TimeIn")), QVariant(QTime(14, 35)));
+    EXPECT_TRUE(open->value(QStringLiteral("Solution")).isNull());
+    EXPECT_TRUE(open->value(QStringLiteral("ModDate")).isNull());
+    EXPECT_EQ(open->value(QStringLiteral("id")).toLongLong(), 1);
+    EXPECT_EQ(open->value(QStringLiteral("EMAIL")).toString(),
+              QStringLiteral("caller@example.com"));
+    EXPECT_THROW(open->text(QStringLiteral("DateOut")), AppError);
+
+    ASSERT_TRUE(close(key));
+    auto closed = jobs.LoadClosedTickets();
+    ASSERT_NE(closed, nullptr);
+    ASSERT_EQ(closed->rowCount(), 1);
+    EXPECT_EQ(closed->value(QStringLiteral("DateOut")), QVariant(QDate(2025, 6, 3)));
+    EXPECT_EQ(closed->value(QStringLiteral("TimeOut")), QVariant(QTime(9, 5)));
+    EXPECT_EQ(closed->value(QStringLiteral("Status")).toString(), QStringLiteral("CLOSED"));
+    // Stored as ISO text that sorts as stored.
+    EXPECT_EQ(
+        inst.query(QStringLiteral("SELECT typeof(DateIn), DateIn || '' FROM tblTickets")).value(0),
+        (QVariantList{QStringLiteral("text"), QStringLiteral("2025-06-02")}));
+}
+
+TEST_F(ComponentTest, OpenTicketsComeOldestFirstThenByDepartment)
+{
+    const struct
+    {
+        QDate date;
+        const char* dept;
+        const char* caller;
+    } rows[] = {{QDate(2025, 5, 2), "Zoology", "c1"},
+                {QDate(2025, 5, 1), "Radiology", "c2"},
+                {QDate(2025, 5, 2), "Accounting", "c3"},
+                {QDate(2025, 5, 1), "Billing", "c4"}};
+    for (const auto& r : rows) {
+        QStringList text =
+            ticketText(QStringLiteral("T-%1").arg(QLatin1String(r.caller)), QLatin1String(r.caller),
+                       QStringLiteral("x"), QLatin1String(r.dept));
+        QList<QDateTime> dates{QDateTime(r.date, QTime(0, 0)), QDateTime(r.date, QTime(8, 0))};
+        ASSERT_TRUE(jobs.AddTicket(text, dates));
+    }
+    auto list = jobs.LoadOpenTickets();
+    ASSERT_NE(list, nullptr);
+    QStringList callers;
+    for (list->MoveFirst(); !list->isEOF(); list->MoveNext())
+        callers << list->text(QStringLiteral("Caller"));
+    EXPECT_EQ(callers, (QStringList{"c4", "c2", "c3", "c1"}));
+}
+
+TEST_F(ComponentTest, SolutionsListHasNineColumnsOfClosedTicketsInDepartmentOrder)
+{
+    const QString a =
+        addTicket(QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("Radiology"));
+    const QString b =
+        addTicket(QStringLiteral("b"), QStringLiteral("p"), QStringLiteral("Billing"));
+    addTicket(QStringLiteral("still open"));
+    ASSERT_TRUE(close(a));
+    ASSERT_TRUE(close(b));
+    auto list = jobs.LoadSolutions();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->columns(), (QStringList{"TicketID", "Caller", "Dept", "Problem", "Solution",
+                                            "Location", "DateIn", "TimeIn", "Tech"}));
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->text(QStringLiteral("Caller")), QStringLiteral("b"));
+}
+
+TEST_F(ComponentTest, ListsOutliveTheirJobsObjectAndObjectsAreIndependent)
+{
+    inst.addDepartment(QStringLiteral("Payroll"));
+    Jobs::List list;
+    {
+        auto first = std::make_unique<Jobs>();
+        Jobs second;
+        list = first->LoadDepartments();
+        first.reset();
+        auto again = second.LoadDepartments();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->rowCount(), 1);
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QStringLiteral("Dept")), QStringLiteral("Payroll"));
+    list->Close();
+    EXPECT_THROW(list->value(QStringLiteral("Dept")), AppError);
+}
+
+TEST_F(ComponentTest, StrConnectNamesTheDatabaseButNeverTheKey)
+{
+    const QByteArray key = Storage::readKey(QDir(inst.folder()).filePath("corvane.ini"));
+    ASSERT_EQ(key.size(), 64);
+    EXPECT_TRUE(jobs.strConnect.contains(inst.databasePath()));
+    EXPECT_FALSE(jobs.strConnect.contains(QString::fromLatin1(key), Qt::CaseInsensitive));
+}

@@ -1,0 +1,138 @@
+#include "ComponentFixture.h"
+
+#include <random>
+
+class SearchTest : public ComponentTest
+{
+protected:
+    // A closed ticket written through the component (indexed in its transaction).
+    QString closedTicket(const QString& problem)
+    {
+        const QString key = addTicket(QStringLiteral("caller"), problem);
+        EXPECT_TRUE(close(key));
+        return key;
+    }
+
+    QSet<QString> found(const QString& text)
+    {
+        auto list = jobs.SearchProblem(text);
+        EXPECT_NE(list, nullptr) << text;
+        return column(list.get(), QStringLiteral("TicketID"));
+    }
+
+    // The plain query, without the search table.
+    QSet<QString> expected(const QString& text) const
+    {
+        QSet<QString> out;
+        for (const QVariantList& row : inst.query(
+                 QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = 'CLOSED' AND "
+                                "Problem LIKE ?"),
+                 {QLatin1Char('%') + text + QLatin1Char('%')}))
+            out.insert(row[0].toString());
+        return out;
+    }
+};
+
+TEST_F(SearchTest, MatchesAnywhereInAnyLetterCaseAndOnlyClosedTickets)
+{
+    const QString printer = closedTicket(QStringLiteral("The PRINTER on floor 2 jams"));
+    const QString laser = closedTicket(QStringLiteral("Laserprinter shows error 50.4"));
+    const QString greek = closedTicket(QStringLiteral("Η ΟΘΟΝΗ δεν ανάβει"));
+    const QString french = closedTicket(QStringLiteral("ÉCRAN noir après la mise à jour"));
+    const QString quote = closedTicket(QStringLiteral("Can't log in after password change"));
+    const QString wild = closedTicket(QStringLiteral("Disk at 100% since 9_30 backup"));
+    addTicket(QStringLiteral("open caller"), QStringLiteral("printer jams too"));
+    inst.addTicket(QStringLiteral("raw open"), QStringLiteral("OPEN"), QStringLiteral("printer"));
+
+    const struct
+    {
+        QString text;
+        QSet<QString> keys;
+    } cases[] = {
+        {QStringLiteral("printer"), {printer, laser}},
+        {QStringLiteral("RINT"), {printer, laser}},
+        {QStringLiteral("οθόνη"), {}}, // accent differs: not the same letter
+        {QStringLiteral("οθονη"), {greek}},
+        {QStringLiteral("écran"), {french}},
+        {QStringLiteral("MISE À"), {french}},
+        {QStringLiteral("can't"), {quote}},
+        {QStringLiteral("'"), {quote}},
+        {QStringLiteral("jams"), {printer}},
+        {QStringLiteral("print%jam"), {printer}},
+        {QStringLiteral("error 5_.4"), {laser}},
+        {QStringLiteral("100%"), {wild}},
+        {QStringLiteral("9_30"), {wild}},
+        {QStringLiteral("_"), {printer, laser, greek, french, quote, wild}},
+        {QString(), {printer, laser, greek, french, quote, wild}},
+        {QStringLiteral("nowhere"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(found(c.text), c.keys);
+        EXPECT_EQ(expected(c.text), c.keys);
+    }
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
+TEST_F(SearchTest, FindsTicketsWrittenBehindTheComponentsBack)
+{
+    // Rows written by another connection are noted by the database itself.
+    const QString raw = inst.addTicket(QStringLiteral("raw"), QStringLiteral("CLOSED"),
+                                       QStringLiteral("Scanner feeds two sheets"));
+    EXPECT_EQ(found(QStringLiteral("feeds")), QSet<QString>{raw});
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Problem = 'Toner smeared' WHERE TicketID = ?"),
+              {raw});
+    EXPECT_TRUE(found(QStringLiteral("feeds")).isEmpty());
+    EXPECT_EQ(found(QStringLiteral("smear")), QSet<QString>{raw});
+    // The next ticket write indexes what was noted.
+    closedTicket(QStringLiteral("Smeared print"));
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSearchPending")).toInt(), 0);
+    EXPECT_EQ(found(QStringLiteral("smear")).size(), 2);
+}
+
+TEST_F(SearchTest, AgreesWithThePlainQueryThroughRandomTicketLives)
+{
+    const QStringList words{"printer", "Printing", "VPN",    "vpn-client", "Café", "CAFÉ",
+                            "straße",  "wi-fi",    "it's",   "100%",       "a_b",  "Ωmega",
+                            "ωMEGA",   "jam",      "pajama", "error",      "x",    "déjà"};
+    const QStringList patterns{"print", "PRINT", "vpn",  "café",  "Straße",  "wi",   "it's",
+                               "100%",  "a_b",   "a%b",  "ωmega", "jam",     "am",   "r e",
+                               "%",     "_",     "déjà", "e_r",   "pajamas", "ja%er"};
+    std::mt19937 rng(7);
+    auto sentence = [&] {
+        QStringList s;
+        for (int n = 1 + int(rng() % 6); n > 0; --n)
+            s << words[int(rng() % words.size())];
+        return s.join(QLatin1Char(' '));
+    };
+    QStringList keys;
+    for (int step = 0; step < 160; ++step) {
+        const int action = int(rng() % 6);
+        if (action <= 1 || keys.isEmpty()) {
+            keys << closedTicket(sentence());
+        } else if (action == 2) {
+            // Reopened with a new problem, then maybe closed again.
+            const QString key = keys[int(rng() % keys.size())];
+            QStringList text = ticketText(key, QStringLiteral("c"), sentence());
+            ASSERT_TRUE(jobs.UpDateTicket(text));
+            if (rng() % 2) {
+                ASSERT_TRUE(close(key));
+            }
+        } else if (action == 3) {
+            msgs.answer(MsgAnswer::Yes);
+            const QString key = keys.takeAt(int(rng() % keys.size()));
+            ASSERT_TRUE(jobs.DeleteTicket(key));
+        } else if (action == 4) {
+            keys << inst.addTicket(QStringLiteral("raw"), QStringLiteral("CLOSED"), sentence());
+        } else {
+            addTicket(QStringLiteral("open"), sentence());
+        }
+        if (step % 10 != 9)
+            continue;
+        for (const QString& p : patterns) {
+            SCOPED_TRACE(QStringLiteral("step %1 pattern %2").arg(step).arg(p).toStdString());
+            ASSERT_EQ(found(p), expected(p));
+        }
+    }
+    EXPECT_EQ(errorBoxes(), 0);
+}

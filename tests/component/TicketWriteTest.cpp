@@ -1,0 +1,201 @@
+#include "ComponentFixture.h"
+#include "Database.h"
+
+#include <functional>
+
+TEST_F(ComponentTest, AddTicketStoresTextsAsTypedAndLeavesPreparedTextsInTheArray)
+{
+    const struct
+    {
+        QString typed;
+        QString stored;
+        QString inArray;
+    } cases[] = {
+        {QStringLiteral("O'Neil"), QStringLiteral("O'Neil"), QStringLiteral("O''Neil")},
+        {QStringLiteral("  padded  "), QStringLiteral("padded"), QStringLiteral("padded")},
+        {QString::fromUtf8("nul\0in\0side", 11), QStringLiteral("nulinside"),
+         QStringLiteral("nulinside")},
+        {QStringLiteral("Zoë Weiß Ωμέγα 東京"), QStringLiteral("Zoë Weiß Ωμέγα 東京"),
+         QStringLiteral("Zoë Weiß Ωμέγα 東京")},
+        {QStringLiteral("''"), QStringLiteral("''"), QStringLiteral("''''")},
+        {QString(5000, QLatin1Char('x')) + QStringLiteral("'end"),
+         QString(5000, QLatin1Char('x')) + QStringLiteral("'end"),
+         QString(5000, QLatin1Char('x')) + QStringLiteral("''end")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.left(40));
+        const QString key = QStringLiteral("T-%1").arg(++n);
+        QStringList text = ticketText(key, c.typed, c.typed);
+        QList<QDateTime> dates = callTime();
+        ASSERT_TRUE(jobs.AddTicket(text, dates));
+        EXPECT_EQ(text[1], c.inArray);
+        EXPECT_EQ(text[7], c.inArray);
+        EXPECT_EQ(ticketValue(key, QStringLiteral("Caller")).toString(), c.stored);
+        EXPECT_EQ(ticketValue(key, QStringLiteral("Problem")).toString(), c.stored);
+    }
+    EXPECT_EQ(ticketValue(QStringLiteral("T-1"), QStringLiteral("Status")).toString(),
+              QStringLiteral("OPEN"));
+    EXPECT_TRUE(ticketValue(QStringLiteral("T-1"), QStringLiteral("ModDate")).isNull());
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
+TEST_F(ComponentTest, UpDateTicketRewritesAnOpenTicketButKeepsTheCallTime)
+{
+    const QString key = addTicket(QStringLiteral("Ada"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QStringList text = ticketText(key, QStringLiteral("Ada King"), QStringLiteral("Screen dark"),
+                                  QStringLiteral("Radiology"));
+    text[9] = QStringLiteral("LOW");
+    ASSERT_TRUE(jobs.UpDateTicket(text));
+    const QVariantList row = inst.query(QStringLiteral("SELECT Caller, Dept, Problem, Priority, "
+                                                       "DateIn, TimeIn, ModDate, Status FROM "
+                                                       "tblTickets"))
+                                 .value(0);
+    EXPECT_EQ(row.mid(0, 4), (QVariantList{"Ada King", "Radiology", "Screen dark", "LOW"}));
+    EXPECT_EQ(row[4], QVariant(QDate(2025, 6, 2)));
+    EXPECT_EQ(row[5], QVariant(QTime(14, 35)));
+    EXPECT_GE(row[6].toDateTime(), before);
+    EXPECT_LE(row[6].toDateTime(), QDateTime::currentDateTime().addSecs(1));
+    EXPECT_EQ(row[7].toString(), QStringLiteral("OPEN"));
+}
+
+TEST_F(ComponentTest, UpDateTicketReopensAClosedTicketHandedToIt)
+{
+    const QString key = addTicket(QStringLiteral("Ada"));
+    ASSERT_TRUE(close(key));
+    QStringList text = ticketText(key, QStringLiteral("Ada"));
+    ASSERT_TRUE(jobs.UpDateTicket(text));
+    EXPECT_EQ(ticketValue(key, QStringLiteral("Status")).toString(), QStringLiteral("OPEN"));
+}
+
+TEST_F(ComponentTest, WritesOfAnUnknownKeyChangeNothingAndSucceed)
+{
+    addTicket(QStringLiteral("Ada"));
+    const auto before = inst.query(QStringLiteral("SELECT * FROM tblTickets"));
+    QStringList text = ticketText(QStringLiteral("T-99"), QStringLiteral("Nobody"));
+    EXPECT_TRUE(jobs.UpDateTicket(text));
+    EXPECT_TRUE(close(QStringLiteral("T-99")));
+    EXPECT_EQ(inst.query(QStringLiteral("SELECT * FROM tblTickets")), before);
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
+TEST_F(ComponentTest, CloseTicketWritesTheSolutionAndKeepsModDate)
+{
+    const QString key = addTicket(QStringLiteral("Ada"));
+    inst.exec(QStringLiteral("UPDATE tblTickets SET ModDate = '2025-06-02 15:00:00'"));
+    QStringList text{key, QStringLiteral("  Swapped the cable, it's fine  "),
+                     QStringLiteral("Brian Bauer")};
+    QList<QDateTime> dates{QDateTime(QDate(2025, 6, 4), QTime(0, 0)),
+                           QDateTime(QDate(2025, 6, 4), QTime(16, 20, 59))};
+    ASSERT_TRUE(jobs.CloseTicket(text, dates));
+    EXPECT_EQ(text[1], QStringLiteral("Swapped the cable, it''s fine"));
+    const QVariantList row = inst.query(QStringLiteral("SELECT Solution, DateOut, TimeOut, Tech, "
+                                                       "Status, ModDate FROM tblTickets"))
+                                 .value(0);
+    EXPECT_EQ(row,
+              (QVariantList{QStringLiteral("Swapped the cable, it's fine"), QDate(2025, 6, 4),
+                            QTime(16, 20), QStringLiteral("Brian Bauer"), QStringLiteral("CLOSED"),
+                            QDateTime(QDate(2025, 6, 2), QTime(15, 0))}));
+}
+
+namespace {
+
+// Looks into the component's own connection while its question is on screen.
+class Observer : public MessageService
+{
+public:
+    std::function<void()> onShow;
+    MsgAnswer answer = MsgAnswer::No;
+    QList<MsgBox> boxes;
+    MessageService* previous = MessageService::current();
+    Observer() { MessageService::install(this); }
+    ~Observer() override { MessageService::install(previous); }
+    MsgAnswer show(const MsgBox& box) override
+    {
+        boxes << box;
+        if (onShow)
+            onShow();
+        return answer;
+    }
+};
+
+struct DeleteCase
+{
+    const char* question;
+    const char* table;
+    const char* keyColumn;
+    std::function<QString(TestInstallation&)> add;
+    bool (Jobs::*remove)(const QString&);
+};
+
+const DeleteCase kDeletes[] = {
+    {"Delete this Ticket?", "tblTickets", "TicketID",
+     [](TestInstallation& i) { return i.addTicket(QStringLiteral("a")); }, &Jobs::DeleteTicket},
+    {"Delete this Open Ticket?", "tblTickets", "TicketID",
+     [](TestInstallation& i) { return i.addTicket(QStringLiteral("a")); }, &Jobs::DeleteOpenTicket},
+    {"Delete this Closed Ticket?", "tblTickets", "TicketID",
+     [](TestInstallation& i) { return i.addTicket(QStringLiteral("a"), QStringLiteral("CLOSED")); },
+     &Jobs::DeleteClosedTicket},
+    {"Delete this Technician?", "tblTechs", "TechID",
+     [](TestInstallation& i) { return i.addTechnician(QStringLiteral("A"), QStringLiteral("B")); },
+     &Jobs::DeleteTech},
+    {"Delete this Deptartment?", "tblDepts", "DeptID",
+     [](TestInstallation& i) { return i.addDepartment(QStringLiteral("Payroll")); },
+     &Jobs::DeleteDept},
+    {"Delete this Location?", "tblLocations", "LocationID",
+     [](TestInstallation& i) { return i.addLocation(QStringLiteral("Annex")); },
+     &Jobs::DeleteLocation},
+};
+
+} // namespace
+
+TEST_F(ComponentTest, DeletionsAskWithTheRowAlreadyGoneAndNoRollsBack)
+{
+    for (const DeleteCase& c : kDeletes) {
+        for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+            SCOPED_TRACE(std::string(c.question) + (answer == MsgAnswer::Yes ? " Yes" : " No"));
+            const QString key = c.add(inst);
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                      .arg(QLatin1String(c.table), QLatin1String(c.keyColumn));
+            Observer observer;
+            observer.answer = answer;
+            bool sawDeleted = false;
+            observer.onShow = [&] {
+                DbConnection& db = *jobs.conDataBase;
+                sawDeleted =
+                    db.inTransaction() && db.execute(count, {key}).rows[0][0].toLongLong() == 0;
+            };
+            EXPECT_EQ((jobs.*c.remove)(key), answer == MsgAnswer::Yes);
+            EXPECT_TRUE(sawDeleted);
+            ASSERT_EQ(observer.boxes.size(), 1);
+            const MsgBox& box = observer.boxes.first();
+            EXPECT_EQ(box.text, QLatin1String(c.question) +
+                                    QStringLiteral("\r\n\r\nOnce deleted it can't be recovered!"));
+            EXPECT_EQ(box.title, QStringLiteral("** WARNING **"));
+            EXPECT_EQ(box.icon, MsgIcon::Question);
+            EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+            EXPECT_EQ(box.defaultButton, MsgAnswer::No);
+            EXPECT_EQ(inst.scalar(count, {key}).toLongLong(), answer == MsgAnswer::Yes ? 0 : 1);
+            EXPECT_FALSE(jobs.conDataBase->isOpen());
+        }
+    }
+}
+
+TEST_F(ComponentTest, DeletingAnUnknownKeyAnsweredYesSucceeds)
+{
+    msgs.answer(MsgAnswer::Yes);
+    EXPECT_TRUE(jobs.DeleteTicket(QStringLiteral("T-404")));
+    ASSERT_EQ(msgs.boxes().size(), 1);
+    EXPECT_EQ(errorBoxes(), 0);
+}
+
+TEST_F(ComponentTest, DeletingALocationLeavesTheNamesThatOthersCarry)
+{
+    const QString loc = inst.addLocation(QStringLiteral("Annex"));
+    inst.addDepartment(QStringLiteral("Payroll"), QStringLiteral("Annex"));
+    msgs.answer(MsgAnswer::Yes);
+    ASSERT_TRUE(jobs.DeleteLocation(loc));
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT Location FROM tblDepts")).toString(),
+              QStringLiteral("Annex"));
+}
