@@ -14,8 +14,8 @@ inline QString makerAddress()
 }
 inline QString legalNotice()
 {
-    return QStringLiteral("Warning: this program is protected by copyright law. Copying or "
-                          "passing it on without permission is not allowed.");
+    return QStringLiteral("Warning: this program is protected by copyright law. Copying it "
+                          "without permission is prohibited.");
 }
 // Window positions are laid out in twips, 1/1440 inch; at 96 dots per inch a
 // pixel is 15 twips.

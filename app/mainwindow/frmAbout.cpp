@@ -109,6 +109,7 @@ void frmAbout::Form_Load()
     });
     passOver([this] {
         Rtf::readFile(ProgramPath(QStringLiteral("text/About.rtf")), m_text->document());
+        m_text->moveCursor(QTextCursor::Start);
     });
     passOver([this] {
         m_company->setText(strCompany);

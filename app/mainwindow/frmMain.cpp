@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
 
 namespace {
@@ -144,7 +145,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(m_workspace);
     // The built-in icon stays when the icon file cannot be read.
     setWindowIcon(QIcon(QStringLiteral(":/builtin/orrimoor.svg")));
+    // Restored size; start-up shows the window maximised. Without a window
+    // manager to maximise it, it still fills the screen.
     resize(1024, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     buildMenus();
     Form_Load();
 }

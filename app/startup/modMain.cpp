@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScreen>
 #include <functional>
 #include <memory>
 
@@ -133,6 +134,8 @@ void LoadCompanyInfo()
             if (!window)
                 return;
             window->setWindowModality(Qt::ApplicationModal);
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                window->move(screen->availableGeometry().center() - window->rect().center());
             CloseWaiter waiter(window);
             Cursor::normal();
             window->show();
@@ -252,8 +255,10 @@ bool Main()
             Cursor::arrow();
         },
         [&] {
-            if (mainWindow)
+            if (mainWindow) {
                 mainWindow->showMaximized();
+                mainWindow->activateWindow();
+            }
         },
     };
     for (const auto& step : steps) {
