@@ -1,0 +1,178 @@
+#include "FakeClock.h"
+#include "FakeHelpLauncher.h"
+#include "Registry.h"
+#include "ScriptedMessages.h"
+#include "TestInstallation.h"
+#include "frmMain.h"
+#include "modGlobal.h"
+#include "modMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the stand-in company window saw when it was shown.
+struct ConfigVisit
+{
+    Qt::WindowModality modality = Qt::NonModal;
+    qsizetype boxesBefore = 0;
+    bool splashLoaded = false;
+    bool mainLoaded = false;
+};
+QList<ConfigVisit> g_visits;
+ScriptedMessages* g_messages = nullptr;
+
+bool topLevelNamed(const char* name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// Stands in for the company window: records the moment it shows, then closes.
+class FakeConfig : public QWidget
+{
+public:
+    FakeConfig()
+    {
+        setObjectName(QStringLiteral("frmConfig"));
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    void showEvent(QShowEvent*) override
+    {
+        g_visits.append({windowModality(), g_messages ? g_messages->boxes().size() : -1,
+                         topLevelNamed("frmSplash"), topLevelNamed("frmMain")});
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+};
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Registry::addWindow(QStringLiteral("frmConfig"),
+                            [](QWidget*) -> QWidget* { return new FakeConfig; });
+    }
+    void SetUp() override
+    {
+        g_visits.clear();
+        g_messages = &m_messages;
+        strCompany.clear();
+        strCityLine.clear();
+    }
+    void TearDown() override
+    {
+        ShutDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g_messages = nullptr;
+    }
+
+    TestInstallation m_install;
+    ScriptedMessages m_messages;
+    FakeHelpLauncher m_help;
+    FakeClock m_clock{QDateTime(QDate(2026, 3, 14), QTime(8, 0, 0))};
+};
+
+TEST_F(StartupTest, MissingDatabaseShowsOnlyItsBoxAndEnds)
+{
+    ASSERT_TRUE(QFile::remove(m_install.databasePath()));
+    EXPECT_FALSE(Main());
+    ASSERT_EQ(m_messages.boxes().size(), 1);
+    const MsgBox& box = m_messages.last();
+    EXPECT_EQ(box.text, QStringLiteral("Database Not Found.\r\n\r\nThe database must reside in the "
+                                       "folder where it was originally installed."));
+    EXPECT_EQ(box.title, QStringLiteral(" ERROR - DATABASE NOT FOUND"));
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    EXPECT_EQ(box.buttons, MsgButtons::Ok);
+    EXPECT_FALSE(topLevelNamed("frmMain"));
+    EXPECT_TRUE(g_visits.isEmpty());
+    EXPECT_FALSE(objJobs); // released by ShutDown
+}
+
+TEST_F(StartupTest, FreshDatabaseAsksForBackupThenCompanyBeforeSplash)
+{
+    m_messages.answer(MsgAnswer::No);
+    ASSERT_TRUE(Main());
+    ASSERT_EQ(g_visits.size(), 1);
+    EXPECT_EQ(g_visits[0].modality, Qt::ApplicationModal);
+    EXPECT_EQ(g_visits[0].boxesBefore, 1); // the backup question only
+    EXPECT_FALSE(g_visits[0].splashLoaded);
+    EXPECT_FALSE(g_visits[0].mainLoaded);
+    EXPECT_EQ(m_messages.boxes().at(0).buttons, MsgButtons::YesNo);
+    EXPECT_EQ(m_messages.boxes().size(), 1);
+
+    frmMain* main = frmMain::find();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Corvane  5.0.0    "));
+    EXPECT_FALSE(topLevelNamed("frmSplash"));
+    EXPECT_TRUE(strCompany.isEmpty());
+}
+
+TEST_F(StartupTest, CompanyRowGivesCaptionAndCityLine)
+{
+    m_install.setCompany(QStringLiteral("Acme Supply"), QStringLiteral("Springfield"), QString(),
+                         QStringLiteral("12345"));
+    m_messages.answer(MsgAnswer::No);
+    ASSERT_TRUE(Main());
+    EXPECT_TRUE(g_visits.isEmpty());
+    EXPECT_EQ(strCompany, QStringLiteral("Acme Supply"));
+    EXPECT_EQ(strCityLine, QStringLiteral("Springfield,  12345"));
+    ASSERT_NE(frmMain::find(), nullptr);
+    EXPECT_EQ(frmMain::find()->windowTitle(), QStringLiteral("Corvane  5.0.0    Acme Supply"));
+}
+
+TEST_F(StartupTest, CityLineWithEveryPartEmptyKeepsItsSeparators)
+{
+    m_install.setCompany(QStringLiteral("Acme"));
+    NewJobs();
+    LoadCompanyInfo();
+    EXPECT_EQ(strCityLine, QStringLiteral(",  "));
+    EXPECT_FALSE(rsShared);
+}
+
+TEST_F(StartupTest, DatabaseCheckMakesTheProgramFolderCurrent)
+{
+    const QString elsewhere = QDir::tempPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    EXPECT_TRUE(DatabaseExists());
+    EXPECT_EQ(QDir::current(), QDir(m_install.folder()));
+    QFile::remove(m_install.databasePath());
+    EXPECT_FALSE(DatabaseExists());
+}
+
+TEST_F(StartupTest, MainWindowCloseBoxEndsTheProgramWithReportWindows)
+{
+    m_messages.answer(MsgAnswer::No);
+    ASSERT_TRUE(Main());
+    auto* report = new QWidget;
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->setObjectName(QStringLiteral("rptOpenTickets"));
+    report->show();
+    QPointer<QWidget> reportWindow = report;
+    QPointer<frmMain> main = frmMain::find();
+
+    int exitCode = -1;
+    QTimer::singleShot(0, main, [&] { main->close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    exitCode = QCoreApplication::exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(reportWindow.isNull());
+    EXPECT_TRUE(main.isNull());
+    EXPECT_TRUE(m_messages.boxes().size() == 1); // no question on the way out
+}
+
+} // namespace
