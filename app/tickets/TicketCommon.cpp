@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 
 namespace Tickets {
 
@@ -52,6 +53,8 @@ QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip)
     auto* label = new QLabel(text, parent);
     if (!toolTip.isEmpty())
         label->setToolTip(toolTip);
+    // Captions keep their height; spare room goes to the lists and text boxes.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -61,6 +64,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     label->setFrameShape(QFrame::Box);
     label->setAlignment(Qt::AlignCenter);
     label->setMargin(2);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -68,9 +72,10 @@ QLabel* valueLabel(const QString& objectName, QWidget* parent, bool centred)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setMinimumHeight(label->fontMetrics().height() + 8);
+    label->setFrameShape(QFrame::Box);
+    label->setMargin(2);
+    label->setMinimumHeight(label->fontMetrics().height() + 10);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     label->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setForeground(label, Qt::black);
@@ -84,7 +89,7 @@ QLabel* keyLabel(QWidget* parent)
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.4);
     label->setFont(font);
-    label->setMinimumHeight(label->fontMetrics().height() + 8);
+    label->setMinimumHeight(label->fontMetrics().height() + 10);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("T-0000000")));
     return label;
 }
@@ -107,6 +112,13 @@ QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent)
     box->setObjectName(objectName);
     box->setMaxLength(maxLength);
     return box;
+}
+
+void showStoredText(QLineEdit* box, const QString& text, int limit)
+{
+    // A longer stored value is shown whole, not cut to the typing limit.
+    box->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    box->setText(text);
 }
 
 QComboBox* choiceList(const QString& objectName, QWidget* parent)
@@ -220,6 +232,7 @@ QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setTextElideMode(Qt::ElideRight);
     view->header()->setStretchLastSection(false);
+    view->setMinimumHeight(view->fontMetrics().height() * 12);
     view->header()->setSectionsMovable(false);
     // Cells show black type, whatever the window's caption colour.
     QPalette palette = view->palette();

@@ -41,6 +41,9 @@ QLabel* keyLabel(QWidget* parent);
 QLabel* headerLabel(QWidget* parent);
 // A text box that takes at most maxLength characters.
 QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent);
+// Shows a stored value in a text box; the box's typing limit is lifted for a
+// longer value so that nothing of it is lost, until the next showStoredText.
+void showStoredText(QLineEdit* box, const QString& text, int limit);
 // A drop-down list that offers only its own entries.
 QComboBox* choiceList(const QString& objectName, QWidget* parent);
 // A rich-text box for plain text (pasted formatting is dropped).

@@ -115,6 +115,7 @@ void frmAddTicket::buildControls()
 
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(7);
     form->setColumnStretch(1, 1);
     int row = 0;
     form->addWidget(caption(QStringLiteral("TICKET NO."), this), row, 0);
@@ -148,6 +149,7 @@ void frmAddTicket::buildControls()
     buttonRow->addWidget(cmdExit);
 
     auto* left = new QVBoxLayout;
+    left->setSpacing(4);
     left->addLayout(form);
     left->addSpacing(6);
     left->addWidget(heading(QStringLiteral("PROBLEM  DESCRIPTION"), this));
@@ -186,6 +188,7 @@ void frmAddTicket::buildControls()
     searchRow->addWidget(imgBox);
 
     auto* details = new QGridLayout;
+    details->setSpacing(4);
     const std::array<const char*, 3> detailHeadings = {"CALLED IN BY", "DEPARTMENT", "LOCATION"};
     for (int i = 0; i < 3; ++i) {
         details->addWidget(heading(QString::fromLatin1(detailHeadings[i]), this), 0, i);
@@ -194,6 +197,7 @@ void frmAddTicket::buildControls()
     }
 
     auto* right = new QVBoxLayout;
+    right->setSpacing(4);
     right->addLayout(searchRow);
     right->addSpacing(6);
     right->addWidget(heading(QStringLiteral("KNOWLEDGE  BASE"), this));

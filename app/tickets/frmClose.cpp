@@ -67,6 +67,7 @@ void frmClose::buildControls()
     connectRowClick(lvTickets, [this] { rowClick(); });
 
     auto* labels = new QGridLayout;
+    labels->setSpacing(4);
     const std::array<const char*, 6> headings = {"TICKET",    "CALLER", "DEPARTMENT",
                                                  "CALL DATE", "TIME",   "TECHNICIAN"};
     const std::array<int, 6> stretch = {2, 3, 3, 2, 1, 3};
@@ -81,9 +82,11 @@ void frmClose::buildControls()
     cboBox = choiceList(QStringLiteral("cboBox"), this);
 
     auto* solution = new QVBoxLayout;
+    solution->setSpacing(4);
     solution->addWidget(heading(QStringLiteral("SOLUTION"), this));
     solution->addWidget(rtBox, 1);
     auto* closedBy = new QVBoxLayout;
+    closedBy->setSpacing(4);
     closedBy->addWidget(heading(QStringLiteral("CLOSED BY"), this));
     closedBy->addWidget(cboBox);
     closedBy->addStretch(1);

@@ -40,6 +40,9 @@ enum Column
     ColPriority
 };
 
+// Typing limits of caller, telephone, extension and e-mail.
+constexpr std::array<int, 4> TextLimits = {35, 25, 5, 35};
+
 QList<ListColumn> ticketColumns()
 {
     return {
@@ -81,10 +84,8 @@ void frmUpdateTicket::buildControls()
     connectRowClick(lvTickets, [this] { rowClick(); });
 
     lblTicketID = keyLabel(this);
-    txtBox[0] = textBox(QStringLiteral("txtBox(0)"), 35, this);
-    txtBox[1] = textBox(QStringLiteral("txtBox(1)"), 25, this);
-    txtBox[2] = textBox(QStringLiteral("txtBox(2)"), 5, this);
-    txtBox[3] = textBox(QStringLiteral("txtBox(3)"), 35, this);
+    for (int i = 0; i < 4; ++i)
+        txtBox[i] = textBox(QStringLiteral("txtBox(%1)").arg(i), TextLimits[i], this);
     txtBox[2]->setMaximumWidth(txtBox[2]->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
     cboBox[0] = choiceList(QStringLiteral("cboBox(0)"), this);
     cboBox[1] = choiceList(QStringLiteral("cboBox(1)"), this);
@@ -133,6 +134,7 @@ void frmUpdateTicket::buildControls()
 
     auto* left = new QGridLayout;
     left->setHorizontalSpacing(8);
+    left->setVerticalSpacing(7);
     left->setColumnStretch(1, 1);
     int row = 0;
     left->addWidget(caption(QStringLiteral("TICKET ID"), this), row, 0);
@@ -151,6 +153,7 @@ void frmUpdateTicket::buildControls()
     left->addWidget(txtBox[3], row++, 1, 1, 3);
 
     auto* leftColumn = new QVBoxLayout;
+    leftColumn->setSpacing(4);
     leftColumn->addLayout(left);
     leftColumn->addSpacing(6);
     leftColumn->addWidget(heading(QStringLiteral("PROBLEM  DESCRIPTION"), this));
@@ -158,6 +161,7 @@ void frmUpdateTicket::buildControls()
 
     auto* right = new QGridLayout;
     right->setHorizontalSpacing(8);
+    right->setVerticalSpacing(7);
     right->setColumnStretch(1, 1);
     row = 0;
     right->addWidget(caption(QStringLiteral("CALL DATE"), this, dateTip), row, 0);
@@ -180,6 +184,7 @@ void frmUpdateTicket::buildControls()
     buttonRow->addWidget(cmdExit);
 
     auto* rightColumn = new QVBoxLayout;
+    rightColumn->setSpacing(4);
     rightColumn->addLayout(right);
     rightColumn->addSpacing(6);
     rightColumn->addWidget(lblText);
@@ -195,9 +200,9 @@ void frmUpdateTicket::buildControls()
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(lblHeader);
-    top->addWidget(lvTickets, 1);
+    top->addWidget(lvTickets, 3);
     top->addSpacing(6);
-    top->addLayout(fields);
+    top->addLayout(fields, 2);
 
     setMinimumSize(1120, 680);
 
@@ -294,13 +299,13 @@ void frmUpdateTicket::rowClick()
         }
         const auto cell = [this, row](int column) { return m_tickets->text(row, column); };
         lblTicketID->setText(m_tickets->key(row));
-        txtBox[0]->setText(cell(ColCaller));
+        showStoredText(txtBox[0], cell(ColCaller), TextLimits[0]);
         // A name no longer listed leaves the list showing what it showed before.
         SelectComboText(cboBox[2], cell(ColLocation));
         SelectComboText(cboBox[0], cell(ColDept));
-        txtBox[1]->setText(cell(ColPhone));
-        txtBox[2]->setText(cell(ColExt));
-        txtBox[3]->setText(cell(ColEmail));
+        showStoredText(txtBox[1], cell(ColPhone), TextLimits[1]);
+        showStoredText(txtBox[2], cell(ColExt), TextLimits[2]);
+        showStoredText(txtBox[3], cell(ColEmail), TextLimits[3]);
         const QDate callDate =
             row < static_cast<int>(m_callDates.size()) ? m_callDates[row] : QDate();
         if (callDate.isValid())
@@ -427,8 +432,8 @@ void frmUpdateTicket::clear()
 {
     for (QComboBox* box : cboBox)
         box->setCurrentIndex(-1);
-    for (QLineEdit* box : txtBox)
-        box->clear();
+    for (int i = 0; i < 4; ++i)
+        showStoredText(txtBox[i], QString(), TextLimits[i]);
     rtBox->clear();
     clearPriority(optBox);
     const QDateTime now = Clock::current().now();

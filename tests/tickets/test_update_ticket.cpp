@@ -249,6 +249,30 @@ TEST_F(UpdateTicketTest, DeletingTheLastOpenTicketLeavesAnEmptyClearedWindow)
     EXPECT_EQ(column(closed, "Status").toString(), QStringLiteral("CLOSED"));
 }
 
+TEST_F(UpdateTicketTest, AStoredValueLongerThanTheTypingLimitIsKeptWhole)
+{
+    const QString longEmail = QStringLiteral("ines.quinlan@orrimoor-health.example.org");
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Email = ? WHERE TicketID = ?"),
+              {longEmail, newest});
+    auto* w = open<frmUpdateTicket>();
+    select(w, newest);
+    auto* email = find<QLineEdit>(w, "txtBox(3)");
+    EXPECT_EQ(email->text(), longEmail);
+    msgs.answer(MsgAnswer::No);
+    msgs.answer(MsgAnswer::No);
+    QPointer<QWidget> window(w);
+    click(find<QPushButton>(w, "cmdSave"));
+    EXPECT_EQ(column(newest, "Email").toString(), longEmail);
+    EXPECT_TRUE(gone(window));
+
+    // Typing is limited again once the window is cleared.
+    auto* again = open<frmUpdateTicket>();
+    select(again, newest);
+    click(find<QPushButton>(again, "cmdClear"));
+    typeInto(find<QLineEdit>(again, "txtBox(3)"), QString(40, QLatin1Char('e')));
+    EXPECT_EQ(find<QLineEdit>(again, "txtBox(3)")->text().size(), 35);
+}
+
 TEST_F(UpdateTicketTest, HelpOpensTheUpdatingPage)
 {
     auto* w = open<frmUpdateTicket>();
