@@ -55,6 +55,18 @@ void BM_SearchProblemCall(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+void BM_LoadOpenTicketsCall(benchmark::State& state)
+{
+    Jobs jobs;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Jobs::List list = jobs.LoadOpenTickets();
+        rows = list ? list->rowCount() : -1;
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 void BM_ResultModelFill(benchmark::State& state)
 {
     Jobs jobs;
@@ -136,6 +148,7 @@ bool prepareInstallation()
 } // namespace
 
 BENCHMARK(BM_SearchProblemCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOpenTicketsCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultModelFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KnowledgeBaseFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateListFill)->Unit(benchmark::kMillisecond);
