@@ -6,15 +6,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
-#include <QPixmap>
-#include <QEventLoop>
-#include <QTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 std::unique_ptr<Jobs> objJobs;
@@ -37,7 +38,10 @@ QString trimBlanks(const QString& text)
 }
 } // namespace
 
-void NewJobs() { objJobs = std::make_unique<Jobs>(); }
+void NewJobs()
+{
+    objJobs = std::make_unique<Jobs>();
+}
 
 void CloseRecordset()
 {
@@ -113,7 +117,11 @@ void ShutDown()
     objJobs.reset();
     QDir::setCurrent(Jobs::programFolder());
     Cursor::normal();
-    QCoreApplication::exit(0);
+    // Ends the running event loops. Outside any loop (start-up) the caller
+    // returns instead; an exit request there would stop every later loop,
+    // modal dialogs included, at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
     running = false;
 }
 
@@ -144,7 +152,10 @@ QPixmap LoadPicture(const QString& relativePath)
     return picture;
 }
 
-QIcon LoadIcon(const QString& relativePath) { return QIcon(LoadPicture(relativePath)); }
+QIcon LoadIcon(const QString& relativePath)
+{
+    return QIcon(LoadPicture(relativePath));
+}
 
 QString versionMajorMinorZero()
 {

@@ -1,0 +1,148 @@
+#include "HelpProcess.h"
+#include "MainWindowFixture.h"
+#include "frmAbout.h"
+#include "frmSplash.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+class PresentationTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        strCompany = QStringLiteral("Acme Supply");
+        strCityLine = QStringLiteral("Springfield, IL 62701");
+    }
+    QString labelText(QWidget* window, const char* name) const
+    {
+        auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
+};
+
+TEST_F(PresentationTest, SplashRunsItsProgressInEvenSteps)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(8, 0, 0)), 100);
+    frmSplash splash;
+    auto* bar = splash.findChild<QProgressBar*>(QStringLiteral("proBar"));
+    ASSERT_NE(bar, nullptr);
+    QList<int> values;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { values.append(v); });
+    const QDateTime start = clock.now();
+    splash.Load();
+    EXPECT_EQ(values, (QList<int>{0, 2, 4, 6, 8}));
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 8);
+    // Four pauses of up to one second each on the fake clock.
+    const qint64 elapsed = start.msecsTo(clock.now());
+    EXPECT_GE(elapsed, 3000);
+    EXPECT_LE(elapsed, 4200);
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(labelText(&splash, "lblStatus"), QStringLiteral("Initalizing: "));
+    EXPECT_EQ(labelText(&splash, "lblCompany"), strCompany);
+    EXPECT_EQ(labelText(&splash, "lblCity"), strCityLine);
+    EXPECT_EQ(labelText(&splash, "lblProductName"), QStringLiteral("Corvane"));
+    EXPECT_EQ(labelText(&splash, "lblVersion"), QStringLiteral("Version 5.0.0"));
+    EXPECT_FALSE(labelText(&splash, "lblWarning").isEmpty());
+    auto* logo = splash.findChild<QLabel*>(QStringLiteral("imgLogo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(logo->pixmap().isNull());
+}
+
+TEST_F(PresentationTest, SplashKeepsItsBuiltInLogoWithoutTheFile)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(8, 0, 0)), 500);
+    ASSERT_TRUE(QFile::remove(m_install.folder() + QStringLiteral("/images/cv00.gif")));
+    frmSplash splash;
+    splash.Load();
+    EXPECT_FALSE(splash.findChild<QLabel*>(QStringLiteral("imgLogo"))->pixmap().isNull());
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(PresentationTest, AboutBoxShowsVersionTextAndCompany)
+{
+    frmAbout about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Corvane  5.0.0"));
+    EXPECT_EQ(labelText(&about, "lblHeader"), QStringLiteral("Corvane  5.0.0"));
+    EXPECT_EQ(labelText(&about, "lblCompany"), strCompany);
+    EXPECT_EQ(labelText(&about, "lblCity"), strCityLine);
+    EXPECT_EQ(labelText(&about, "Label2"), QStringLiteral("Orrimoor"));
+    auto* text = about.findChild<QTextEdit*>(QStringLiteral("rtBox"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("Corvane")));
+    EXPECT_TRUE(about.isModal());
+}
+
+TEST_F(PresentationTest, AboutTextFromTheFileOrTheBuiltInCopy)
+{
+    const QString path = m_install.folder() + QStringLiteral("/text/About.rtf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\\rtf1 Our own words}");
+    }
+    {
+        frmAbout about;
+        EXPECT_EQ(about.findChild<QTextEdit*>(QStringLiteral("rtBox"))->toPlainText(),
+                  QStringLiteral("Our own words"));
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    frmAbout about;
+    EXPECT_TRUE(about.findChild<QTextEdit*>(QStringLiteral("rtBox"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("help-desk ticket tracker")));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+TEST_F(PresentationTest, AboutOkClosesTheModalBox)
+{
+    openMain();
+    bool clicked = false;
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* about = m_main->findChild<frmAbout*>();
+        if (about && about->isVisible()) {
+            poll.stop();
+            QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("cmdOK")),
+                              Qt::LeftButton);
+            clicked = true;
+        } else if (++tries > 200 && about) {
+            about->reject(); // never hang the suite
+        }
+    });
+    poll.start(10);
+    choose("mnHelpAbout");
+    EXPECT_TRUE(clicked);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_main->findChild<frmAbout*>(), nullptr); // created anew each time
+}
+
+TEST_F(PresentationTest, HelpViewerArguments)
+{
+    EXPECT_EQ(HelpProcess::program(), m_install.folder() + QStringLiteral("/corvane-help"));
+    EXPECT_EQ(HelpProcess::arguments(QString()),
+              QStringList{m_install.folder() + QStringLiteral("/Help/index.htm")});
+    EXPECT_EQ(HelpProcess::arguments(QStringLiteral("Knowledge_Base.htm")),
+              QStringList{m_install.folder() + QStringLiteral("/Help/Knowledge_Base.htm")});
+    // The pages the program opens by name are installed.
+    for (const char* page :
+         {"index.htm", "Knowledge_Base.htm", "Updating_Tickets.htm", "Restoring_Backup.htm"})
+        EXPECT_TRUE(
+            QFile::exists(m_install.folder() + QStringLiteral("/Help/") + QLatin1String(page)))
+            << page;
+    // Without the viewer program nothing is shown and nothing fails.
+    HelpProcess().open(QStringLiteral("Knowledge_Base.htm"));
+    EXPECT_TRUE(m_messages.boxes().isEmpty());
+}
+
+} // namespace
