@@ -42,26 +42,64 @@ QVariant toStorage(const QVariant& value)
     }
 }
 
+namespace {
+
+enum class Form
+{
+    Plain,
+    Date,
+    Time,
+    DateTime
+};
+
+Form formOf(const QString& column)
+{
+    if (named(column, {"DateIn", "DateOut"}))
+        return Form::Date;
+    if (named(column, {"TimeIn", "TimeOut"}))
+        return Form::Time;
+    if (named(column, {"AddDate", "ModDate"}))
+        return Form::DateTime;
+    return Form::Plain;
+}
+
+QVariant convert(Form form, const QVariant& stored)
+{
+    if (form == Form::Plain || stored.typeId() != QMetaType::QString)
+        return stored;
+    const QString text = stored.toString();
+    switch (form) {
+    case Form::Date: {
+        const QDate d = QDate::fromString(text, DateForm);
+        return d.isValid() ? QVariant(d) : stored;
+    }
+    case Form::Time: {
+        const QTime t = QTime::fromString(text, TimeForm);
+        return t.isValid() ? QVariant(t) : stored;
+    }
+    default: {
+        const QDateTime dt = QDateTime::fromString(text, DateTimeForm);
+        return dt.isValid() ? QVariant(dt) : stored;
+    }
+    }
+}
+
+} // namespace
+
 QVariant fromStorage(const QString& column, const QVariant& stored)
 {
-    if (stored.isNull())
-        return QVariant();
-    if (stored.typeId() == QMetaType::QString) {
-        const QString text = stored.toString();
-        if (named(column, {"DateIn", "DateOut"})) {
-            const QDate d = QDate::fromString(text, DateForm);
-            return d.isValid() ? QVariant(d) : stored;
-        }
-        if (named(column, {"TimeIn", "TimeOut"})) {
-            const QTime t = QTime::fromString(text, TimeForm);
-            return t.isValid() ? QVariant(t) : stored;
-        }
-        if (named(column, {"AddDate", "ModDate"})) {
-            const QDateTime dt = QDateTime::fromString(text, DateTimeForm);
-            return dt.isValid() ? QVariant(dt) : stored;
-        }
+    return convert(formOf(column), stored);
+}
+
+void fromStorage(DbResult& result)
+{
+    for (int c = 0; c < result.columns.size(); ++c) {
+        const Form form = formOf(result.columns[c]);
+        if (form == Form::Plain)
+            continue;
+        for (QVariantList& row : result.rows)
+            row[c] = convert(form, row[c]);
     }
-    return stored;
 }
 
 QByteArray readKey(const QString& settingsPath)

@@ -55,6 +55,8 @@ inline constexpr int CipherPageSize = 4096;
 // AddDate/ModDate as QDateTime, ID and the key look-ups as integers.
 TESSALY_EXPORT QVariant toStorage(const QVariant& value);
 TESSALY_EXPORT QVariant fromStorage(const QString& column, const QVariant& stored);
+// Converts every row of a result in place.
+TESSALY_EXPORT void fromStorage(DbResult& result);
 
 // Reads the 64-digit key of an installation's setting file; empty when the
 // file or the setting is missing or malformed.

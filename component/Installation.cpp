@@ -267,6 +267,69 @@ const char* const kFollowUps[] = {"User confirmed everything works.",
                                   "Advised the caller to report it again if it comes back.",
                                   "No further action needed.",
                                   "Ordered a replacement part as a precaution."};
+const char* const kModels[] = {"HP LaserJet M404",
+                               "Brother QL-820NWB",
+                               "Dell Latitude 5420",
+                               "Lenovo ThinkPad T14",
+                               "Dell OptiPlex 7090",
+                               "Zebra ZD421",
+                               "Canon imageRUNNER C3226",
+                               "Cisco IP Phone 8845",
+                               "Surface Pro 8",
+                               "iPad Air",
+                               "Epson WorkForce DS-530",
+                               "Honeywell Xenon 1950g",
+                               "Philips SpeechMike",
+                               "Logitech C920",
+                               "Dell P2422H",
+                               "HP EliteDesk 800",
+                               "Xerox VersaLink C405",
+                               "Lexmark MS521",
+                               "Poly CCX 500",
+                               "Samsung Galaxy Tab A8",
+                               "Fujitsu fi-7160",
+                               "Dell WD19 dock",
+                               "Kyocera ECOSYS M2540",
+                               "Microsoft Sculpt keyboard",
+                               "HP ProBook 450",
+                               "Acer Veriton X",
+                               "Ricoh IM C3000",
+                               "Jabra Evolve2 65",
+                               "Datalogic Gryphon",
+                               "Apple MacBook Air",
+                               "ASUS ExpertBook B9",
+                               "Brother HL-L6200"};
+const char* const kMessages[] = {
+    "Error 0x80070005: access is denied",
+    "KDC_ERR_PREAUTH_FAILED",
+    "The certificate has expired or is not yet valid",
+    "Paper jam in tray 2 (E-13)",
+    "Error 0x800CCC0E: server connection failed",
+    "Your password has expired and must be changed",
+    "Printer offline (code 41)",
+    "No boot device found",
+    "The trust relationship between this workstation and the primary domain failed",
+    "Disk quota exceeded on H:",
+    "Connection timed out (error 809)",
+    "License server not reachable (LS-404)",
+    "Toner low: replace cartridge CF258A",
+    "HL7 interface queue stopped",
+    "Smart card reader not detected",
+    "Outlook data file (.ost) cannot be accessed",
+    "DNS name does not exist",
+    "Fuser error 50.4",
+    "Battery health: replace soon",
+    "Sync failed: calendar item too large",
+    "Scanner lamp error U163",
+    "Access to \\\\fs01\\wards denied",
+    "Database login failed for user 'lab_reader'",
+    "BitLocker recovery key required",
+    "USB device not recognised",
+    "Certificate name mismatch on portal.orrimoor",
+    "Windows could not start the Print Spooler service",
+    "Error 1603 during installation",
+    "Audio device is in use by another application",
+    "Time difference with the server is too large"};
 const char* const kPriorities[] = {"HIGH", "MEDIUM", "LOW"};
 
 QString u(const char* text)
@@ -414,9 +477,18 @@ bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 se
         const QDate lastDay(2025, 12, 31);
         qint64 next = maxId(*db, QStringLiteral("tblTickets"));
         auto problem = [&] {
-            return QStringLiteral("The %1 %2. %3")
-                .arg(u(kDevices[pick(count(kDevices))]), u(kSymptoms[pick(count(kSymptoms))]),
-                     u(kContexts[pick(count(kContexts))]));
+            QString text =
+                QStringLiteral("The %1 %2. %3")
+                    .arg(u(kDevices[pick(count(kDevices))]), u(kSymptoms[pick(count(kSymptoms))]),
+                         u(kContexts[pick(count(kContexts))]));
+            if (pick(2))
+                text += QLatin1Char(' ') + u(kContexts[pick(count(kContexts))]);
+            if (pick(2))
+                text += QStringLiteral(" Model %1.").arg(u(kModels[pick(count(kModels))]));
+            if (pick(3) == 0)
+                text +=
+                    QStringLiteral(" Message: \"%1\"").arg(u(kMessages[pick(count(kMessages))]));
+            return text;
         };
         auto caller = [&] {
             const QString first = u(kFirst[pick(count(kFirst))]);

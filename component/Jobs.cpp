@@ -42,11 +42,8 @@ QTime minutesOnly(const QTime& t)
 
 Jobs::List toList(DbResult&& result)
 {
-    QList<QVariantList> rows = std::move(result.rows);
-    for (QVariantList& row : rows)
-        for (int c = 0; c < row.size(); ++c)
-            row[c] = Storage::fromStorage(result.columns[c], row[c]);
-    return std::make_unique<Recordset>(std::move(result.columns), std::move(rows));
+    Storage::fromStorage(result);
+    return std::make_unique<Recordset>(std::move(result.columns), std::move(result.rows));
 }
 
 AppError noConnection()

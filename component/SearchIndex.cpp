@@ -345,7 +345,7 @@ DbResult search(DbConnection& db, const QString& pattern)
                                .rows.value(0)
                                .value(0)
                                .toLongLong();
-    if (qint64(ids->size()) * 4 > highest)
+    if (qint64(ids->size()) * 10 > highest)
         return fullScan(db, pattern);
 
     QList<QVariantList> params;

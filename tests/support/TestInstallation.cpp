@@ -64,9 +64,7 @@ QList<QVariantList> TestInstallation::query(const QString& sql, const QVariantLi
     db->open();
     DbResult result = db->execute(sql, params);
     db->close();
-    for (QVariantList& row : result.rows)
-        for (int c = 0; c < row.size(); ++c)
-            row[c] = Storage::fromStorage(result.columns[c], row[c]);
+    Storage::fromStorage(result);
     return result.rows;
 }
 
