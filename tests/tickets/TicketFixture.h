@@ -10,7 +10,14 @@
 #include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
+
+// Readable texts in failure output.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 class QComboBox;
 class QRadioButton;
