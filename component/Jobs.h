@@ -20,7 +20,8 @@ class DbConnection;
 // empty list). Writes return true or false and show their own "CV2" error box
 // before answering false; a failure before the transaction began is thrown as
 // AppError to the caller instead. Deletions ask the operator while their
-// transaction is still open.
+// transaction is still open. The key look-ups show their own "CV2" box only when
+// the commit fails after the query; any earlier failure is thrown as AppError.
 class TESSALY_EXPORT Jobs
 {
 public:

@@ -230,6 +230,15 @@ DbResult fullScan(DbConnection& db, const QString& pattern)
         {pattern});
 }
 
+// A database laid down before the search table existed has none until the
+// set-up adds it; until then searches scan and writes skip the indexing.
+bool present(DbConnection& db)
+{
+    return !db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                                      "'tblSearchPending'"))
+                .rows.isEmpty();
+}
+
 } // namespace
 
 const QStringList& schema()
@@ -261,6 +270,8 @@ const QStringList& schema()
 
 void flush(DbConnection& db)
 {
+    if (!present(db))
+        return;
     const DbResult pending = db.execute(
         QStringLiteral("SELECT ID FROM tblSearchPending LIMIT %1").arg(RebuildThreshold + 1));
     if (pending.rows.isEmpty())
@@ -329,6 +340,8 @@ void rebuild(DbConnection& db)
 
 DbResult search(DbConnection& db, const QString& pattern)
 {
+    if (!present(db))
+        return fullScan(db, pattern);
     std::optional<Ids> ids = candidates(db, pattern);
     if (!ids)
         return fullScan(db, pattern);

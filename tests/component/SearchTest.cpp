@@ -1,4 +1,5 @@
 #include "ComponentFixture.h"
+#include "Installation.h"
 
 #include <random>
 
@@ -134,5 +135,23 @@ TEST_F(SearchTest, AgreesWithThePlainQueryThroughRandomTicketLives)
             ASSERT_EQ(found(p), expected(p));
         }
     }
+    EXPECT_EQ(errorBoxes(), 0);
+}
+
+TEST_F(SearchTest, AnOlderDatabaseWithoutTheSearchTableWorksAndTheSetUpAddsIt)
+{
+    const QString before = closedTicket(QStringLiteral("Badge reader beeps twice"));
+    for (const char* sql :
+         {"DROP TRIGGER trgTicketsSearchInsert", "DROP TRIGGER trgTicketsSearchUpdate",
+          "DROP TRIGGER trgTicketsSearchDelete", "DROP TABLE tblSearchPostings",
+          "DROP TABLE tblSearchDocs", "DROP TABLE tblSearchWords", "DROP TABLE tblSearchPending"})
+        inst.exec(QLatin1String(sql));
+    const QString after = closedTicket(QStringLiteral("Badge reader silent"));
+    EXPECT_EQ(found(QStringLiteral("badge")), (QSet<QString>{before, after}));
+
+    ASSERT_TRUE(Installation::create(inst.folder()));
+    EXPECT_GT(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSearchWords")).toInt(), 0);
+    EXPECT_EQ(found(QStringLiteral("READER")), (QSet<QString>{before, after}));
+    EXPECT_EQ(found(QStringLiteral("silent")), QSet<QString>{after});
     EXPECT_EQ(errorBoxes(), 0);
 }
