@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -29,10 +28,6 @@ void setForeground(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-// Printer conditions as the report engine reports them.
-constexpr int PrinterError = 482;
-constexpr int PrinterSetupMissing = 484;
-constexpr int PrinterDriverMissing = 483;
 } // namespace
 
 void styleWindow(QWidget* window)
@@ -297,44 +292,13 @@ QToolButton* makeHelpIcon(QWidget* parent)
     return button;
 }
 
-void offerTicketSheet(QWidget* window, const QString& question, const QString& ticketKey)
+void offerTicketSheet(const QString& question, const QString& ticketKey)
 {
     Cursor::normal();
     if (Msg(question, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::Yes) != MsgAnswer::Yes)
         return;
-    try {
-        Cursor::busy();
-        QCoreApplication::processEvents();
-        Registry::runAction(QStringLiteral("rptTicketOpen"), ticketKey);
-        Cursor::normal();
-        for (QWidget* w = window ? window->parentWidget() : nullptr; w; w = w->parentWidget()) {
-            if (auto* area = qobject_cast<QMdiArea*>(w)) {
-                area->cascadeSubWindows();
-                break;
-            }
-        }
-    } catch (...) {
-        const AppError error = toAppError(std::current_exception());
-        Cursor::normal();
-        const QString printerTitle = QStringLiteral("Printer Error");
-        switch (error.number()) {
-        case PrinterError:
-            Msg(QStringLiteral("Make sure your printer is ON and has paper! "), MsgIcon::Critical,
-                MsgButtons::Ok, MsgAnswer::Ok, printerTitle);
-            break;
-        case PrinterDriverMissing:
-        case PrinterSetupMissing:
-            Msg(QStringLiteral("Printer Driver not found or WIN.INI printer information is "
-                               "missing or insufficient"),
-                MsgIcon::Critical, MsgButtons::Ok, MsgAnswer::Ok, printerTitle);
-            break;
-        default:
-            Msg(QStringLiteral("Print Error: ") + QString::number(error.number()) +
-                    QStringLiteral(" - ") + error.description(),
-                MsgIcon::Critical);
-            break;
-        }
-    }
+    // The sheet shows its own printer messages and cascades the main window.
+    Registry::runAction(QStringLiteral("rptTicketOpen"), ticketKey);
 }
 
 Jobs& jobs()

@@ -87,9 +87,9 @@ void setColumnWidths(QTreeView* view, std::initializer_list<int> widths);
 QToolButton* makeHelpIcon(QWidget* parent);
 
 // Asks question (Yes the default); on Yes shows the printed sheet of the
-// ticket and cascades the main window's child windows. Printer failures get
-// their own boxes.
-void offerTicketSheet(QWidget* window, const QString& question, const QString& ticketKey);
+// ticket (the sheet's own action reports printer failures and cascades the
+// main window's child windows).
+void offerTicketSheet(const QString& question, const QString& ticketKey);
 
 // The shared data-component object, made when there is none yet.
 Jobs& jobs();

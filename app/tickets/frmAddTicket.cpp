@@ -24,6 +24,9 @@
 using namespace Tickets;
 
 namespace {
+const QString SheetQuestion =
+    QStringLiteral("Do you want to review or print this Open Ticket Record?");
+
 enum ResultColumn
 {
     ColKey,
@@ -334,16 +337,10 @@ void frmAddTicket::save()
         if (another == MsgAnswer::Yes) {
             txtBox[0]->setFocus();
             QCoreApplication::processEvents();
-            offerTicketSheet(this,
-                             QStringLiteral("Do you want to review or print this Open "
-                                            "Ticket Record?"),
-                             ticketKey);
+            offerTicketSheet(SheetQuestion, ticketKey);
         } else {
             QCoreApplication::processEvents();
-            offerTicketSheet(this,
-                             QStringLiteral("Do you want to review or print this Open "
-                                            "Ticket Record?"),
-                             ticketKey);
+            offerTicketSheet(SheetQuestion, ticketKey);
             UnloadWindow(this);
         }
     });

@@ -393,9 +393,9 @@ void frmUpdateTicket::save()
         if (another == MsgAnswer::Yes) {
             fillTicketList();
             txtBox[0]->setFocus();
-            offerTicketSheet(this, question, ticketKey);
+            offerTicketSheet(question, ticketKey);
         } else {
-            offerTicketSheet(this, question, ticketKey);
+            offerTicketSheet(question, ticketKey);
             UnloadWindow(this);
         }
     });

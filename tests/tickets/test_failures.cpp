@@ -1,4 +1,3 @@
-#include "Registry.h"
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
 #include "frmClose.h"
@@ -78,44 +77,6 @@ TEST_F(TicketFailureTest, ASaveThatCannotReachTheDatabaseKeepsEverything)
     EXPECT_EQ(msgs.last().icon, MsgIcon::None);
     EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Pat"));
     EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), QStringLiteral("T-3"));
-}
-
-TEST_F(TicketFailureTest, PrinterFailuresOfTheTicketSheetGetTheirOwnBoxes)
-{
-    struct Case
-    {
-        int number;
-        QString text;
-        QString title;
-    };
-    const QList<Case> cases = {
-        {482, "Make sure your printer is ON and has paper! ", "Printer Error"},
-        {484, "Printer Driver not found or WIN.INI printer information is missing or insufficient",
-         "Printer Error"},
-        {75, "Print Error: 75 - Path/File access error", "Corvane"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.number);
-        Registry::addAction(QStringLiteral("rptTicketOpen"), [&c](const QString&) {
-            throw AppError(c.number, QStringLiteral("Path/File access error"));
-        });
-        msgs.clear();
-        auto* w = open<frmUpdateTicket>();
-        clickRow(find<QTreeView>(w, "lvTickets"), 0);
-        msgs.answer(MsgAnswer::Yes); // update another
-        msgs.answer(MsgAnswer::Yes); // review the sheet
-        click(find<QPushButton>(w, "cmdSave"));
-        ASSERT_EQ(msgs.boxes().size(), 3);
-        EXPECT_EQ(msgs.last().text, c.text);
-        EXPECT_EQ(msgs.last().title, c.title);
-        EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
-        // The update itself stands.
-        EXPECT_FALSE(inst.scalar(QStringLiteral("SELECT ModDate FROM tblTickets WHERE "
-                                                "TicketID = ?"),
-                                 {key})
-                         .isNull());
-        w->close();
-    }
 }
 
 } // namespace
