@@ -1,12 +1,12 @@
 #include "ReportLayout.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
@@ -161,9 +161,10 @@ public:
 private:
     int fontIndex(const FontSpec& spec);
     QString literal(const QString& text) const;
-    QStringList wrap(const QString& text, qreal width, const FontEntry& font) const;
-    QString cut(const QString& text, qreal width, const FontEntry& font) const;
-    void alignLines(PlacedText& text) const;
+    qreal advance(int font, const QString& text);
+    QStringList wrap(const QString& text, qreal width, int font);
+    QString cut(const QString& text, qreal width, int font);
+    void alignLines(PlacedText& text);
     BandInstance instantiate(const Band& band, const QVariantList* row, int count);
     void newPage();
     void put(const BandInstance& band, qreal y, size_t pageIndex = SIZE_MAX);
@@ -175,6 +176,8 @@ private:
     const LayoutContext& m_context;
     Pages m_out;
     std::vector<FontEntry> m_fonts;
+    // Widths of the short texts that repeat from row to row (names, dates).
+    std::vector<QHash<QString, qreal>> m_advances;
     QString m_longDate;
     QString m_shortDate;
     BandInstance m_pageHeader;
@@ -192,6 +195,7 @@ int Layouter::fontIndex(const FontSpec& spec)
     }
     const QFont font = fontFor(spec);
     m_fonts.push_back({spec, font, QFontMetricsF(font)});
+    m_advances.emplace_back();
     m_out.fonts.append(font);
     return static_cast<int>(m_fonts.size() - 1);
 }
@@ -207,13 +211,30 @@ QString Layouter::literal(const QString& text) const
     return out;
 }
 
-QStringList Layouter::wrap(const QString& text, qreal width, const FontEntry& font) const
+qreal Layouter::advance(int font, const QString& text)
 {
+    const QFontMetricsF& metrics = m_fonts[static_cast<size_t>(font)].metrics;
+    if (text.size() > 40)
+        return metrics.horizontalAdvance(text);
+    QHash<QString, qreal>& known = m_advances[static_cast<size_t>(font)];
+    const auto it = known.constFind(text);
+    if (it != known.constEnd())
+        return *it;
+    const qreal width = metrics.horizontalAdvance(text);
+    known.insert(text, width);
+    return width;
+}
+
+QStringList Layouter::wrap(const QString& text, qreal width, int fontIndex)
+{
+    const FontEntry& font = m_fonts[static_cast<size_t>(fontIndex)];
     QString flat = text;
     flat.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     flat.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    if (!flat.contains(QChar::LineSeparator) && font.metrics.horizontalAdvance(flat) <= width)
+    // A long text goes straight to the line breaker, which also handles one line.
+    if (flat.size() <= 40 && !flat.contains(QChar::LineSeparator) &&
+        advance(fontIndex, flat) <= width)
         return {flat};
 
     QStringList lines;
@@ -238,13 +259,17 @@ QStringList Layouter::wrap(const QString& text, qreal width, const FontEntry& fo
     return lines;
 }
 
-QString Layouter::cut(const QString& text, qreal width, const FontEntry& font) const
+QString Layouter::cut(const QString& text, qreal width, int fontIndex)
 {
+    const FontEntry& font = m_fonts[static_cast<size_t>(fontIndex)];
     QString line = text;
-    const qsizetype end = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (end >= 0)
-        line.truncate(end);
-    if (font.metrics.horizontalAdvance(line) <= width)
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('\r') || line.at(i) == QLatin1Char('\n')) {
+            line.truncate(i);
+            break;
+        }
+    }
+    if (advance(fontIndex, line) <= width)
         return line;
     // The longest beginning that fits: the rest is cut off at the field's edge.
     qsizetype low = 0;
@@ -259,14 +284,13 @@ QString Layouter::cut(const QString& text, qreal width, const FontEntry& font) c
     return line.left(low);
 }
 
-void Layouter::alignLines(PlacedText& text) const
+void Layouter::alignLines(PlacedText& text)
 {
-    const QFontMetricsF& metrics = m_fonts[static_cast<size_t>(text.font)].metrics;
     text.lineX.resize(text.lines.size());
     for (qsizetype i = 0; i < text.lines.size(); ++i) {
         qreal x = text.rect.left();
         if (text.align != Align::Left) {
-            const qreal free = text.rect.width() - metrics.horizontalAdvance(text.lines.at(i));
+            const qreal free = text.rect.width() - advance(text.font, text.lines.at(i));
             x += text.align == Align::Center ? free / 2 : free;
         }
         text.lineX[i] = x;
@@ -312,7 +336,7 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
         text.baseline = text.rect.top() + font.metrics.ascent();
 
         if (field.grows) {
-            text.lines = wrap(value, text.rect.width(), font);
+            text.lines = wrap(value, text.rect.width(), text.font);
             qreal needed = text.lines.size() * text.lineHeight;
             if (field.growLimit > 0) {
                 const qreal room = field.growLimit - text.rect.top();
@@ -331,7 +355,7 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
                     growth = std::max(growth, extra);
             }
         } else {
-            text.lines = {cut(value, text.rect.width(), font)};
+            text.lines = {cut(value, text.rect.width(), text.font)};
         }
         alignLines(text);
         out.texts.push_back(std::move(text));
@@ -354,10 +378,11 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
 void Layouter::put(const BandInstance& band, qreal y, size_t pageIndex)
 {
     Page& page = m_out.pages[pageIndex == SIZE_MAX ? m_out.pages.size() - 1 : pageIndex];
-    for (PlacedText text : band.texts) {
-        text.rect.translate(0, y);
-        text.baseline += y;
-        page.texts.push_back(std::move(text));
+    page.texts.reserve(page.texts.size() + band.texts.size());
+    for (const PlacedText& text : band.texts) {
+        page.texts.push_back(text);
+        page.texts.back().rect.translate(0, y);
+        page.texts.back().baseline += y;
     }
     for (const QLineF& rule : band.rules)
         page.rules.append(rule.translated(0, y));
@@ -550,16 +575,12 @@ void paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages
 bool exportPdf(const Definition& definition, const Pages& pages, const QString& path,
                const QString& title, QString* error)
 {
-    // Written aside and put in place at the end, so a failure never leaves a
+    // Made in memory and put in place at the end, so a failure never leaves a
     // half-written file under the chosen name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setPageLayout(pageLayoutOf(definition));
         writer.setCreator(QStringLiteral("Corvane"));
         writer.setTitle(title);
@@ -567,13 +588,14 @@ bool exportPdf(const Definition& definition, const Pages& pages, const QString& 
         if (!painter.begin(&writer)) {
             if (error)
                 *error = QStringLiteral("The PDF writer could not start.");
-            file.cancelWriting();
             return false;
         }
         paintPages(painter, writer, pages);
         painter.end();
     }
-    if (!file.commit()) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() ||
+        !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

@@ -1,0 +1,181 @@
+// A list report of 10,000 open tickets: the engine's first preview page and its
+// complete PDF export, against a baseline that paints the same rows' texts with
+// QPainter into a QPdfWriter without the engine.
+#include "DataReport.h"
+#include "Installation.h"
+#include "Jobs.h"
+#include "ReportDefinitions.h"
+#include "ReportLayout.h"
+#include "ReportWindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Tickets = 10000;
+
+struct Data
+{
+    QTemporaryDir folder;
+    report::Definition definition = report::definitionFor(QStringLiteral("rptOpenTickets"));
+    report::Result result;
+};
+
+Data& data()
+{
+    static Data d;
+    return d;
+}
+
+void prepare()
+{
+    Data& d = data();
+    QString error;
+    if (!Installation::create(d.folder.path(), &error))
+        qFatal("set-up failed: %s", qPrintable(error));
+    Installation::DemoSize size;
+    size.openTickets = Tickets;
+    size.closedTickets = 0;
+    if (!Installation::fillDemoData(d.folder.path(), size, 11, &error))
+        qFatal("demo data failed: %s", qPrintable(error));
+    Jobs::setProgramFolder(d.folder.path());
+    DataReport::instance().Run(d.definition.command);
+    d.result = *DataReport::instance().result(d.definition.command);
+    if (d.result.rows.size() != Tickets)
+        qFatal("expected %d open tickets", Tickets);
+}
+
+report::LayoutContext context()
+{
+    report::LayoutContext c;
+    c.title = QStringLiteral("Orrimoor Health Services");
+    c.now = QDateTime(QDate(2026, 3, 9), QTime(8, 0));
+    return c;
+}
+
+// The baseline: the detail fields' texts of every row, drawn with QPainter's
+// own word wrapping at the report's positions, a fixed number of rows a page.
+void BM_Baseline_QPainterIntoPdf(benchmark::State& state)
+{
+    const Data& d = data();
+    const QList<report::Field>& fields = d.definition.detail.fields;
+    QList<int> columns;
+    for (const report::Field& field : fields)
+        columns.append(d.result.columnIndex(field.text));
+    const QFont font = report::fontFor(fields.first().font);
+    for (auto _ : state) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        writer.setPageLayout(report::pageLayoutOf(d.definition));
+        QPainter painter(&writer);
+        painter.scale(writer.logicalDpiX() / 1440.0, writer.logicalDpiY() / 1440.0);
+        painter.setFont(font);
+        qreal y = 1890;
+        for (int row = 0; row < d.result.rows.size(); ++row) {
+            if (y + 800 > 10405) {
+                writer.newPage();
+                y = 1890;
+            }
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                const report::Field& field = fields.at(f);
+                const QString text = report::formatValue(d.result.rows.at(row).at(columns.at(f)),
+                                                         field.format, field.pattern);
+                const int flags =
+                    (field.grows ? Qt::TextWordWrap : Qt::TextSingleLine) |
+                    (field.align == report::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+                painter.drawText(QRectF(field.rect.left(), y + 144, field.rect.width(), 800), flags,
+                                 text);
+            }
+            y += 800;
+        }
+        painter.end();
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+
+void BM_Engine_LayoutOnly(benchmark::State& state)
+{
+    const Data& d = data();
+    for (auto _ : state) {
+        const report::Pages pages = report::layOut(d.definition, d.result, context());
+        benchmark::DoNotOptimize(pages.pageCount());
+    }
+}
+
+void BM_Engine_PdfExport(benchmark::State& state)
+{
+    const Data& d = data();
+    const QString path = d.folder.filePath(QStringLiteral("export.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        const report::Pages laidOut = report::layOut(d.definition, d.result, context());
+        pages = laidOut.pageCount();
+        if (!report::exportPdf(d.definition, laidOut, path, QStringLiteral("bench"), nullptr))
+            state.SkipWithError("export failed");
+    }
+    state.counters["pages"] = pages;
+}
+
+// Painting alone, of pages laid out beforehand, into memory as the baseline does.
+void BM_Engine_PaintOnlyIntoPdf(benchmark::State& state)
+{
+    const Data& d = data();
+    const report::Pages pages = report::layOut(d.definition, d.result, context());
+    for (auto _ : state) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        writer.setPageLayout(report::pageLayoutOf(d.definition));
+        QPainter painter(&writer);
+        report::paintPages(painter, writer, pages);
+        painter.end();
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+
+// From the data to a report window whose preview holds its pages.
+void BM_Engine_FirstPreviewPage(benchmark::State& state)
+{
+    const Data& d = data();
+    for (auto _ : state) {
+        ReportWindow window(d.definition, d.result);
+        benchmark::DoNotOptimize(window.pageCount());
+    }
+}
+
+void BM_DataReport_RunCommand(benchmark::State& state)
+{
+    const QString command = data().definition.command;
+    for (auto _ : state) {
+        DataReport::instance().Close(command);
+        DataReport::instance().Run(command);
+    }
+}
+
+BENCHMARK(BM_Baseline_QPainterIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Engine_LayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Engine_PaintOnlyIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Engine_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Engine_FirstPreviewPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DataReport_RunCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    DataReport::release();
+    benchmark::Shutdown();
+    return 0;
+}
