@@ -176,9 +176,9 @@ TEST_F(FailureTest, AnUnusableDatabaseGivesNoListsAndWritesThrowToTheCaller)
     for (const BrokenCase& b : kBroken) {
         SCOPED_TRACE(b.name);
         TestInstallation broken;
-        b.breakIt(broken);
         ScriptedMessages boxes;
-        Jobs j;
+        Jobs j; // created while everything was still in place
+        b.breakIt(broken);
         j.strFunction = QStringLiteral("before");
         EXPECT_EQ(j.LoadDepartments(), nullptr);
         EXPECT_EQ(j.SearchProblem(QStringLiteral("x")), nullptr);

@@ -155,3 +155,39 @@ TEST_F(SearchTest, AnOlderDatabaseWithoutTheSearchTableWorksAndTheSetUpAddsIt)
     EXPECT_EQ(found(QStringLiteral("silent")), QSet<QString>{after});
     EXPECT_EQ(errorBoxes(), 0);
 }
+
+TEST_F(SearchTest, TheConnectionsLikeFoldsEveryLetterAndKeepsItsWildcards)
+{
+    const struct
+    {
+        const char* text;
+        const char* pattern;
+        const char* escape;
+        bool match;
+    } cases[] = {
+        {"Straße", "STRASSE", nullptr, false}, // one letter each: no expansion
+        {"Straße", "STRAßE", nullptr, true},
+        {"ΣΊΣΥΦΟΣ", "σίσυφοσ", nullptr, true},
+        {"Привет", "пРИВЕТ", nullptr, true},
+        {"emoji 😀 here", "emoji _ here", nullptr, true},
+        {"abcabd", "%ab_", nullptr, true},
+        {"abcabd", "a%b%c", nullptr, false},
+        {"aXbXc", "%b%c", nullptr, true},
+        {"100% sure", "100!%%", "!", true},
+        {"1000 sure", "100!%%", "!", false},
+        {"a_b", "a!_b", "!", true},
+        {"axb", "a!_b", "!", false},
+        {"", "%", nullptr, true},
+        {"", "_", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
+        const QVariant result =
+            c.escape ? inst.scalar(QStringLiteral("SELECT ? LIKE ? ESCAPE ?"),
+                                   {QString::fromUtf8(c.text), QString::fromUtf8(c.pattern),
+                                    QString::fromUtf8(c.escape)})
+                     : inst.scalar(QStringLiteral("SELECT ? LIKE ?"),
+                                   {QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)});
+        EXPECT_EQ(result.toInt(), c.match ? 1 : 0);
+    }
+}
