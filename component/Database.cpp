@@ -150,33 +150,24 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         escape = esc[0];
     }
-    auto* pattern = static_cast<TextMatch::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
-    if (!pattern) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        const int pn = sqlite3_value_bytes(argv[0]);
-        pattern = new TextMatch::LikePattern(std::string_view(p ? p : "", static_cast<size_t>(pn)),
-                                             escape);
-        sqlite3_set_auxdata(ctx, 0, pattern,
-                            [](void* x) { delete static_cast<TextMatch::LikePattern*>(x); });
-        // set_auxdata may have destroyed it already when it could not keep it.
-        pattern = static_cast<TextMatch::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
-        if (!pattern) {
-            const TextMatch::LikePattern once(std::string_view(p ? p : "", static_cast<size_t>(pn)),
-                                              escape);
-            thread_local std::u32string text;
-            const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            TextMatch::foldUtf8(
-                std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(argv[1]))),
-                text);
-            sqlite3_result_int(ctx, once.matches(text) ? 1 : 0);
-            return;
-        }
-    }
     thread_local std::u32string text;
     const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     TextMatch::foldUtf8(
         std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(argv[1]))), text);
-    sqlite3_result_int(ctx, pattern->matches(text) ? 1 : 0);
+
+    // The pattern is compiled once per statement and kept by the engine.
+    auto* pattern = static_cast<TextMatch::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (pattern) {
+        sqlite3_result_int(ctx, pattern->matches(text) ? 1 : 0);
+        return;
+    }
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    auto compiled = std::make_unique<TextMatch::LikePattern>(
+        std::string_view(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(argv[0]))), escape);
+    sqlite3_result_int(ctx, compiled->matches(text) ? 1 : 0);
+    sqlite3_set_auxdata(ctx, 0, compiled.release(), [](void* x) {
+        std::unique_ptr<TextMatch::LikePattern>(static_cast<TextMatch::LikePattern*>(x));
+    });
 }
 
 class SqlCipherConnection final : public DbConnection
