@@ -350,8 +350,10 @@ void frmMain::fillWindowList()
     for (QMdiSubWindow* window : windows) {
         QAction* item = m_windowsMenu->addAction(
             QStringLiteral("&%1 %2").arg(number++).arg(window->windowTitle()));
-        item->setCheckable(true);
-        item->setChecked(window == m_workspace->activeSubWindow());
+        // Only the active window carries a mark, as a check.
+        const bool active = window == m_workspace->activeSubWindow();
+        item->setCheckable(active);
+        item->setChecked(active);
         connect(item, &QAction::triggered, this, [this, window] {
             if (m_workspace->subWindowList().contains(window)) {
                 if (window->isMinimized())
