@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
@@ -125,6 +127,34 @@ QComboBox* choiceList(const QString& objectName, QWidget* parent)
     box->setMinimumContentsLength(18);
     box->setMaxVisibleItems(20);
     return box;
+}
+
+namespace {
+// The pickers would otherwise step through day, month and year on Tab.
+template <class Picker> class TabLeavingPicker : public Picker
+{
+public:
+    using Picker::Picker;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+} // namespace
+
+QDateEdit* datePicker(const QString& objectName, QWidget* parent)
+{
+    auto* picker = new TabLeavingPicker<QDateEdit>(parent);
+    picker->setObjectName(objectName);
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+QTimeEdit* timePicker(const QString& objectName, QWidget* parent)
+{
+    auto* picker = new TabLeavingPicker<QTimeEdit>(parent);
+    picker->setObjectName(objectName);
+    picker->setDisplayFormat(QStringLiteral("HH:mm"));
+    return picker;
 }
 
 QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidget* parent)
@@ -280,6 +310,18 @@ void setColumnWidths(QTreeView* view, std::initializer_list<int> widths)
     int column = 0;
     for (int width : widths)
         view->setColumnWidth(column++, width);
+}
+
+void setTabChain(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        else
+            widget->setFocus();
+        previous = widget;
+    }
 }
 
 QToolButton* makeHelpIcon(QWidget* parent)

@@ -12,6 +12,8 @@
 class Jobs;
 class QAbstractItemModel;
 class QComboBox;
+class QDateEdit;
+class QTimeEdit;
 class QLineEdit;
 class QTextEdit;
 class QLabel;
@@ -46,6 +48,10 @@ QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent);
 void showStoredText(QLineEdit* box, const QString& text, int limit);
 // A drop-down list that offers only its own entries.
 QComboBox* choiceList(const QString& objectName, QWidget* parent);
+// Date and time pickers (the time in "HH:mm"). Tab leaves the picker, as in
+// every other field; the arrow keys move between its parts.
+QDateEdit* datePicker(const QString& objectName, QWidget* parent);
+QTimeEdit* timePicker(const QString& objectName, QWidget* parent);
 // A rich-text box for plain text (pasted formatting is dropped).
 QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidget* parent);
 
@@ -82,6 +88,10 @@ QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent);
 void connectRowClick(QTreeView* view, std::function<void()> handler);
 // Column widths in pixels, in column order.
 void setColumnWidths(QTreeView* view, std::initializer_list<int> widths);
+
+// Tab order in the order the fields are read on screen; the first one has
+// the focus when the window opens.
+void setTabChain(std::initializer_list<QWidget*> widgets);
 
 // imgBox: the clickable help icon; its picture is set when the window loads.
 QToolButton* makeHelpIcon(QWidget* parent);

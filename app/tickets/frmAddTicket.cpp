@@ -90,12 +90,8 @@ void frmAddTicket::buildControls()
     cboBox[2] = choiceList(QStringLiteral("cboBox(2)"), this);
     cboBox[1]->setToolTip(QStringLiteral(" Technician assigned to work this ticket  "));
 
-    datDate = new QDateEdit(this);
-    datDate->setObjectName(QStringLiteral("datBox(0)"));
-    datDate->setCalendarPopup(true);
-    datTime = new QTimeEdit(this);
-    datTime->setObjectName(QStringLiteral("datBox(1)"));
-    datTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    datDate = datePicker(QStringLiteral("datBox(0)"), this);
+    datTime = timePicker(QStringLiteral("datBox(1)"), this);
 
     rtBox[0] = richTextBox(
         QStringLiteral("rtBox(0)"),
@@ -222,6 +218,10 @@ void frmAddTicket::buildControls()
     top->addLayout(halves, 1);
 
     setMinimumSize(1120, 640);
+
+    setTabChain({txtBox[0], cboBox[2], cboBox[0], txtBox[1], txtBox[2], txtBox[3], datDate,
+                 datTime,   cboBox[1], rtBox[0],  optBox[0], optBox[1], optBox[2], cmdSave,
+                 cmdClear,  cmdExit,   txtSearch, cmdSearch, imgBox,    lvTickets, rtBox[1]});
 
     connect(cmdSave, &QPushButton::clicked, this, &frmAddTicket::save);
     connect(cmdClear, &QPushButton::clicked, this, &frmAddTicket::clear);

@@ -120,6 +120,8 @@ void frmClose::buildControls()
 
     setMinimumSize(1120, 640);
 
+    setTabChain({lvTickets, rtBox, cboBox, cmdClose, cmdClear, cmdExit});
+
     connect(cmdClose, &QPushButton::clicked, this, &frmClose::closeTicket);
     connect(cmdClear, &QPushButton::clicked, this, &frmClose::clear);
     connect(cmdExit, &QPushButton::clicked, this, &frmClose::exitWindow);

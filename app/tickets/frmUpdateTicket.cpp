@@ -100,13 +100,9 @@ void frmUpdateTicket::buildControls()
         QStringLiteral(" Original date when ticket was opened can't be changed ");
     const QString timeTip =
         QStringLiteral(" Original time when ticket was opened can't be changed ");
-    datDate = new QDateEdit(this);
-    datDate->setObjectName(QStringLiteral("datBox(0)"));
-    datDate->setCalendarPopup(true);
+    datDate = datePicker(QStringLiteral("datBox(0)"), this);
     datDate->setToolTip(dateTip);
-    datTime = new QTimeEdit(this);
-    datTime->setObjectName(QStringLiteral("datBox(1)"));
-    datTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    datTime = timePicker(QStringLiteral("datBox(1)"), this);
     datTime->setToolTip(timeTip);
     datTime->hide();
     lblCallTime = valueLabel(QStringLiteral("lblData(3)"), this, true);
@@ -205,6 +201,10 @@ void frmUpdateTicket::buildControls()
     top->addLayout(fields, 2);
 
     setMinimumSize(1120, 680);
+
+    setTabChain({lvTickets, txtBox[0], cboBox[2], cboBox[0], txtBox[1], txtBox[2], txtBox[3], rtBox,
+                 datDate, cboBox[1], optBox[0], optBox[1], optBox[2], imgBox, cmdSave, cmdDelete,
+                 cmdClear, cmdExit});
 
     connect(cmdSave, &QPushButton::clicked, this, &frmUpdateTicket::save);
     connect(cmdDelete, &QPushButton::clicked, this, &frmUpdateTicket::deleteTicket);

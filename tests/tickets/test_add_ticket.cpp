@@ -69,6 +69,20 @@ TEST_F(AddTicketTest, OpensWithCaptionFirstKeyTodayAndTheThreeLists)
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
+TEST_F(AddTicketTest, TabRunsThroughTheFieldsInScreenOrder)
+{
+    auto* w = open<frmAddTicket>();
+    ASSERT_EQ(w->focusWidget()->objectName(), QStringLiteral("txtBox(0)"));
+    QStringList visited;
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        visited.append(w->focusWidget()->objectName());
+    }
+    // The pickers are left on one Tab, not stepped through day, month and year.
+    EXPECT_EQ(visited, QStringList({"cboBox(2)", "cboBox(0)", "txtBox(1)", "txtBox(2)", "txtBox(3)",
+                                    "datBox(0)", "datBox(1)", "cboBox(1)", "rtBox(0)"}));
+}
+
 TEST_F(AddTicketTest, KeyFollowsTheHighestRecordNumberNotTheKeyTexts)
 {
     inst.exec(QStringLiteral("INSERT INTO tblTickets (ID, TicketID, Caller, Status) "
