@@ -71,6 +71,7 @@ struct ListSpec
     QString reportName;
     QList<ListColumn> columns;
     QString groupColumn;
+    QString groupCaption;
     int groupValueWidth = 14112;
     bool groupHeaderTopRule = false;
     bool headingBottomRule = true;
@@ -119,6 +120,7 @@ Definition listReport(const ListSpec& spec)
     def.reportWidth = 14500;
     def.windowSize = QSize(15345, 7500);
     def.groupColumn = spec.groupColumn;
+    def.groupCaption = spec.groupCaption;
     def.keepDetailTogether = spec.keepDetailTogether;
     const bool grouped = !spec.groupColumn.isEmpty();
 
@@ -232,6 +234,7 @@ Definition openByDept()
     spec.command = QStringLiteral("cmdOpenTicketsByDept_Grouping");
     spec.reportName = QStringLiteral("OPEN  TICKETS  BY  DEPARTMENT");
     spec.groupColumn = QStringLiteral("Dept");
+    spec.groupCaption = QStringLiteral("DEPARTMENT");
     spec.columns = {
         {"TICKET", 144, 1008, "TicketID", 144, 870, L, false},
         {"LOCATION", 1008, 2880, "Location", 1152, 1725, L, true},
@@ -253,6 +256,7 @@ Definition openByTech()
     spec.command = QStringLiteral("cmdOpenTicketsByTech_Grouping");
     spec.reportName = QStringLiteral("OPEN  TICKETS  BY  TECHNICIAN");
     spec.groupColumn = QStringLiteral("Tech");
+    spec.groupCaption = QStringLiteral("TECHNICIAN");
     spec.columns = {
         {"TICKET", 144, 1008, "TicketID", 144, 870, L, false},
         {"DEPARTMENT", 1008, 2736, "Dept", 1008, 1725, L, true},
@@ -274,6 +278,7 @@ Definition openByPriority()
     spec.command = QStringLiteral("cmdOpenTicketsByPriority_Grouping");
     spec.reportName = QStringLiteral("OPEN  TICKETS  BY PRIORITY");
     spec.groupColumn = QStringLiteral("Priority");
+    spec.groupCaption = QStringLiteral("PRIORITY");
     spec.groupValueWidth = 9645;
     spec.headingBottomRule = false;
     spec.columns = {
@@ -297,6 +302,7 @@ Definition closedByDept()
     spec.command = QStringLiteral("cmdClosedDept_Grouping");
     spec.reportName = QStringLiteral("CLOSED  TICKETS  BY  DEPARTMENT");
     spec.groupColumn = QStringLiteral("Dept");
+    spec.groupCaption = QStringLiteral("DEPARTMENT");
     spec.groupHeaderTopRule = true;
     spec.columns = {
         {"TICKET NO.", 144, 1440, "TicketID", 144, 1290, L, false},
@@ -318,6 +324,7 @@ Definition closedByTech()
     spec.command = QStringLiteral("cmdClosedTech_Grouping");
     spec.reportName = QStringLiteral("CLOSED  TICKETS  BY  TECHNICIAN");
     spec.groupColumn = QStringLiteral("Tech");
+    spec.groupCaption = QStringLiteral("TECHNICIAN");
     spec.groupHeaderTopRule = true;
     spec.columns = {
         {"TICKET NO.", 144, 1440, "TicketID", 144, 1290, L, false},

@@ -160,7 +160,7 @@ public:
 
 private:
     int fontIndex(const FontSpec& spec);
-    QString literal(const QString& text) const;
+    QString literal(const QString& text, int page = 0, int pages = 0) const;
     qreal advance(int font, const QString& text);
     QStringList wrap(const QString& text, qreal width, int font);
     QString cut(const QString& text, qreal width, int font);
@@ -200,14 +200,37 @@ int Layouter::fontIndex(const FontSpec& spec)
     return static_cast<int>(m_fonts.size() - 1);
 }
 
-QString Layouter::literal(const QString& text) const
+// Page codes are filled in one pass, so a company name holding "%d" stays as
+// it is. %p and %P stay until the pages are counted (page 0).
+QString Layouter::literal(const QString& text, int page, int pages) const
 {
     if (!text.contains(QLatin1Char('%')))
         return text;
-    QString out = text;
-    out.replace(QLatin1String("%i"), m_context.title);
-    out.replace(QLatin1String("%D"), m_longDate);
-    out.replace(QLatin1String("%d"), m_shortDate);
+    QString out;
+    out.reserve(text.size() + m_context.title.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar code = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c != QLatin1Char('%') || code.isNull()) {
+            out.append(c);
+            continue;
+        }
+        if (code == QLatin1Char('i'))
+            out.append(m_context.title);
+        else if (code == QLatin1Char('D'))
+            out.append(m_longDate);
+        else if (code == QLatin1Char('d'))
+            out.append(m_shortDate);
+        else if (code == QLatin1Char('p') && page > 0)
+            out.append(QString::number(page));
+        else if (code == QLatin1Char('P') && page > 0)
+            out.append(QString::number(pages));
+        else {
+            out.append(c);
+            continue;
+        }
+        ++i;
+    }
     return out;
 }
 
@@ -472,9 +495,7 @@ void Layouter::finish()
         for (PlacedText& text : page.texts) {
             if (!text.pageCodes)
                 continue;
-            QString value = literal(text.source);
-            value.replace(QLatin1String("%p"), QString::number(index + 1));
-            value.replace(QLatin1String("%P"), QString::number(total));
+            const QString value = literal(text.source, index + 1, total);
             text.lines = {value};
             alignLines(text);
         }
@@ -625,7 +646,7 @@ QString toCsv(const Definition& definition, const Result& result)
     const bool grouped = !definition.groupColumn.isEmpty();
     QStringList header;
     if (grouped)
-        header.append(csvCell(definition.groupColumn));
+        header.append(csvCell(definition.groupCaption));
     for (const Field* field : fields)
         header.append(csvCell(field->caption));
 

@@ -90,6 +90,7 @@ struct Definition
     Band pageFooter;
 
     QString groupColumn;             // empty: not grouped
+    QString groupCaption;            // heading of the group's column in the CSV export
     bool pageBreakAfterGroup = true; // every group begins on a new page
     bool keepDetailTogether = true;  // a detail band is never split across pages
 };

@@ -164,12 +164,17 @@ TEST_F(ReportTest, ADepartmentListRowMaySplitAcrossPages)
                             [](const QString& line) { return !line.startsWith("Dept "); }));
 }
 
-TEST_F(ReportTest, AnEmptyCompanyNameLeavesTheTitleLineEmpty)
+TEST_F(ReportTest, TheTitleLineIsTheCompanyNameAsItIs)
 {
-    strCompany.clear();
     addTicket({.caller = "x"});
-    const report::Pages pages = layOutCommand("rptOpenTickets");
-    EXPECT_EQ(findText(pages.pages.at(0), "%i")->lines, QStringList(QString()));
+    // Empty, and a name that looks like page codes.
+    for (const QString& company : {QString(), QString("Ace 100%d %p %P %i")}) {
+        SCOPED_TRACE(company.toStdString());
+        strCompany = company;
+        DataReport::instance().Close("cmdOpenTickets");
+        const report::Pages pages = layOutCommand("rptOpenTickets");
+        EXPECT_EQ(findText(pages.pages.at(0), "%i")->lines, QStringList(company));
+    }
     EXPECT_TRUE(report::definitionFor("rptOpenTickets").caption.startsWith("     Open"));
 }
 
@@ -209,7 +214,7 @@ TEST_F(ReportTest, CsvHoldsOneColumnPerFieldWithTheGroupFirst)
     const QStringList lines =
         report::toCsv(definition, *data.result(definition.command)).split("\r\n");
     EXPECT_EQ(lines.at(0),
-              "Dept,TICKET,LOCATION,CALLER,TECHNICIAN,OPENED ON,TIME,PRIORITY,PROBLEM");
+              "DEPARTMENT,TICKET,LOCATION,CALLER,TECHNICIAN,OPENED ON,TIME,PRIORITY,PROBLEM");
     EXPECT_TRUE(lines.at(1).startsWith("Accounting,T-2,Main Campus,\"Say \"\"hi\"\"\","));
     EXPECT_TRUE(lines.at(2).startsWith("Sales,T-1,Main Campus,\"Smith, Jo\",Anna Abbott,"
                                        "03/05/2025,09:07,MEDIUM,"));
