@@ -191,3 +191,21 @@ TEST_F(SearchTest, TheConnectionsLikeFoldsEveryLetterAndKeepsItsWildcards)
         EXPECT_EQ(result.toInt(), c.match ? 1 : 0);
     }
 }
+
+TEST_F(SearchTest, ABulkLoadBehindTheComponentsBackIsIndexedAtTheNextTicketWrite)
+{
+    // More noted tickets than are worth indexing one by one: the table is rebuilt.
+    inst.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+        "INSERT INTO tblTickets (TicketID, Caller, Problem, Status) "
+        "SELECT 'T-' || i, 'bulk', 'Bulk item ' || i || CASE WHEN i % 7 = 0 THEN ' fax' ELSE '' "
+        "END, 'CLOSED' FROM n"));
+    EXPECT_EQ(found(QStringLiteral("fax")), expected(QStringLiteral("fax")));
+    closedTicket(QStringLiteral("Fax line dead"));
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSearchPending")).toInt(), 0);
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSearchDocs")).toInt(), 2501);
+    const QSet<QString> fax = found(QStringLiteral("FAX"));
+    EXPECT_EQ(fax.size(), 2500 / 7 + 1);
+    EXPECT_EQ(fax, expected(QStringLiteral("fax")));
+    EXPECT_EQ(found(QStringLiteral("item 1234")), QSet<QString>{QStringLiteral("T-1234")});
+}
