@@ -227,6 +227,20 @@ TEST_F(UpdateTicketTest, DeleteDeclinedKeepsTheTicket)
     EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), middle);
 }
 
+TEST_F(UpdateTicketTest, DeleteWithoutASelectionStillAsksAndRemovesNothing)
+{
+    auto* w = open<frmUpdateTicket>();
+    QPointer<QWidget> window(w);
+    msgs.answer(MsgAnswer::Yes); // the component's confirmation
+    click(find<QPushButton>(w, "cmdDelete"));
+    ASSERT_EQ(msgs.boxes().size(), 2);
+    EXPECT_EQ(msgs.boxes()[0].title, QStringLiteral("** WARNING **"));
+    EXPECT_EQ(msgs.last().text,
+              QStringLiteral("Ticket Deleted. Do you want to delete another Ticket? "));
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 4);
+    EXPECT_TRUE(gone(window)); // No, the default, closes the window
+}
+
 TEST_F(UpdateTicketTest, DeletingTheLastOpenTicketLeavesAnEmptyClearedWindow)
 {
     inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID IN (?, ?)"), {oldest, newest});
