@@ -14,8 +14,6 @@ DbConnection::~DbConnection() = default;
 namespace Storage {
 
 namespace {
-const QString DateForm = QStringLiteral("yyyy-MM-dd");
-const QString TimeForm = QStringLiteral("HH:mm:ss");
 const QString DateTimeForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 bool named(const QString& column, std::initializer_list<const char*> names)
@@ -31,9 +29,11 @@ QVariant toStorage(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().isValid() ? QVariant(value.toDate().toString(DateForm)) : QVariant();
+        return value.toDate().isValid() ? QVariant(value.toDate().toString(Qt::ISODate))
+                                        : QVariant();
     case QMetaType::QTime:
-        return value.toTime().isValid() ? QVariant(value.toTime().toString(TimeForm)) : QVariant();
+        return value.toTime().isValid() ? QVariant(value.toTime().toString(Qt::ISODate))
+                                        : QVariant();
     case QMetaType::QDateTime:
         return value.toDateTime().isValid() ? QVariant(value.toDateTime().toString(DateTimeForm))
                                             : QVariant();
@@ -63,6 +63,35 @@ Form formOf(const QString& column)
     return Form::Plain;
 }
 
+// Reads the fixed-width digits of the stored forms; -1 when one is no digit.
+int digits(const QChar* text, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+QDate parseDate(const QString& t)
+{
+    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+        return {};
+    const int y = digits(t.data(), 4), m = digits(t.data() + 5, 2), d = digits(t.data() + 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+QTime parseTime(const QString& t, int at)
+{
+    if (t.size() < at + 8 || t[at + 2] != QLatin1Char(':') || t[at + 5] != QLatin1Char(':'))
+        return {};
+    return QTime(digits(t.data() + at, 2), digits(t.data() + at + 3, 2),
+                 digits(t.data() + at + 6, 2));
+}
+
 QVariant convert(Form form, const QVariant& stored)
 {
     if (form == Form::Plain || stored.typeId() != QMetaType::QString)
@@ -70,16 +99,18 @@ QVariant convert(Form form, const QVariant& stored)
     const QString text = stored.toString();
     switch (form) {
     case Form::Date: {
-        const QDate d = QDate::fromString(text, DateForm);
+        const QDate d = text.size() == 10 ? parseDate(text) : QDate();
         return d.isValid() ? QVariant(d) : stored;
     }
     case Form::Time: {
-        const QTime t = QTime::fromString(text, TimeForm);
+        const QTime t = text.size() == 8 ? parseTime(text, 0) : QTime();
         return t.isValid() ? QVariant(t) : stored;
     }
     default: {
-        const QDateTime dt = QDateTime::fromString(text, DateTimeForm);
-        return dt.isValid() ? QVariant(dt) : stored;
+        const QDate d =
+            text.size() == 19 && text[10] == QLatin1Char(' ') ? parseDate(text) : QDate();
+        const QTime t = d.isValid() ? parseTime(text, 11) : QTime();
+        return t.isValid() ? QVariant(QDateTime(d, t)) : stored;
     }
     }
 }

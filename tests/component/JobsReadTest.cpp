@@ -60,6 +60,15 @@ TEST_F(ComponentTest, ListsCarryTypedValuesAndNulls)
     EXPECT_EQ(closed->value(QStringLiteral("DateOut")), QVariant(QDate(2025, 6, 3)));
     EXPECT_EQ(closed->value(QStringLiteral("TimeOut")), QVariant(QTime(9, 5)));
     EXPECT_EQ(closed->value(QStringLiteral("Status")).toString(), QStringLiteral("CLOSED"));
+    // A value that is not in the stored form comes back as the text it is.
+    inst.exec(QStringLiteral("UPDATE tblTickets SET ModDate = '2025-13-01 10:00:00', DateIn = "
+                             "'0x25-06-02'"));
+    auto odd = jobs.LoadClosedTickets();
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->value(QStringLiteral("ModDate")),
+              QVariant(QStringLiteral("2025-13-01 10:00:00")));
+    EXPECT_EQ(odd->value(QStringLiteral("DateIn")), QVariant(QStringLiteral("0x25-06-02")));
+    inst.exec(QStringLiteral("UPDATE tblTickets SET DateIn = '2025-06-02', ModDate = NULL"));
     // Stored as ISO text that sorts as stored.
     EXPECT_EQ(
         inst.query(QStringLiteral("SELECT typeof(DateIn), DateIn || '' FROM tblTickets")).value(0),
