@@ -80,25 +80,13 @@ void Workspace::paintEvent(QPaintEvent* event)
     m_picture->render(&painter, target);
 }
 
-void Workspace::tileVertically()
-{
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* window : subWindowList())
-        if (!window->isMinimized() && !window->isHidden())
-            windows.append(window);
-    if (windows.isEmpty())
-        return;
-    const QRect area = viewport()->rect();
-    const int width = area.width() / static_cast<int>(windows.size());
-    int x = 0;
-    for (QMdiSubWindow* window : windows) {
-        window->showNormal();
-        window->setGeometry(x, 0, width, area.height());
-        x += width;
-    }
-}
+void Workspace::tileVertically() { tile(Qt::Horizontal); }
 
-void Workspace::tileHorizontally()
+void Workspace::tileHorizontally() { tile(Qt::Vertical); }
+
+// Side by side (Qt::Horizontal) or one above the other (Qt::Vertical); minimised
+// windows keep their icons.
+void Workspace::tile(Qt::Orientation direction)
 {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : subWindowList())
@@ -107,12 +95,17 @@ void Workspace::tileHorizontally()
     if (windows.isEmpty())
         return;
     const QRect area = viewport()->rect();
-    const int height = area.height() / static_cast<int>(windows.size());
-    int y = 0;
+    const int count = static_cast<int>(windows.size());
+    const bool across = direction == Qt::Horizontal;
+    const int step = (across ? area.width() : area.height()) / count;
+    int offset = 0;
     for (QMdiSubWindow* window : windows) {
         window->showNormal();
-        window->setGeometry(0, y, area.width(), height);
-        y += height;
+        if (across)
+            window->setGeometry(offset, 0, step, area.height());
+        else
+            window->setGeometry(0, offset, area.width(), step);
+        offset += step;
     }
 }
 

@@ -27,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void tile(Qt::Orientation direction);
+
     QSvgRenderer* m_picture = nullptr;
 };
 
