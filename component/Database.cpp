@@ -148,7 +148,7 @@ QByteArray readKey(const QString& settingsPath)
         const int eq = line.indexOf('=');
         if (!inDatabase || eq < 0 || line.left(eq).trimmed().toLower() != "password")
             continue;
-        const QByteArray key = line.mid(eq + 1).trimmed();
+        QByteArray key = line.mid(eq + 1).trimmed();
         if (key.size() != 64)
             return {};
         for (char c : key)

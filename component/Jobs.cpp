@@ -52,7 +52,7 @@ AppError noConnection()
                     QStringLiteral("Object variable or With block variable not set"));
 }
 
-AppError describe(std::exception_ptr error)
+AppError describe(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

@@ -53,7 +53,7 @@ protected:
                       const QString& tech = QStringLiteral("Anna Abbott"),
                       const QString& location = QStringLiteral("Main Campus"))
     {
-        const QString key = QStringLiteral("T-%1").arg(
+        QString key = QStringLiteral("T-%1").arg(
             inst.scalar(QStringLiteral("SELECT MAX(ID) FROM tblTickets")).toLongLong() + 1);
         QStringList text = ticketText(key, caller, problem, dept, tech, location);
         QList<QDateTime> dates = callTime();

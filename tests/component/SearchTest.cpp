@@ -9,7 +9,7 @@ protected:
     // A closed ticket written through the component (indexed in its transaction).
     QString closedTicket(const QString& problem)
     {
-        const QString key = addTicket(QStringLiteral("caller"), problem);
+        QString key = addTicket(QStringLiteral("caller"), problem);
         EXPECT_TRUE(close(key));
         return key;
     }

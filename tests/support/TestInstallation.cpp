@@ -81,7 +81,7 @@ void TestInstallation::exec(const QString& sql, const QVariantList& params) cons
 
 QString TestInstallation::addLocation(const QString& name)
 {
-    const QString key = QStringLiteral("L-%1").arg(
+    QString key = QStringLiteral("L-%1").arg(
         scalar(QStringLiteral("SELECT MAX(ID) FROM tblLocations")).toLongLong() + 1);
     exec(QStringLiteral("INSERT INTO tblLocations (LocationID,Location,Add1,Add2,City,State,Zip,"
                         "Phone1,Ext1,Contact,Email,URL) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -94,7 +94,7 @@ QString TestInstallation::addLocation(const QString& name)
 
 QString TestInstallation::addDepartment(const QString& name, const QString& location)
 {
-    const QString key = QStringLiteral("D-%1").arg(
+    QString key = QStringLiteral("D-%1").arg(
         scalar(QStringLiteral("SELECT MAX(ID) FROM tblDepts")).toLongLong() + 1);
     exec(QStringLiteral("INSERT INTO tblDepts (DeptID,Dept,DeptNo,Location,Phone1,Ext1,Email,"
                         "Contact,AddDate) VALUES (?,?,?,?,?,?,?,?,?)"),
@@ -107,7 +107,7 @@ QString TestInstallation::addDepartment(const QString& name, const QString& loca
 QString TestInstallation::addTechnician(const QString& first, const QString& last,
                                         const QString& dept, const QString& location)
 {
-    const QString key = QStringLiteral("T-%1").arg(
+    QString key = QStringLiteral("T-%1").arg(
         scalar(QStringLiteral("SELECT MAX(ID) FROM tblTechs")).toLongLong() + 1);
     exec(QStringLiteral("INSERT INTO tblTechs (TechID,FName,LName,Tech,Location,Phone1,Ext1,Email,"
                         "Dept,AddDate) VALUES (?,?,?,?,?,?,?,?,?,?)"),
@@ -121,7 +121,7 @@ QString TestInstallation::addTechnician(const QString& first, const QString& las
 QString TestInstallation::addTicket(const QString& caller, const QString& status,
                                     const QString& problem)
 {
-    const QString key = QStringLiteral("T-%1").arg(
+    QString key = QStringLiteral("T-%1").arg(
         scalar(QStringLiteral("SELECT MAX(ID) FROM tblTickets")).toLongLong() + 1);
     const bool closed = status == QLatin1String("CLOSED");
     exec(QStringLiteral("INSERT INTO tblTickets (TicketID,Caller,Dept,Phone1,Ext1,Email,DateIn,"
