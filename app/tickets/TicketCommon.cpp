@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -303,6 +304,50 @@ void connectRowClick(QTreeView* view, std::function<void()> handler)
                          if (!selected.isEmpty() && QGuiApplication::mouseButtons() == Qt::NoButton)
                              handler();
                      });
+}
+
+bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Recordset>()>& read,
+                  const QString& errorTitle, const QString& emptyText,
+                  const std::function<void(const Recordset&)>& onRows)
+{
+    Cursor::busy();
+    model->clear();
+    bool empty = false;
+    Guarded(ErrorForm::Icon, errorTitle, [&] {
+        rsShared = read();
+        const Recordset& list = sharedList();
+        empty = list.isEmpty();
+        if (empty)
+            return;
+        model->fill(list);
+        if (onRows)
+            onRows(list);
+    });
+    CloseRecordset();
+    Cursor::normal();
+    if (empty) {
+        Msg(emptyText, MsgIcon::Critical);
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+int selectedRow(const QTreeView* view, const RecordListModel& model)
+{
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        Cursor::normal();
+        Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+        return -1;
+    }
+    const int row = selected.first().row();
+    if (row >= model.rowCount()) {
+        Cursor::normal();
+        Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
+        return -1;
+    }
+    return row;
 }
 
 void setColumnWidths(QTreeView* view, std::initializer_list<int> widths)

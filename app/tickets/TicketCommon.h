@@ -21,6 +21,7 @@ class QTimeEdit;
 class QToolButton;
 class QTreeView;
 class QWidget;
+class RecordListModel;
 
 // What the three ticket windows share: their look, the priority buttons, the
 // list views and the offer of the printed ticket sheet.
@@ -86,6 +87,17 @@ QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent);
 // that an empty list can say so), for Enter on a row and for a row chosen with
 // the keys.
 void connectRowClick(QTreeView* view, std::function<void()> handler);
+// Fills model with the rows read returns, under the busy pointer; a failed
+// read shows the icon error form titled errorTitle. onRows sees the list after
+// the model took it. Returns false, after showing emptyText, only when the
+// read came back empty; otherwise lets pending events run and returns true.
+bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Recordset>()>& read,
+                  const QString& errorTitle, const QString& emptyText,
+                  const std::function<void(const Recordset&)>& onRows = {});
+// The model row selected in view, or -1 after telling the operator that there
+// is none ("No records found! ") or that the row has gone ("No more records
+// found! "); the pointer is normal again before the message shows.
+int selectedRow(const QTreeView* view, const RecordListModel& model);
 // Column widths in pixels, in column order.
 void setColumnWidths(QTreeView* view, std::initializer_list<int> widths);
 

@@ -10,7 +10,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -400,26 +399,12 @@ void frmAddTicket::search()
 
 void frmAddTicket::fillResultList(const QString& keyWord)
 {
-    Cursor::busy();
-    m_results->clear();
-    bool nothingFound = false;
-    Guarded(ErrorForm::Icon, QStringLiteral("LoadProblem Load Error "), [&] {
-        rsShared = jobs().SearchProblem(keyWord);
-        const Recordset& list = sharedList();
-        nothingFound = list.isEmpty();
-        if (!nothingFound)
-            m_results->fill(list);
-    });
-    CloseRecordset();
-    Cursor::normal();
-    if (nothingFound) {
-        Msg(QStringLiteral("No Problem descriptions containing that key word or phrase were "
-                           "found! "),
-            MsgIcon::Critical);
+    if (!fillListView(
+            m_results, [&keyWord] { return jobs().SearchProblem(keyWord); },
+            QStringLiteral("LoadProblem Load Error "),
+            QStringLiteral("No Problem descriptions containing that key word or phrase "
+                           "were found! ")))
         clear();
-        return;
-    }
-    QCoreApplication::processEvents();
 }
 
 void frmAddTicket::resultClick()
@@ -428,18 +413,9 @@ void frmAddTicket::resultClick()
         Cursor::busy();
         for (QLabel* label : lblData)
             label->clear();
-        const QModelIndexList selected = lvTickets->selectionModel()->selectedRows();
-        if (selected.isEmpty()) {
-            Cursor::normal();
-            Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+        const int row = selectedRow(lvTickets, *m_results);
+        if (row < 0)
             return;
-        }
-        const int row = selected.first().row();
-        if (row >= m_results->rowCount()) {
-            Cursor::normal();
-            Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
-            return;
-        }
         rtBox[1]->setPlainText(m_results->text(row, ColSolution));
         lblData[0]->setText(m_results->text(row, ColCaller));
         lblData[1]->setText(m_results->text(row, ColDept));

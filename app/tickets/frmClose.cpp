@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -153,42 +152,19 @@ void frmClose::load()
 
 void frmClose::fillTicketList()
 {
-    Cursor::busy();
-    m_tickets->clear();
-    bool noTickets = false;
-    Guarded(ErrorForm::Icon, QStringLiteral("LoadSolutions Error "), [this, &noTickets] {
-        rsShared = jobs().LoadOpenTickets();
-        const Recordset& list = sharedList();
-        noTickets = list.isEmpty();
-        if (!noTickets)
-            m_tickets->fill(list);
-    });
-    CloseRecordset();
-    Cursor::normal();
-    if (noTickets) {
-        Msg(QStringLiteral("No open tickets found! "), MsgIcon::Critical);
+    if (!fillListView(
+            m_tickets, [] { return jobs().LoadOpenTickets(); },
+            QStringLiteral("LoadSolutions Error "), QStringLiteral("No open tickets found! ")))
         clear();
-        return;
-    }
-    QCoreApplication::processEvents();
 }
 
 void frmClose::rowClick()
 {
     Guarded(ErrorForm::Icon, QStringLiteral("Close Tickets Click Error "), [this] {
         Cursor::busy();
-        const QModelIndexList selected = lvTickets->selectionModel()->selectedRows();
-        if (selected.isEmpty()) {
-            Cursor::normal();
-            Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+        const int row = selectedRow(lvTickets, *m_tickets);
+        if (row < 0)
             return;
-        }
-        const int row = selected.first().row();
-        if (row >= m_tickets->rowCount()) {
-            Cursor::normal();
-            Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
-            return;
-        }
         const std::array<int, 6> columns = {ColKey, ColCaller, ColDept, ColDate, ColTime, ColTech};
         for (int i = 0; i < 6; ++i)
             lblData[i]->setText(QLatin1Char(' ') + m_tickets->text(row, columns[i]));

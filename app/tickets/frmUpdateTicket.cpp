@@ -10,7 +10,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -255,48 +254,27 @@ void frmUpdateTicket::fillLists()
 
 void frmUpdateTicket::fillTicketList()
 {
-    Cursor::busy();
-    m_tickets->clear();
     m_callDates.clear();
-    bool noTickets = false;
-    Guarded(ErrorForm::Icon, QStringLiteral("LoadTicketss Error "), [this, &noTickets] {
-        rsShared = jobs().LoadOpenTickets();
-        const Recordset& list = sharedList();
-        noTickets = list.isEmpty();
-        if (noTickets)
-            return;
-        m_tickets->fill(list);
+    const auto keepCallDates = [this](const Recordset& list) {
         const int dateColumn = list.columnIndex(QStringLiteral("DateIn"));
         m_callDates.reserve(list.rowCount());
         for (int row = 0; row < list.rowCount(); ++row)
             m_callDates.push_back(dateColumn < 0 ? QDate() : list.at(row, dateColumn).toDate());
-    });
-    CloseRecordset();
-    Cursor::normal();
-    if (noTickets) {
-        Msg(QStringLiteral("No records found matching selected Item! "), MsgIcon::Critical);
+    };
+    if (!fillListView(
+            m_tickets, [] { return jobs().LoadOpenTickets(); },
+            QStringLiteral("LoadTicketss Error "),
+            QStringLiteral("No records found matching selected Item! "), keepCallDates))
         clear();
-        return;
-    }
-    QCoreApplication::processEvents();
 }
 
 void frmUpdateTicket::rowClick()
 {
     Guarded(ErrorForm::Icon, QStringLiteral("Solutions Click Error "), [this] {
         Cursor::busy();
-        const QModelIndexList selected = lvTickets->selectionModel()->selectedRows();
-        if (selected.isEmpty()) {
-            Cursor::normal();
-            Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+        const int row = selectedRow(lvTickets, *m_tickets);
+        if (row < 0)
             return;
-        }
-        const int row = selected.first().row();
-        if (row >= m_tickets->rowCount()) {
-            Cursor::normal();
-            Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
-            return;
-        }
         const auto cell = [this, row](int column) { return m_tickets->text(row, column); };
         lblTicketID->setText(m_tickets->key(row));
         showStoredText(txtBox[0], cell(ColCaller), TextLimits[0]);
