@@ -6,6 +6,7 @@
 #include "modGlobal.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -169,6 +170,26 @@ QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidge
     font.setBold(false);
     box->setFont(font);
     return box;
+}
+
+void skipFailedStep(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+void beginOpening(QWidget* window, const QString& title, const StepRunner& step)
+{
+    const StepRunner take = step ? step : [](const std::function<void()>& body) { body(); };
+    take([] { QGuiApplication::clipboard()->clear(); });
+    take([] { NewJobs(); });
+    take([window, &title] {
+        Cursor::busy();
+        window->setWindowTitle(title);
+    });
+    take([window] { window->setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico"))); });
 }
 
 void fillChoiceList(QComboBox* box, std::unique_ptr<Recordset> list, const QString& field,

@@ -56,6 +56,16 @@ QTimeEdit* timePicker(const QString& objectName, QWidget* parent);
 // A rich-text box for plain text (pasted formatting is dropped).
 QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidget* parent);
 
+// How a window takes one step of opening.
+using StepRunner = std::function<void(const std::function<void()>&)>;
+// Takes body; a failure skips just that step, so the window opens as far as
+// it got.
+void skipFailedStep(const std::function<void()>& body);
+// The first steps of opening a ticket window, each through step (by default
+// a failure goes on to the caller): the clipboard emptied, a new data
+// component, the busy pointer with the caption, then the program icon.
+void beginOpening(QWidget* window, const QString& title, const StepRunner& step = {});
+
 // Fills a drop-down list with the named column of a read's rows (sorted
 // alphabetically when asked), leaving no entry selected. A failed read leaves
 // the list as it is.

@@ -5,7 +5,6 @@
 #include "modGlobal.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -235,12 +234,8 @@ void frmAddTicket::buildControls()
 bool frmAddTicket::load()
 {
     return Guarded(ErrorForm::Icon, QStringLiteral("Form Load Error "), [this] {
-        QGuiApplication::clipboard()->clear();
-        NewJobs();
-        Cursor::busy();
-        setWindowTitle(QStringLiteral("Open New Ticket     ") + QLatin1String(AppTitle) +
-                       QStringLiteral("  ") + versionFull());
-        setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico")));
+        beginOpening(this, QStringLiteral("Open New Ticket     ") + QLatin1String(AppTitle) +
+                               QStringLiteral("  ") + versionFull());
         imgBox->setIcon(QIcon(LoadPicture(QStringLiteral("images/help.ico"))));
         lblHeader->setText(QStringLiteral("ADD  NEW  TICKET"));
         const QDateTime now = Clock::current().now();

@@ -6,7 +6,6 @@
 #include "modGlobal.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -128,22 +127,11 @@ void frmClose::buildControls()
 
 void frmClose::load()
 {
-    // Each step that fails is skipped; the window opens as far as it got.
-    const auto step = [](const std::function<void()>& body) {
-        try {
-            body();
-        } catch (...) {
-        }
-    };
-    step([] { QGuiApplication::clipboard()->clear(); });
-    step([] { NewJobs(); });
-    step([this] {
-        Cursor::busy();
-        setWindowTitle(QStringLiteral("Close Open Tickets     ") + QLatin1String(AppTitle) +
-                       QStringLiteral("  -  ") + versionMajorMinorZero() + QStringLiteral("   "));
-    });
-    step([this] { setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico"))); });
-    step([this] { lblHeader->setText(QStringLiteral("CLOSE  OPEN  TICKETS")); });
+    beginOpening(this,
+                 QStringLiteral("Close Open Tickets     ") + QLatin1String(AppTitle) +
+                     QStringLiteral("  -  ") + versionMajorMinorZero() + QStringLiteral("   "),
+                 skipFailedStep);
+    skipFailedStep([this] { lblHeader->setText(QStringLiteral("CLOSE  OPEN  TICKETS")); });
     Cursor::normal();
     fillTicketList();
     // Technicians in the order received.

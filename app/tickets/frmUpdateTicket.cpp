@@ -5,7 +5,6 @@
 #include "modGlobal.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -217,21 +216,11 @@ void frmUpdateTicket::buildControls()
 
 void frmUpdateTicket::load()
 {
-    // Each step that fails is skipped; the window opens as far as it got.
-    const auto step = [](const std::function<void()>& body) {
-        try {
-            body();
-        } catch (...) {
-        }
-    };
-    step([] { QGuiApplication::clipboard()->clear(); });
-    step([] { NewJobs(); });
-    step([this] {
-        Cursor::busy();
-        setWindowTitle(QStringLiteral("Update Open Ticket     ") + QLatin1String(AppTitle) +
-                       QStringLiteral("  ") + versionFull());
-    });
-    step([this] { setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico"))); });
+    const StepRunner step = skipFailedStep;
+    beginOpening(this,
+                 QStringLiteral("Update Open Ticket     ") + QLatin1String(AppTitle) +
+                     QStringLiteral("  ") + versionFull(),
+                 step);
     step([this] { imgBox->setIcon(QIcon(LoadPicture(QStringLiteral("images/help.ico")))); });
     step([this] { lblHeader->setText(QStringLiteral("UPDATE  OPEN  TICKET")); });
     step([this] {
