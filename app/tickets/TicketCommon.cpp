@@ -264,6 +264,81 @@ void clearPriority(const PriorityButtons& buttons)
     }
 }
 
+std::array<QLineEdit*, 4> callerBoxes(QWidget* parent)
+{
+    std::array<QLineEdit*, 4> boxes{};
+    for (int i = 0; i < 4; ++i)
+        boxes[i] = textBox(QStringLiteral("txtBox(%1)").arg(i), CallerLimits[i], parent);
+    boxes[2]->setMaximumWidth(boxes[2]->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
+    return boxes;
+}
+
+QLabel* priorityChoice(QWidget* parent, const QString& toolTip, PriorityButtons& buttons)
+{
+    QLabel* label = heading(QStringLiteral("PRIORITY"), parent);
+    label->setObjectName(QStringLiteral("lblText"));
+    label->setToolTip(toolTip);
+    buttons = makePriorityButtons(parent, toolTip);
+    for (QRadioButton* button : buttons)
+        QObject::connect(button, &QRadioButton::clicked, parent,
+                         [buttons] { colourPriority(buttons); });
+    return label;
+}
+
+bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage)
+{
+    struct Check
+    {
+        bool failed;
+        QString message;
+        QWidget* focus;
+    };
+    const QDate today = Clock::current().now().date();
+    const Check checks[] = {
+        {fields.text[0]->text().isEmpty(),
+         QStringLiteral("Please enter name of individual called in by. "), fields.text[0]},
+        {fields.lists[0]->currentIndex() < 0,
+         QStringLiteral("Please select Department for this Ticket. "), fields.lists[0]},
+        {fields.lists[1]->currentIndex() < 0,
+         QStringLiteral("Please select name of Technician assigned to this Ticket. "),
+         fields.lists[1]},
+        {fields.lists[2]->currentIndex() < 0,
+         QStringLiteral("Please select Location for this Ticket. "), fields.lists[2]},
+        {fields.problem->toPlainText().isEmpty(),
+         QStringLiteral("Please enter a brief description of the problem. "), fields.problem},
+        {fields.callDate->date() > today, lateDateMessage, fields.callDate},
+        {selectedPriority(fields.priority).isEmpty(),
+         QStringLiteral("Please select a Priority for this ticket. "), nullptr},
+    };
+    for (const Check& check : checks) {
+        if (!check.failed)
+            continue;
+        Cursor::normal();
+        Msg(check.message, MsgIcon::Exclamation);
+        if (check.focus)
+            check.focus->setFocus();
+        return false;
+    }
+    return true;
+}
+
+QStringList ticketTexts(const TicketFields& fields)
+{
+    return {
+        fields.key->text(),
+        fields.text[0]->text(),
+        fields.lists[0]->currentText(),
+        fields.text[1]->text(),
+        fields.text[2]->text(),
+        fields.text[3]->text().toLower(),
+        fields.lists[1]->currentText(),
+        fields.problem->toPlainText(),
+        fields.lists[2]->currentText(),
+        selectedPriority(fields.priority),
+        QString(),
+    };
+}
+
 QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent)
 {
     auto* view = new QTreeView(parent);

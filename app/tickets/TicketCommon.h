@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <array>
 #include <functional>
@@ -89,6 +90,34 @@ QString selectedPriority(const PriorityButtons& buttons);
 void selectPriority(const PriorityButtons& buttons, const QString& text);
 // Every button unselected and dark blue.
 void clearPriority(const PriorityButtons& buttons);
+
+// The ticket fields that the add and update windows share.
+struct TicketFields
+{
+    QLabel* key;                     // lblTicketID
+    std::array<QLineEdit*, 4> text;  // caller, telephone, extension, e-mail
+    std::array<QComboBox*, 3> lists; // department, technician, location
+    QTextEdit* problem;
+    QDateEdit* callDate;
+    PriorityButtons priority;
+};
+
+// Typing limits of caller, telephone, extension and e-mail.
+inline constexpr std::array<int, 4> CallerLimits = {35, 25, 5, 35};
+// txtBox(0..3) with the caller limits; the extension box is narrow.
+std::array<QLineEdit*, 4> callerBoxes(QWidget* parent);
+// lblText, the "PRIORITY" heading, and below it the priority buttons, which
+// colour themselves when clicked.
+QLabel* priorityChoice(QWidget* parent, const QString& toolTip, PriorityButtons& buttons);
+
+// Checks a ticket before it is saved, in the order the fields are read: the
+// first missing field or a call date after today (lateDateMessage) is told,
+// with the pointer normal, and takes the focus. True when all is well.
+bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage);
+// The texts the data component saves a ticket from: key, caller, department,
+// telephone, extension, e-mail in lower case, technician, problem, location,
+// priority and an empty solution.
+QStringList ticketTexts(const TicketFields& fields);
 
 // A list view in report view over model: whole-row single selection, uniform
 // rows so that 100,000 rows scroll smoothly.

@@ -71,17 +71,13 @@ void frmAddTicket::buildControls()
 
     // Left half: the ticket being entered.
     lblTicketID = keyLabel(this);
-    txtBox[0] = textBox(QStringLiteral("txtBox(0)"), 35, this);
-    txtBox[1] = textBox(QStringLiteral("txtBox(1)"), 25, this);
-    txtBox[2] = textBox(QStringLiteral("txtBox(2)"), 5, this);
-    txtBox[3] = textBox(QStringLiteral("txtBox(3)"), 35, this);
+    txtBox = callerBoxes(this);
     const QString callerTip = QStringLiteral(" Name of individual calling in the problem ");
     const QString phoneTip = QStringLiteral(" Telephone number of individual calling ");
     const QString emailTip = QStringLiteral(" Email address of individual calling ");
     txtBox[0]->setToolTip(callerTip);
     txtBox[1]->setToolTip(phoneTip);
     txtBox[3]->setToolTip(emailTip);
-    txtBox[2]->setMaximumWidth(txtBox[2]->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
 
     cboBox[0] = choiceList(QStringLiteral("cboBox(0)"), this);
     cboBox[1] = choiceList(QStringLiteral("cboBox(1)"), this);
@@ -96,10 +92,7 @@ void frmAddTicket::buildControls()
         QStringLiteral(" Description of problem limited to 250 characters max! "), this);
 
     const QString priorityTip = QStringLiteral(" Select the Priority of this ticket ");
-    lblText = heading(QStringLiteral("PRIORITY"), this);
-    lblText->setObjectName(QStringLiteral("lblText"));
-    lblText->setToolTip(priorityTip);
-    optBox = makePriorityButtons(this, priorityTip);
+    lblText = priorityChoice(this, priorityTip, optBox);
 
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
@@ -227,8 +220,6 @@ void frmAddTicket::buildControls()
     connect(cmdSearch, &QPushButton::clicked, this, &frmAddTicket::search);
     connect(imgBox, &QToolButton::clicked, this,
             [] { HelpLauncher::show(QStringLiteral("Knowledge_Base.htm")); });
-    for (QRadioButton* button : optBox)
-        connect(button, &QRadioButton::clicked, this, [this] { colourPriority(optBox); });
 }
 
 bool frmAddTicket::load()
@@ -257,57 +248,23 @@ void frmAddTicket::fillLists()
     fillChoiceList(cboBox[2], jobs().LoadLocations(), QStringLiteral("Location"), false);
 }
 
+TicketFields frmAddTicket::fields() const
+{
+    return {lblTicketID, txtBox, cboBox, rtBox[0], datDate, optBox};
+}
+
 void frmAddTicket::save()
 {
     Guarded(ErrorForm::Plain, QStringLiteral("New Open Ticket Save Error: "), [this] {
         TrimTextBoxes(this);
 
-        struct Check
-        {
-            bool failed;
-            const char* message;
-            QWidget* focus;
-        };
-        const QDate today = Clock::current().now().date();
-        const Check checks[] = {
-            {txtBox[0]->text().isEmpty(), "Please enter name of individual called in by. ",
-             txtBox[0]},
-            {cboBox[0]->currentIndex() < 0, "Please select Department for this Ticket. ",
-             cboBox[0]},
-            {cboBox[1]->currentIndex() < 0,
-             "Please select name of Technician assigned to this Ticket. ", cboBox[1]},
-            {cboBox[2]->currentIndex() < 0, "Please select Location for this Ticket. ", cboBox[2]},
-            {rtBox[0]->toPlainText().isEmpty(), "Please enter a brief description of the problem. ",
-             rtBox[0]},
-            {datDate->date() > today, "Call Date can't be later then the current date. ", datDate},
-            {selectedPriority(optBox).isEmpty(), "Please select a Priority for this ticket. ",
-             nullptr},
-        };
-        for (const Check& check : checks) {
-            if (!check.failed)
-                continue;
-            Cursor::normal();
-            Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
-            if (check.focus)
-                check.focus->setFocus();
+        if (!ticketIsComplete(fields(),
+                              QStringLiteral("Call Date can't be later then the current date. ")))
             return;
-        }
 
         const QTime typed = datTime->time();
         const QDate callDate = datDate->date();
-        QStringList strText = {
-            lblTicketID->text(),
-            txtBox[0]->text(),
-            cboBox[0]->currentText(),
-            txtBox[1]->text(),
-            txtBox[2]->text(),
-            txtBox[3]->text().toLower(),
-            cboBox[1]->currentText(),
-            rtBox[0]->toPlainText(),
-            cboBox[2]->currentText(),
-            selectedPriority(optBox),
-            QString(),
-        };
+        QStringList strText = ticketTexts(fields());
         QList<QDateTime> datDate = {
             QDateTime(callDate, QTime(0, 0)),
             QDateTime(callDate, QTime(typed.hour(), typed.minute())),

@@ -35,6 +35,7 @@ private:
     void showNextTicketKey();
     void fillLists();
 
+    Tickets::TicketFields fields() const;
     void save();
     void clear();
     void exitWindow();

@@ -38,9 +38,6 @@ enum Column
     ColPriority
 };
 
-// Typing limits of caller, telephone, extension and e-mail.
-constexpr std::array<int, 4> TextLimits = {35, 25, 5, 35};
-
 QList<ListColumn> ticketColumns()
 {
     return {
@@ -82,9 +79,7 @@ void frmUpdateTicket::buildControls()
     connectRowClick(lvTickets, [this] { rowClick(); });
 
     lblTicketID = keyLabel(this);
-    for (int i = 0; i < 4; ++i)
-        txtBox[i] = textBox(QStringLiteral("txtBox(%1)").arg(i), TextLimits[i], this);
-    txtBox[2]->setMaximumWidth(txtBox[2]->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
+    txtBox = callerBoxes(this);
     cboBox[0] = choiceList(QStringLiteral("cboBox(0)"), this);
     cboBox[1] = choiceList(QStringLiteral("cboBox(1)"), this);
     cboBox[2] = choiceList(QStringLiteral("cboBox(2)"), this);
@@ -109,10 +104,7 @@ void frmUpdateTicket::buildControls()
     lblCallTime->setPalette(grey);
 
     const QString priorityTip = QStringLiteral(" Select the Priority of this ticket ");
-    lblText = heading(QStringLiteral("PRIORITY"), this);
-    lblText->setObjectName(QStringLiteral("lblText"));
-    lblText->setToolTip(priorityTip);
-    optBox = makePriorityButtons(this, priorityTip);
+    lblText = priorityChoice(this, priorityTip, optBox);
     imgBox = makeHelpIcon(this);
 
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
@@ -210,8 +202,6 @@ void frmUpdateTicket::buildControls()
     connect(cmdExit, &QPushButton::clicked, this, &frmUpdateTicket::exitWindow);
     connect(imgBox, &QToolButton::clicked, this,
             [] { HelpLauncher::show(QStringLiteral("Updating_Tickets.htm")); });
-    for (QRadioButton* button : optBox)
-        connect(button, &QRadioButton::clicked, this, [this] { colourPriority(optBox); });
 }
 
 void frmUpdateTicket::load()
@@ -266,13 +256,13 @@ void frmUpdateTicket::rowClick()
             return;
         const auto cell = [this, row](int column) { return m_tickets->text(row, column); };
         lblTicketID->setText(m_tickets->key(row));
-        showStoredText(txtBox[0], cell(ColCaller), TextLimits[0]);
+        showStoredText(txtBox[0], cell(ColCaller), CallerLimits[0]);
         // A name no longer listed leaves the list showing what it showed before.
         SelectComboText(cboBox[2], cell(ColLocation));
         SelectComboText(cboBox[0], cell(ColDept));
-        showStoredText(txtBox[1], cell(ColPhone), TextLimits[1]);
-        showStoredText(txtBox[2], cell(ColExt), TextLimits[2]);
-        showStoredText(txtBox[3], cell(ColEmail), TextLimits[3]);
+        showStoredText(txtBox[1], cell(ColPhone), CallerLimits[1]);
+        showStoredText(txtBox[2], cell(ColExt), CallerLimits[2]);
+        showStoredText(txtBox[3], cell(ColEmail), CallerLimits[3]);
         const QDate callDate =
             row < static_cast<int>(m_callDates.size()) ? m_callDates[row] : QDate();
         if (callDate.isValid())
@@ -285,6 +275,11 @@ void frmUpdateTicket::rowClick()
     });
 }
 
+TicketFields frmUpdateTicket::fields() const
+{
+    return {lblTicketID, txtBox, cboBox, rtBox, datDate, optBox};
+}
+
 void frmUpdateTicket::save()
 {
     if (lblTicketID->text().isEmpty()) {
@@ -294,52 +289,13 @@ void frmUpdateTicket::save()
     Guarded(ErrorForm::Plain, QStringLiteral("Update Open Ticket Save Error: "), [this] {
         TrimTextBoxes(this);
 
-        struct Check
-        {
-            bool failed;
-            const char* message;
-            QWidget* focus;
-        };
-        const QDate today = Clock::current().now().date();
-        const Check checks[] = {
-            {txtBox[0]->text().isEmpty(), "Please enter name of individual called in by. ",
-             txtBox[0]},
-            {cboBox[0]->currentIndex() < 0, "Please select Department for this Ticket. ",
-             cboBox[0]},
-            {cboBox[1]->currentIndex() < 0,
-             "Please select name of Technician assigned to this Ticket. ", cboBox[1]},
-            {cboBox[2]->currentIndex() < 0, "Please select Location for this Ticket. ", cboBox[2]},
-            {rtBox->toPlainText().isEmpty(), "Please enter a brief description of the problem. ",
-             rtBox},
-            {datDate->date() > today, "Original Call Date can't be later then the current date. ",
-             datDate},
-            {selectedPriority(optBox).isEmpty(), "Please select a Priority for this ticket. ",
-             nullptr},
-        };
-        for (const Check& check : checks) {
-            if (!check.failed)
-                continue;
-            Cursor::normal();
-            Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
-            if (check.focus)
-                check.focus->setFocus();
+        if (!ticketIsComplete(
+                fields(),
+                QStringLiteral("Original Call Date can't be later then the current date. ")))
             return;
-        }
 
         // The call date and time never change; the update carries no dates.
-        QStringList strText = {
-            lblTicketID->text(),
-            txtBox[0]->text(),
-            cboBox[0]->currentText(),
-            txtBox[1]->text(),
-            txtBox[2]->text(),
-            txtBox[3]->text().toLower(),
-            cboBox[1]->currentText(),
-            rtBox->toPlainText(),
-            cboBox[2]->currentText(),
-            selectedPriority(optBox),
-            QString(),
-        };
+        QStringList strText = ticketTexts(fields());
         const QString ticketKey = strText.at(0);
 
         Cursor::busy();
@@ -400,7 +356,7 @@ void frmUpdateTicket::clear()
     for (QComboBox* box : cboBox)
         box->setCurrentIndex(-1);
     for (int i = 0; i < 4; ++i)
-        showStoredText(txtBox[i], QString(), TextLimits[i]);
+        showStoredText(txtBox[i], QString(), CallerLimits[i]);
     rtBox->clear();
     clearPriority(optBox);
     const QDateTime now = Clock::current().now();

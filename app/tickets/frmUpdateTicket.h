@@ -35,6 +35,7 @@ private:
     void fillLists();
 
     void rowClick();
+    Tickets::TicketFields fields() const;
     void save();
     void deleteTicket();
     void clear();
