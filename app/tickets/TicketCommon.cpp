@@ -34,8 +34,10 @@ void setForeground(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-void styleWindow(QWidget* window)
+void prepareWindow(QWidget* window, const QString& objectName)
 {
+    window->setObjectName(objectName);
+    window->setAttribute(Qt::WA_DeleteOnClose);
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, Qt::white);
     palette.setColor(QPalette::WindowText, DarkBlue);
@@ -339,7 +341,51 @@ QStringList ticketTexts(const TicketFields& fields)
     };
 }
 
-QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent)
+namespace {
+class ClickWatcher : public QObject
+{
+public:
+    ClickWatcher(QTreeView* view, std::function<void()> handler)
+        : QObject(view), m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The view selects on press; the row is settled once the button is up.
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_handler();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+void connectRowClick(QTreeView* view, std::function<void()> handler)
+{
+    auto* watcher = new ClickWatcher(view, handler);
+    view->viewport()->installEventFilter(watcher);
+    QObject::connect(view, &QTreeView::activated, watcher, [handler] { handler(); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, watcher,
+                     [handler](const QItemSelection& selected) {
+                         if (!selected.isEmpty() && QGuiApplication::mouseButtons() == Qt::NoButton)
+                             handler();
+                     });
+}
+
+void setColumnWidths(QTreeView* view, std::initializer_list<int> widths)
+{
+    int column = 0;
+    for (int width : widths)
+        view->setColumnWidth(column++, width);
+}
+} // namespace
+
+QTreeView* makeListView(QAbstractItemModel* model, std::initializer_list<int> widths,
+                        std::function<void()> onRow, QWidget* parent)
 {
     auto* view = new QTreeView(parent);
     view->setObjectName(QStringLiteral("lvTickets"));
@@ -363,43 +409,9 @@ QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent)
     QFont font = view->font();
     font.setBold(false);
     view->setFont(font);
+    setColumnWidths(view, widths);
+    connectRowClick(view, std::move(onRow));
     return view;
-}
-
-namespace {
-class ClickWatcher : public QObject
-{
-public:
-    ClickWatcher(QTreeView* view, std::function<void()> handler)
-        : QObject(view), m_handler(std::move(handler))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The view selects on press; the row is settled once the button is up.
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            m_handler();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_handler;
-};
-} // namespace
-
-void connectRowClick(QTreeView* view, std::function<void()> handler)
-{
-    auto* watcher = new ClickWatcher(view, handler);
-    view->viewport()->installEventFilter(watcher);
-    QObject::connect(view, &QTreeView::activated, watcher, [handler] { handler(); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, watcher,
-                     [handler](const QItemSelection& selected) {
-                         if (!selected.isEmpty() && QGuiApplication::mouseButtons() == Qt::NoButton)
-                             handler();
-                     });
 }
 
 bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Recordset>()>& read,
@@ -444,13 +456,6 @@ int selectedRow(const QTreeView* view, const RecordListModel& model)
         return -1;
     }
     return row;
-}
-
-void setColumnWidths(QTreeView* view, std::initializer_list<int> widths)
-{
-    int column = 0;
-    for (int width : widths)
-        view->setColumnWidth(column++, width);
 }
 
 void setTabChain(std::initializer_list<QWidget*> widgets)

@@ -31,8 +31,9 @@ namespace Tickets {
 inline const QColor DarkBlue(0, 0, 192);
 inline const QColor PriorityRed(255, 0, 0);
 
-// White window, dark-blue captions, bold Arial.
-void styleWindow(QWidget* window);
+// A ticket window named objectName that is deleted when it closes: white,
+// dark-blue captions, bold Arial.
+void prepareWindow(QWidget* window, const QString& objectName);
 // Caption text on the left of a field.
 QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip = QString());
 // Bordered, centred heading over a box or a list.
@@ -120,12 +121,12 @@ bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage
 QStringList ticketTexts(const TicketFields& fields);
 
 // A list view in report view over model: whole-row single selection, uniform
-// rows so that 100,000 rows scroll smoothly.
-QTreeView* makeListView(QAbstractItemModel* model, QWidget* parent);
-// Runs handler for every click into the view (also into its empty part, so
-// that an empty list can say so), for Enter on a row and for a row chosen with
-// the keys.
-void connectRowClick(QTreeView* view, std::function<void()> handler);
+// rows so that 100,000 rows scroll smoothly, column widths in pixels in
+// column order. onRow runs for every click into the view (also into its empty
+// part, so that an empty list can say so), for Enter on a row and for a row
+// chosen with the keys.
+QTreeView* makeListView(QAbstractItemModel* model, std::initializer_list<int> widths,
+                        std::function<void()> onRow, QWidget* parent);
 // Fills model with the rows read returns, under the busy pointer; a failed
 // read shows the icon error form titled errorTitle. onRows sees the list after
 // the model took it. Returns false, after showing emptyText, only when the
@@ -137,8 +138,6 @@ bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Re
 // is none ("No records found! ") or that the row has gone ("No more records
 // found! "); the pointer is normal again before the message shows.
 int selectedRow(const QTreeView* view, const RecordListModel& model);
-// Column widths in pixels, in column order.
-void setColumnWidths(QTreeView* view, std::initializer_list<int> widths);
 
 // Tab order in the order the fields are read on screen; the first one has
 // the focus when the window opens.

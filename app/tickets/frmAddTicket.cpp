@@ -54,8 +54,7 @@ QList<ListColumn> resultColumns()
 
 frmAddTicket::frmAddTicket(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmAddTicket"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    prepareWindow(this, QStringLiteral("frmAddTicket"));
     buildControls();
     if (load()) {
         showNextTicketKey();
@@ -65,8 +64,6 @@ frmAddTicket::frmAddTicket(QWidget* parent) : QWidget(parent)
 
 void frmAddTicket::buildControls()
 {
-    styleWindow(this);
-
     lblHeader = headerLabel(this);
 
     // Left half: the ticket being entered.
@@ -160,10 +157,9 @@ void frmAddTicket::buildControls()
     imgBox = makeHelpIcon(this);
 
     m_results = new RecordListModel(resultColumns(), this);
-    lvTickets = makeListView(m_results, this);
+    lvTickets = makeListView(
+        m_results, {80, 260, 260, 130, 130, 90, 70, 130, 130}, [this] { resultClick(); }, this);
     lvTickets->setToolTip(QStringLiteral(" Click to see solution for highlighted ticket "));
-    setColumnWidths(lvTickets, {80, 260, 260, 130, 130, 90, 70, 130, 130});
-    connectRowClick(lvTickets, [this] { resultClick(); });
 
     for (int i = 0; i < 3; ++i)
         lblData[i] = valueLabel(QStringLiteral("lblData(%1)").arg(i), this);

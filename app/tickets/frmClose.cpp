@@ -47,22 +47,19 @@ QList<ListColumn> ticketColumns()
 
 frmClose::frmClose(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmClose"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    prepareWindow(this, QStringLiteral("frmClose"));
     buildControls();
     load();
 }
 
 void frmClose::buildControls()
 {
-    styleWindow(this);
     lblHeader = headerLabel(this);
     lblHeader->setFrameShape(QFrame::Box);
 
     m_tickets = new RecordListModel(ticketColumns(), this);
-    lvTickets = makeListView(m_tickets, this);
-    setColumnWidths(lvTickets, {80, 330, 140, 130, 120, 90, 75, 140});
-    connectRowClick(lvTickets, [this] { rowClick(); });
+    lvTickets = makeListView(
+        m_tickets, {80, 330, 140, 130, 120, 90, 75, 140}, [this] { rowClick(); }, this);
 
     auto* labels = new QGridLayout;
     labels->setSpacing(4);

@@ -60,23 +60,20 @@ QList<ListColumn> ticketColumns()
 
 frmUpdateTicket::frmUpdateTicket(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmUpdateTicket"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    prepareWindow(this, QStringLiteral("frmUpdateTicket"));
     buildControls();
     load();
 }
 
 void frmUpdateTicket::buildControls()
 {
-    styleWindow(this);
-
     lblHeader = headerLabel(this);
 
     m_tickets = new RecordListModel(ticketColumns(), this);
-    lvTickets = makeListView(m_tickets, this);
+    lvTickets = makeListView(
+        m_tickets, {70, 130, 110, 120, 100, 50, 150, 80, 55, 120, 260, 70}, [this] { rowClick(); },
+        this);
     lvTickets->setToolTip(QStringLiteral(" Click to select highlighted record "));
-    setColumnWidths(lvTickets, {70, 130, 110, 120, 100, 50, 150, 80, 55, 120, 260, 70});
-    connectRowClick(lvTickets, [this] { rowClick(); });
 
     lblTicketID = keyLabel(this);
     txtBox = callerBoxes(this);
