@@ -287,6 +287,23 @@ QLabel* priorityChoice(QWidget* parent, const QString& toolTip, PriorityButtons&
     return label;
 }
 
+void fillTicketLists(const TicketFields& fields, bool sortNames)
+{
+    fillChoiceList(fields.lists[0], jobs().LoadDepartments(), QStringLiteral("Dept"), sortNames);
+    fillChoiceList(fields.lists[1], jobs().LoadTechs(), QStringLiteral("Tech"), sortNames);
+    fillChoiceList(fields.lists[2], jobs().LoadLocations(), QStringLiteral("Location"));
+}
+
+void clearTicketFields(const TicketFields& fields)
+{
+    for (QComboBox* box : fields.lists)
+        box->setCurrentIndex(-1);
+    for (int i = 0; i < 4; ++i)
+        showStoredText(fields.text[i], QString(), CallerLimits[i]);
+    fields.problem->clear();
+    clearPriority(fields.priority);
+}
+
 bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage)
 {
     struct Check

@@ -111,6 +111,13 @@ std::array<QLineEdit*, 4> callerBoxes(QWidget* parent);
 // colour themselves when clicked.
 QLabel* priorityChoice(QWidget* parent, const QString& toolTip, PriorityButtons& buttons);
 
+// Fills the department, technician and location lists from the data
+// component; department and technician names sorted when asked.
+void fillTicketLists(const TicketFields& fields, bool sortNames);
+// Empties the caller boxes (their typing limits back), the lists, the
+// problem and the priority.
+void clearTicketFields(const TicketFields& fields);
+
 // Checks a ticket before it is saved, in the order the fields are read: the
 // first missing field or a call date after today (lateDateMessage) is told,
 // with the pointer normal, and takes the focus. True when all is well.

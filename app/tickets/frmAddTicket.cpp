@@ -58,7 +58,7 @@ frmAddTicket::frmAddTicket(QWidget* parent) : QWidget(parent)
     buildControls();
     if (load()) {
         showNextTicketKey();
-        fillLists();
+        fillTicketLists(fields(), true);
     }
 }
 
@@ -237,13 +237,6 @@ void frmAddTicket::showNextTicketKey()
     lblTicketID->setText(QStringLiteral("T-") + QString::number(nextTicketNumber()));
 }
 
-void frmAddTicket::fillLists()
-{
-    fillChoiceList(cboBox[0], jobs().LoadDepartments(), QStringLiteral("Dept"), true);
-    fillChoiceList(cboBox[1], jobs().LoadTechs(), QStringLiteral("Tech"), true);
-    fillChoiceList(cboBox[2], jobs().LoadLocations(), QStringLiteral("Location"), false);
-}
-
 TicketFields frmAddTicket::fields() const
 {
     return {lblTicketID, txtBox, cboBox, rtBox[0], datDate, optBox};
@@ -296,15 +289,10 @@ void frmAddTicket::save()
 void frmAddTicket::clear()
 {
     showNextTicketKey();
-    for (QComboBox* box : cboBox)
-        box->setCurrentIndex(-1);
-    for (QLineEdit* box : txtBox)
-        box->clear();
-    for (QTextEdit* box : rtBox)
-        box->clear();
+    clearTicketFields(fields());
+    rtBox[1]->clear();
     for (QLabel* label : lblData)
         label->clear();
-    clearPriority(optBox);
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());
     datTime->setTime(now.time());

@@ -33,7 +33,6 @@ private:
     void buildControls();
     bool load();
     void showNextTicketKey();
-    void fillLists();
 
     Tickets::TicketFields fields() const;
     void save();

@@ -217,15 +217,8 @@ void frmUpdateTicket::load()
         lblCallTime->setText(shortTime(now.time()));
     });
     Cursor::normal();
-    fillLists();
+    fillTicketLists(fields(), false);
     fillTicketList();
-}
-
-void frmUpdateTicket::fillLists()
-{
-    fillChoiceList(cboBox[0], jobs().LoadDepartments(), QStringLiteral("Dept"));
-    fillChoiceList(cboBox[1], jobs().LoadTechs(), QStringLiteral("Tech"));
-    fillChoiceList(cboBox[2], jobs().LoadLocations(), QStringLiteral("Location"));
 }
 
 void frmUpdateTicket::fillTicketList()
@@ -350,12 +343,7 @@ void frmUpdateTicket::deleteTicket()
 
 void frmUpdateTicket::clear()
 {
-    for (QComboBox* box : cboBox)
-        box->setCurrentIndex(-1);
-    for (int i = 0; i < 4; ++i)
-        showStoredText(txtBox[i], QString(), CallerLimits[i]);
-    rtBox->clear();
-    clearPriority(optBox);
+    clearTicketFields(fields());
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());
     lblCallTime->setText(shortTime(now.time()));

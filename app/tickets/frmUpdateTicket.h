@@ -32,7 +32,6 @@ public:
 private:
     void buildControls();
     void load();
-    void fillLists();
 
     void rowClick();
     Tickets::TicketFields fields() const;
