@@ -1,20 +1,11 @@
 #pragma once
 
-#include "TicketCommon.h"
+#include "TicketCommon.h" // also declares the widget classes the fields use
 
 #include <QWidget>
 #include <array>
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QTextEdit;
-class QTimeEdit;
-class QToolButton;
-class QTreeView;
-class RecordListModel;
 
 // Takes a call as a new open ticket; its right half searches the solved
 // tickets (the knowledge base) while the call goes on.

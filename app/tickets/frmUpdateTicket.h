@@ -1,22 +1,13 @@
 #pragma once
 
-#include "TicketCommon.h"
+#include "TicketCommon.h" // also declares the widget classes the fields use
 
 #include <QDate>
 #include <QWidget>
 #include <array>
 #include <vector>
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QTextEdit;
-class QTimeEdit;
-class QToolButton;
-class QTreeView;
-class RecordListModel;
 
 // Changes or deletes open tickets picked from the list of all open tickets.
 class frmUpdateTicket : public QWidget
