@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -273,6 +275,53 @@ std::array<QLineEdit*, 4> callerBoxes(QWidget* parent)
         boxes[i] = textBox(QStringLiteral("txtBox(%1)").arg(i), CallerLimits[i], parent);
     boxes[2]->setMaximumWidth(boxes[2]->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 6);
     return boxes;
+}
+
+std::array<QComboBox*, 3> ticketLists(QWidget* parent)
+{
+    std::array<QComboBox*, 3> lists{};
+    for (int i = 0; i < 3; ++i)
+        lists[i] = choiceList(QStringLiteral("cboBox(%1)").arg(i), parent);
+    return lists;
+}
+
+QGridLayout* formGrid()
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(7);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+QGridLayout* callerGrid(const TicketFields& fields, const CallerCaptions& captions, int& row,
+                        QWidget* parent)
+{
+    QGridLayout* grid = formGrid();
+    row = 0;
+    grid->addWidget(caption(captions.key, parent), row, 0);
+    grid->addWidget(fields.key, row++, 1, 1, 3, Qt::AlignLeft);
+    grid->addWidget(caption(captions.caller, parent, captions.callerTip), row, 0);
+    grid->addWidget(fields.text[0], row++, 1, 1, 3);
+    grid->addWidget(caption(QStringLiteral("LOCATION"), parent), row, 0);
+    grid->addWidget(fields.lists[2], row++, 1, 1, 3);
+    grid->addWidget(caption(QStringLiteral("DEPARTMENT"), parent), row, 0);
+    grid->addWidget(fields.lists[0], row++, 1, 1, 3);
+    grid->addWidget(caption(QStringLiteral("TELEPHONE"), parent, captions.phoneTip), row, 0);
+    grid->addWidget(fields.text[1], row, 1);
+    grid->addWidget(caption(QStringLiteral("EXT"), parent), row, 2);
+    grid->addWidget(fields.text[2], row++, 3);
+    grid->addWidget(caption(QStringLiteral("EMAIL"), parent, captions.emailTip), row, 0);
+    grid->addWidget(fields.text[3], row++, 1, 1, 3);
+    return grid;
+}
+
+QHBoxLayout* priorityRow(const PriorityButtons& buttons)
+{
+    auto* row = new QHBoxLayout;
+    for (QRadioButton* button : buttons)
+        row->addWidget(button, 0, Qt::AlignHCenter);
+    return row;
 }
 
 QLabel* priorityChoice(QWidget* parent, const QString& toolTip, PriorityButtons& buttons)

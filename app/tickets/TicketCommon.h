@@ -13,6 +13,8 @@
 class Jobs;
 class QAbstractItemModel;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -107,6 +109,25 @@ struct TicketFields
 inline constexpr std::array<int, 4> CallerLimits = {35, 25, 5, 35};
 // txtBox(0..3) with the caller limits; the extension box is narrow.
 std::array<QLineEdit*, 4> callerBoxes(QWidget* parent);
+// cboBox(0..2): department, technician, location.
+std::array<QComboBox*, 3> ticketLists(QWidget* parent);
+// Captions of the key and caller rows, and the caller fields' tool tips.
+struct CallerCaptions
+{
+    QString key;
+    QString caller;
+    QString callerTip = {};
+    QString phoneTip = {};
+    QString emailTip = {};
+};
+// A grid of captions in column 0 and fields beside them.
+QGridLayout* formGrid();
+// The grid of the key and the caller: key, caller, location, department,
+// telephone with extension, e-mail; row is set to the next free row.
+QGridLayout* callerGrid(const TicketFields& fields, const CallerCaptions& captions, int& row,
+                        QWidget* parent);
+// The priority buttons side by side.
+QHBoxLayout* priorityRow(const PriorityButtons& buttons);
 // lblText, the "PRIORITY" heading, and below it the priority buttons, which
 // colour themselves when clicked.
 QLabel* priorityChoice(QWidget* parent, const QString& toolTip, PriorityButtons& buttons);

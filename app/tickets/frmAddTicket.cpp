@@ -76,9 +76,7 @@ void frmAddTicket::buildControls()
     txtBox[1]->setToolTip(phoneTip);
     txtBox[3]->setToolTip(emailTip);
 
-    cboBox[0] = choiceList(QStringLiteral("cboBox(0)"), this);
-    cboBox[1] = choiceList(QStringLiteral("cboBox(1)"), this);
-    cboBox[2] = choiceList(QStringLiteral("cboBox(2)"), this);
+    cboBox = ticketLists(this);
     cboBox[1]->setToolTip(QStringLiteral(" Technician assigned to work this ticket  "));
 
     datDate = datePicker(QStringLiteral("datBox(0)"), this);
@@ -100,35 +98,17 @@ void frmAddTicket::buildControls()
     cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
 
-    auto* form = new QGridLayout;
-    form->setHorizontalSpacing(8);
-    form->setVerticalSpacing(7);
-    form->setColumnStretch(1, 1);
     int row = 0;
-    form->addWidget(caption(QStringLiteral("TICKET NO."), this), row, 0);
-    form->addWidget(lblTicketID, row++, 1, 1, 3, Qt::AlignLeft);
-    form->addWidget(caption(QStringLiteral("CALLED IN BY"), this, callerTip), row, 0);
-    form->addWidget(txtBox[0], row++, 1, 1, 3);
-    form->addWidget(caption(QStringLiteral("LOCATION"), this), row, 0);
-    form->addWidget(cboBox[2], row++, 1, 1, 3);
-    form->addWidget(caption(QStringLiteral("DEPARTMENT"), this), row, 0);
-    form->addWidget(cboBox[0], row++, 1, 1, 3);
-    form->addWidget(caption(QStringLiteral("TELEPHONE"), this, phoneTip), row, 0);
-    form->addWidget(txtBox[1], row, 1);
-    form->addWidget(caption(QStringLiteral("EXT"), this), row, 2);
-    form->addWidget(txtBox[2], row++, 3);
-    form->addWidget(caption(QStringLiteral("EMAIL"), this, emailTip), row, 0);
-    form->addWidget(txtBox[3], row++, 1, 1, 3);
+    QGridLayout* form = callerGrid(fields(),
+                                   {QStringLiteral("TICKET NO."), QStringLiteral("CALLED IN BY"),
+                                    callerTip, phoneTip, emailTip},
+                                   row, this);
     form->addWidget(caption(QStringLiteral("CALL DATE"), this), row, 0);
     form->addWidget(datDate, row++, 1, Qt::AlignLeft);
     form->addWidget(caption(QStringLiteral("CALL TIME"), this), row, 0);
     form->addWidget(datTime, row++, 1, Qt::AlignLeft);
     form->addWidget(caption(QStringLiteral("ASSIGNED TO"), this), row, 0);
     form->addWidget(cboBox[1], row++, 1, 1, 3);
-
-    auto* priorityRow = new QHBoxLayout;
-    for (QRadioButton* button : optBox)
-        priorityRow->addWidget(button, 0, Qt::AlignHCenter);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(cmdSave);
@@ -143,7 +123,7 @@ void frmAddTicket::buildControls()
     left->addWidget(rtBox[0], 1);
     left->addSpacing(6);
     left->addWidget(lblText);
-    left->addLayout(priorityRow);
+    left->addLayout(priorityRow(optBox));
     left->addSpacing(6);
     left->addLayout(buttonRow);
 

@@ -77,9 +77,7 @@ void frmUpdateTicket::buildControls()
 
     lblTicketID = keyLabel(this);
     txtBox = callerBoxes(this);
-    cboBox[0] = choiceList(QStringLiteral("cboBox(0)"), this);
-    cboBox[1] = choiceList(QStringLiteral("cboBox(1)"), this);
-    cboBox[2] = choiceList(QStringLiteral("cboBox(2)"), this);
+    cboBox = ticketLists(this);
     cboBox[1]->setToolTip(QStringLiteral(" Technician originally working the selected ticket "));
 
     rtBox = richTextBox(QStringLiteral("rtBox"),
@@ -115,25 +113,9 @@ void frmUpdateTicket::buildControls()
     cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
 
-    auto* left = new QGridLayout;
-    left->setHorizontalSpacing(8);
-    left->setVerticalSpacing(7);
-    left->setColumnStretch(1, 1);
     int row = 0;
-    left->addWidget(caption(QStringLiteral("TICKET ID"), this), row, 0);
-    left->addWidget(lblTicketID, row++, 1, 1, 3, Qt::AlignLeft);
-    left->addWidget(caption(QStringLiteral("CALLER"), this), row, 0);
-    left->addWidget(txtBox[0], row++, 1, 1, 3);
-    left->addWidget(caption(QStringLiteral("LOCATION"), this), row, 0);
-    left->addWidget(cboBox[2], row++, 1, 1, 3);
-    left->addWidget(caption(QStringLiteral("DEPARTMENT"), this), row, 0);
-    left->addWidget(cboBox[0], row++, 1, 1, 3);
-    left->addWidget(caption(QStringLiteral("TELEPHONE"), this), row, 0);
-    left->addWidget(txtBox[1], row, 1);
-    left->addWidget(caption(QStringLiteral("EXT"), this), row, 2);
-    left->addWidget(txtBox[2], row++, 3);
-    left->addWidget(caption(QStringLiteral("EMAIL"), this), row, 0);
-    left->addWidget(txtBox[3], row++, 1, 1, 3);
+    QGridLayout* left =
+        callerGrid(fields(), {QStringLiteral("TICKET ID"), QStringLiteral("CALLER")}, row, this);
 
     auto* leftColumn = new QVBoxLayout;
     leftColumn->setSpacing(4);
@@ -142,10 +124,7 @@ void frmUpdateTicket::buildControls()
     leftColumn->addWidget(heading(QStringLiteral("PROBLEM  DESCRIPTION"), this));
     leftColumn->addWidget(rtBox, 1);
 
-    auto* right = new QGridLayout;
-    right->setHorizontalSpacing(8);
-    right->setVerticalSpacing(7);
-    right->setColumnStretch(1, 1);
+    QGridLayout* right = formGrid();
     row = 0;
     right->addWidget(caption(QStringLiteral("CALL DATE"), this, dateTip), row, 0);
     right->addWidget(datDate, row++, 1);
@@ -154,10 +133,6 @@ void frmUpdateTicket::buildControls()
     right->addWidget(datTime, row++, 1);
     right->addWidget(caption(QStringLiteral("ASSIGNED TO"), this), row, 0);
     right->addWidget(cboBox[1], row++, 1);
-
-    auto* priorityRow = new QHBoxLayout;
-    for (QRadioButton* button : optBox)
-        priorityRow->addWidget(button, 0, Qt::AlignHCenter);
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
@@ -171,7 +146,7 @@ void frmUpdateTicket::buildControls()
     rightColumn->addLayout(right);
     rightColumn->addSpacing(6);
     rightColumn->addWidget(lblText);
-    rightColumn->addLayout(priorityRow);
+    rightColumn->addLayout(priorityRow(optBox));
     rightColumn->addWidget(imgBox, 0, Qt::AlignHCenter);
     rightColumn->addStretch(1);
     rightColumn->addLayout(buttonRow);
