@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTime>
 #include <sqlcipher/sqlite3.h>
+#include <vector>
 
 DbConnection::~DbConnection() = default;
 
@@ -63,12 +64,21 @@ Form formOf(const QString& column)
     return Form::Plain;
 }
 
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+char16_t unit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
 // Reads the fixed-width digits of the stored forms; -1 when one is no digit.
-int digits(const QChar* text, int count)
+template <typename Char> int digits(const Char* text, int count)
 {
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unit(text[i]);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -76,43 +86,50 @@ int digits(const QChar* text, int count)
     return value;
 }
 
-QDate parseDate(const QString& t)
+template <typename Char> QDate parseDate(const Char* t)
 {
-    if (t.size() < 10 || t[4] != QLatin1Char('-') || t[7] != QLatin1Char('-'))
+    if (unit(t[4]) != u'-' || unit(t[7]) != u'-')
         return {};
-    const int y = digits(t.data(), 4), m = digits(t.data() + 5, 2), d = digits(t.data() + 8, 2);
+    const int y = digits(t, 4), m = digits(t + 5, 2), d = digits(t + 8, 2);
     return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
 }
 
-QTime parseTime(const QString& t, int at)
+template <typename Char> QTime parseTime(const Char* t)
 {
-    if (t.size() < at + 8 || t[at + 2] != QLatin1Char(':') || t[at + 5] != QLatin1Char(':'))
+    if (unit(t[2]) != u':' || unit(t[5]) != u':')
         return {};
-    return QTime(digits(t.data() + at, 2), digits(t.data() + at + 3, 2),
-                 digits(t.data() + at + 6, 2));
+    return QTime(digits(t, 2), digits(t + 3, 2), digits(t + 6, 2));
+}
+
+// The value of a stored form; an invalid QVariant when the text is not in it.
+template <typename Char> QVariant parse(Form form, const Char* text, qsizetype size)
+{
+    switch (form) {
+    case Form::Date: {
+        const QDate d = size == 10 ? parseDate(text) : QDate();
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case Form::Time: {
+        const QTime t = size == 8 ? parseTime(text) : QTime();
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case Form::DateTime: {
+        const QDate d = size == 19 && unit(text[10]) == u' ' ? parseDate(text) : QDate();
+        const QTime t = d.isValid() ? parseTime(text + 11) : QTime();
+        return t.isValid() ? QVariant(QDateTime(d, t)) : QVariant();
+    }
+    default:
+        return {};
+    }
 }
 
 QVariant convert(Form form, const QVariant& stored)
 {
     if (form == Form::Plain || stored.typeId() != QMetaType::QString)
         return stored;
-    const QString text = stored.toString();
-    switch (form) {
-    case Form::Date: {
-        const QDate d = text.size() == 10 ? parseDate(text) : QDate();
-        return d.isValid() ? QVariant(d) : stored;
-    }
-    case Form::Time: {
-        const QTime t = text.size() == 8 ? parseTime(text, 0) : QTime();
-        return t.isValid() ? QVariant(t) : stored;
-    }
-    default: {
-        const QDate d =
-            text.size() == 19 && text[10] == QLatin1Char(' ') ? parseDate(text) : QDate();
-        const QTime t = d.isValid() ? parseTime(text, 11) : QTime();
-        return t.isValid() ? QVariant(QDateTime(d, t)) : stored;
-    }
-    }
+    const auto* text = static_cast<const QString*>(stored.constData());
+    QVariant value = parse(form, text->constData(), text->size());
+    return value.isValid() ? value : stored;
 }
 
 } // namespace
@@ -129,7 +146,8 @@ void fromStorage(DbResult& result)
         if (form == Form::Plain)
             continue;
         for (QVariantList& row : result.rows)
-            row[c] = convert(form, row[c]);
+            if (row[c].typeId() == QMetaType::QString)
+                row[c] = convert(form, row[c]);
     }
 }
 
@@ -204,8 +222,9 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 class SqlCipherConnection final : public DbConnection
 {
 public:
-    SqlCipherConnection(QString databasePath, QString settingsPath, bool create)
-        : m_path(std::move(databasePath)), m_settings(std::move(settingsPath)), m_create(create)
+    SqlCipherConnection(QString databasePath, QString settingsPath, bool create, int pageSize)
+        : m_path(std::move(databasePath)), m_settings(std::move(settingsPath)), m_create(create),
+          m_pageSize(pageSize)
     {
     }
     ~SqlCipherConnection() override { close(); }
@@ -237,7 +256,7 @@ public:
         try {
             if (krc != SQLITE_OK)
                 throw lastError(krc);
-            exec("PRAGMA cipher_page_size = " + QByteArray::number(Storage::CipherPageSize));
+            exec("PRAGMA cipher_page_size = " + QByteArray::number(m_pageSize));
             // A wrong key or a file that is no database shows here, at the open; an
             // empty file would otherwise pass for an empty database.
             if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
@@ -279,8 +298,11 @@ public:
         if (!stmt) // nothing but blanks or a comment
             return result;
         const int n = sqlite3_column_count(stmt.get());
-        for (int c = 0; c < n; ++c)
+        std::vector<Storage::Form> forms;
+        for (int c = 0; c < n; ++c) {
             result.columns << QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
+            forms.push_back(Storage::formOf(result.columns.back()));
+        }
         for (const QVariantList& params : paramSets) {
             sqlite3_reset(stmt.get());
             sqlite3_clear_bindings(stmt.get());
@@ -290,7 +312,7 @@ public:
                 QVariantList row;
                 row.reserve(n);
                 for (int c = 0; c < n; ++c)
-                    row << column(stmt.get(), c);
+                    row << column(stmt.get(), c, forms[size_t(c)]);
                 result.rows << std::move(row);
             }
             if (rc != SQLITE_DONE)
@@ -394,7 +416,7 @@ private:
             throw lastError(rc);
     }
 
-    static QVariant column(sqlite3_stmt* stmt, int c)
+    static QVariant column(sqlite3_stmt* stmt, int c, Storage::Form form)
     {
         switch (sqlite3_column_type(stmt, c)) {
         case SQLITE_INTEGER:
@@ -406,23 +428,31 @@ private:
                                        sqlite3_column_bytes(stmt, c)));
         case SQLITE_NULL:
             return QVariant();
-        default:
-            return QVariant(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                  sqlite3_column_bytes(stmt, c)));
+        default: {
+            const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            const int size = sqlite3_column_bytes(stmt, c);
+            // Stored dates and times go straight to their types, with no
+            // interim string to make and free.
+            if (form != Storage::Form::Plain)
+                if (QVariant value = Storage::parse(form, utf8, size); value.isValid())
+                    return value;
+            return QVariant(QString::fromUtf8(utf8, size));
+        }
         }
     }
 
     QString m_path;
     QString m_settings;
     bool m_create;
+    int m_pageSize;
     sqlite3* m_db = nullptr;
 };
 
 } // namespace
 
 std::unique_ptr<DbConnection> makeSqlCipherConnection(const QString& databasePath,
-                                                      const QString& settingsPath, bool create)
+                                                      const QString& settingsPath, bool create,
+                                                      int pageSize)
 {
-    return std::make_unique<SqlCipherConnection>(databasePath, settingsPath, create);
+    return std::make_unique<SqlCipherConnection>(databasePath, settingsPath, create, pageSize);
 }

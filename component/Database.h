@@ -15,7 +15,9 @@
 struct DbResult
 {
     QStringList columns;
-    QList<QVariantList> rows; // engine values: qint64, double, QString, QByteArray, null
+    // Engine values (qint64, double, QString, QByteArray, null), with the stored
+    // dates and times already read as Storage::fromStorage reads them.
+    QList<QVariantList> rows;
 };
 
 class TESSALY_EXPORT DbConnection
@@ -36,19 +38,24 @@ public:
     virtual void close() = 0; // never throws
 };
 
-// The embedded engine: an SQLCipher file opened with the raw key found in the
-// installation's setting file (`[Database] Password=`, 64 hex digits). The key is
-// read at every open and never kept outside the engine. Only the set-up may
-// create a missing file.
-TESSALY_EXPORT std::unique_ptr<DbConnection> makeSqlCipherConnection(const QString& databasePath,
-                                                                     const QString& settingsPath,
-                                                                     bool create = false);
-
 namespace Storage {
 
 // Page size of the encrypted file; it is not stored in the file, so every open
 // must give it again.
 inline constexpr int CipherPageSize = 4096;
+
+} // namespace Storage
+
+// The embedded engine: an SQLCipher file opened with the raw key found in the
+// installation's setting file (`[Database] Password=`, 64 hex digits). The key is
+// read at every open and never kept outside the engine. Only the set-up may
+// create a missing file. `pageSize` is for measuring other page sizes only: a
+// file must always be opened with the page size it was written with.
+TESSALY_EXPORT std::unique_ptr<DbConnection>
+makeSqlCipherConnection(const QString& databasePath, const QString& settingsPath,
+                        bool create = false, int pageSize = Storage::CipherPageSize);
+
+namespace Storage {
 
 // How values are stored (ISO text that sorts as stored) and read back by
 // column name: DateIn/DateOut as QDate, TimeIn/TimeOut as QTime,

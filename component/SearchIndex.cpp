@@ -18,6 +18,8 @@ constexpr int ChunkBits = 11;
 constexpr int RebuildThreshold = 2000;
 // Parameters of one IN list (the engine allows 999).
 constexpr int InBatch = 500;
+// Ticket IDs fetched by one statement (the engine allows 999 parameters).
+constexpr size_t FetchBatch = 900;
 
 using Ids = std::vector<qint64>;
 
@@ -361,14 +363,30 @@ DbResult search(DbConnection& db, const QString& pattern)
     if (qint64(ids->size()) * 10 > highest)
         return fullScan(db, pattern);
 
-    QList<QVariantList> params;
-    params.reserve(qsizetype(ids->size()));
-    for (qint64 id : *ids)
-        params << QVariantList{id, pattern};
-    return db.executeMany(
-        QStringLiteral("SELECT * FROM tblTickets WHERE ID = ? AND Status = 'CLOSED' AND Problem "
-                       "LIKE ?"),
-        params);
+    // A few statements with long ID lists rather than one run per ticket: the
+    // engine still visits the IDs in ascending order (each page read once, in
+    // file order), and compiles the LIKE pattern once per statement.
+    DbResult result;
+    QString sql;
+    for (size_t start = 0; start < ids->size(); start += FetchBatch) {
+        const size_t end = std::min(ids->size(), start + FetchBatch);
+        QVariantList params;
+        params.reserve(qsizetype(end - start) + 1);
+        params << pattern;
+        for (size_t i = start; i < end; ++i)
+            params << (*ids)[i];
+        if (sql.isEmpty() || end - start != FetchBatch)
+            sql = QStringLiteral("SELECT * FROM tblTickets WHERE Problem LIKE ? AND Status = "
+                                 "'CLOSED' AND ID IN (%1)")
+                      .arg(placeholders(params.size() - 1));
+        DbResult part = db.execute(sql, params);
+        if (result.columns.isEmpty())
+            result.columns = std::move(part.columns);
+        result.rows.append(std::move(part.rows));
+    }
+    if (result.columns.isEmpty()) // no candidates: the columns of an empty result
+        return db.execute(QStringLiteral("SELECT * FROM tblTickets WHERE 0"));
+    return result;
 }
 
 } // namespace SearchIndex

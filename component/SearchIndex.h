@@ -20,6 +20,6 @@ void flush(DbConnection& db);
 void rebuild(DbConnection& db);
 
 // Every column of the closed tickets whose Problem LIKE pattern.
-DbResult search(DbConnection& db, const QString& pattern);
+TESSALY_EXPORT DbResult search(DbConnection& db, const QString& pattern);
 
 } // namespace SearchIndex

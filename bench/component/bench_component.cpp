@@ -2,10 +2,14 @@
 //  - SearchProblem over 100,000 closed tickets, each call with its own fresh
 //    connection, against the same LIKE query prepared once on a connection that
 //    stays open with a warm page cache;
-//  - key look-up and VerifyData with 10,000 tickets.
+//  - key look-up and VerifyData with 10,000 tickets;
+//  - the same per-call cycles on copies of those databases written with other
+//    cipher page sizes, to choose the page size by measurement.
 #include "Database.h"
 #include "Installation.h"
 #include "Jobs.h"
+#include "Recordset.h"
+#include "SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +38,45 @@ struct Demo
     }
     QString db() const { return QDir(dir.path()).filePath(QStringLiteral("mdb/tessaly.db")); }
     QString ini() const { return QDir(dir.path()).filePath(QStringLiteral("corvane.ini")); }
+
+    // The same database written with another cipher page size (made once).
+    QString db(int pageSize)
+    {
+        if (pageSize == Storage::CipherPageSize)
+            return db();
+        const QString copy =
+            QDir(dir.path()).filePath(QStringLiteral("mdb/tessaly-%1.db").arg(pageSize));
+        if (QFile::exists(copy))
+            return copy;
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(db()).constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const QByteArray key = "x'" + Storage::readKey(ini()) + "'";
+        sqlite3_key(raw, key.constData(), int(key.size()));
+        const QByteArray sql =
+            "PRAGMA cipher_page_size = " + QByteArray::number(Storage::CipherPageSize) +
+            "; ATTACH DATABASE '" + QFile::encodeName(copy) + "' AS copy KEY \"" + key +
+            "\"; PRAGMA copy.cipher_page_size = " + QByteArray::number(pageSize) +
+            "; SELECT sqlcipher_export('copy'); DETACH DATABASE copy;";
+        char* error = nullptr;
+        if (sqlite3_exec(raw, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "cannot copy the database: %s\n", error);
+            std::abort();
+        }
+        sqlite3_close_v2(raw);
+        // The export leaves out the planner statistic; write it again.
+        auto conn = makeSqlCipherConnection(copy, ini(), false, pageSize);
+        conn->open();
+        for (const char* statement :
+             {"ANALYZE tblConfig", "DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'",
+              "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tblTickets', "
+              "'ixTicketsStatus', '100000 100000 1')"})
+            conn->execute(QString::fromUtf8(statement));
+        conn->close();
+        std::fprintf(stderr, "page size %d: file %lld MB\n", pageSize,
+                     QFile(copy).size() / 1000000);
+        return copy;
+    }
 };
 
 Demo& large()
@@ -56,14 +99,14 @@ const char* const kWords[] = {"printer", "licence", "VPN", "LaserJet M404", "0x8
 class OpenEngine
 {
 public:
-    OpenEngine(const Demo& demo, const char* sql)
+    OpenEngine(Demo& demo, int pageSize, const char* sql)
     {
-        sqlite3_open_v2(QFile::encodeName(demo.db()).constData(), &m_db, SQLITE_OPEN_READWRITE,
-                        nullptr);
+        sqlite3_open_v2(QFile::encodeName(demo.db(pageSize)).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE, nullptr);
         const QByteArray raw = "x'" + Storage::readKey(demo.ini()) + "'";
         sqlite3_key(m_db, raw.constData(), int(raw.size()));
         sqlite3_exec(m_db,
-                     ("PRAGMA cipher_page_size = " + QByteArray::number(Storage::CipherPageSize) +
+                     ("PRAGMA cipher_page_size = " + QByteArray::number(pageSize) +
                       "; PRAGMA cache_size = -400000;")
                          .constData(),
                      nullptr, nullptr, nullptr);
@@ -109,9 +152,36 @@ void BM_SearchProblem(benchmark::State& state)
 }
 BENCHMARK(BM_SearchProblem)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// The component's search cycle (what Jobs::SearchProblem does) on a file of
+// the given page size: open, one transaction, the search, close, detached list.
+void BM_SearchProblemPageSize(benchmark::State& state)
+{
+    const QString word = QString::fromUtf8(kWords[state.range(0)]);
+    const int pageSize = int(state.range(1));
+    const QString path = large().db(pageSize);
+    state.SetLabel(kWords[state.range(0)]);
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        auto db = makeSqlCipherConnection(path, large().ini(), false, pageSize);
+        db->open();
+        db->begin();
+        DbResult r = SearchIndex::search(*db, QLatin1Char('%') + word + QLatin1Char('%'));
+        db->commit();
+        db->close();
+        Storage::fromStorage(r);
+        Recordset list(std::move(r.columns), std::move(r.rows));
+        rows = list.rowCount();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SearchProblemPageSize)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {4096, 8192, 16384}})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SameLikeOnOpenConnection(benchmark::State& state)
 {
-    OpenEngine engine(large(),
+    OpenEngine engine(large(), int(state.range(1)),
                       "SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem LIKE ?");
     const QByteArray pattern = QByteArray("%") + kWords[state.range(0)] + "%";
     state.SetLabel(kWords[state.range(0)]);
@@ -121,7 +191,9 @@ void BM_SameLikeOnOpenConnection(benchmark::State& state)
         rows = engine.run(pattern);
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_SameLikeOnOpenConnection)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameLikeOnOpenConnection)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {Storage::CipherPageSize}})
+    ->Unit(benchmark::kMillisecond);
 
 // What the search table saves: the plain query on a fresh connection per call.
 void BM_SameLikeOnFreshConnection(benchmark::State& state)
@@ -167,6 +239,32 @@ void BM_VerifyData(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_VerifyData)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+// The key look-up (0) and VerifyData(2) (1) cycles on files of other page sizes.
+void BM_PerCallPageSize(benchmark::State& state)
+{
+    const QString sql = state.range(0) == 0
+                            ? QStringLiteral("SELECT MAX(ID) AS [NewTicketID] FROM tblTickets;")
+                            : QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = "
+                                             "'CLOSED';");
+    const int pageSize = int(state.range(1));
+    const QString path = desk().db(pageSize);
+    state.SetLabel(state.range(0) == 0 ? "FetchTicketID" : "VerifyData(2)");
+    for (auto _ : state) {
+        auto db = makeSqlCipherConnection(path, desk().ini(), false, pageSize);
+        db->open();
+        db->begin();
+        DbResult r = db->execute(sql);
+        db->commit();
+        db->close();
+        Storage::fromStorage(r);
+        Recordset list(std::move(r.columns), std::move(r.rows));
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_PerCallPageSize)
+    ->ArgsProduct({{0, 1}, {4096, 8192, 16384}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
