@@ -357,14 +357,29 @@ qint64 maxId(DbConnection& db, const QString& table)
 
 } // namespace
 
-bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 seed, QString* error)
+bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 seed, QString* error,
+                  QDate today)
 {
     const QDir folder(programFolder);
     auto db = makeSqlCipherConnection(folder.filePath(QStringLiteral("mdb/tessaly.db")),
                                       folder.filePath(QStringLiteral("corvane.ini")));
+    if (!today.isValid())
+        today = QDate::currentDate();
+    // Every draw is a statement of its own: draws that were arguments of one
+    // call would come in an order that differs between compilers and builds.
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<quint32>(n)); };
-    const QDateTime added(QDate(2025, 1, 6), QTime(8, 30));
+    auto person = [&] {
+        const QString first = u(kFirst[pick(count(kFirst))]);
+        const QString last = u(kLast[pick(count(kLast))]);
+        return std::pair(first, last);
+    };
+    auto personName = [&] {
+        const auto [first, last] = person();
+        return first + QLatin1Char(' ') + last;
+    };
+    // The records were set up two years before the demonstration's day.
+    const QDateTime added(today.addDays(-730), QTime(8, 30));
     const QString addedText = added.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
     try {
@@ -402,8 +417,7 @@ bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 se
                     u(p.zip),
                     QStringLiteral("613-555-%1").arg(200 + i, 4, 10, QLatin1Char('0')),
                     QString::number(100 + i),
-                    u(kFirst[pick(count(kFirst))]) + QLatin1Char(' ') +
-                        u(kLast[pick(count(kLast))]),
+                    personName(),
                     QStringLiteral("site%1@orrimoor-health.example").arg(i + 1),
                     QStringLiteral("www.orrimoor-health.example")};
             }
@@ -424,8 +438,7 @@ bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 se
                 if (i >= count(kDepts))
                     name += QStringLiteral(" %1").arg(i / count(kDepts) + 1);
                 depts << name;
-                const QString contact = u(kFirst[pick(count(kFirst))]) + QLatin1Char(' ') +
-                                        u(kLast[pick(count(kLast))]);
+                const QString contact = personName();
                 rows << QVariantList{
                     QStringLiteral("D-%1").arg(++next),
                     name,
@@ -474,74 +487,76 @@ bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 se
         if (techs.isEmpty())
             techs << QString();
 
-        const QDate lastDay(2025, 12, 31);
-        qint64 next = maxId(*db, QStringLiteral("tblTickets"));
         auto problem = [&] {
-            QString text =
-                QStringLiteral("The %1 %2. %3")
-                    .arg(u(kDevices[pick(count(kDevices))]), u(kSymptoms[pick(count(kSymptoms))]),
-                         u(kContexts[pick(count(kContexts))]));
-            if (pick(2))
-                text += QLatin1Char(' ') + u(kContexts[pick(count(kContexts))]);
-            if (pick(2))
-                text += QStringLiteral(" Model %1.").arg(u(kModels[pick(count(kModels))]));
-            if (pick(3) == 0)
-                text +=
-                    QStringLiteral(" Message: \"%1\"").arg(u(kMessages[pick(count(kMessages))]));
+            const QString device = u(kDevices[pick(count(kDevices))]);
+            const QString symptom = u(kSymptoms[pick(count(kSymptoms))]);
+            const QString context = u(kContexts[pick(count(kContexts))]);
+            QString text = QStringLiteral("The %1 %2. %3").arg(device, symptom, context);
+            if (pick(2)) {
+                const QString more = u(kContexts[pick(count(kContexts))]);
+                text += QLatin1Char(' ') + more;
+            }
+            if (pick(2)) {
+                const QString model = u(kModels[pick(count(kModels))]);
+                text += QStringLiteral(" Model %1.").arg(model);
+            }
+            if (pick(3) == 0) {
+                const QString message = u(kMessages[pick(count(kMessages))]);
+                text += QStringLiteral(" Message: \"%1\"").arg(message);
+            }
             return text;
         };
-        auto caller = [&] {
-            const QString first = u(kFirst[pick(count(kFirst))]);
-            const QString last = u(kLast[pick(count(kLast))]);
-            return std::pair(first + QLatin1Char(' ') + last, emailOf(first, last));
+        // One ticket called on the given day; closed tickets get a solution and
+        // a closing on the day of the call or within the five days after it.
+        qint64 next = maxId(*db, QStringLiteral("tblTickets"));
+        auto ticket = [&](const QDate& in, bool isClosed) {
+            const int inHour = 7 + pick(11);
+            const int inMinute = pick(60);
+            const auto [first, last] = person();
+            const QString dept = depts[pick(static_cast<int>(depts.size()))];
+            const int phone = pick(10000);
+            const int ext = pick(900) + 100;
+            const QString tech = techs[pick(static_cast<int>(techs.size()))];
+            const QString text = problem();
+            const QString location = locations[pick(static_cast<int>(locations.size()))];
+            const QString priority = u(kPriorities[pick(3)]);
+            QVariant solution, out, outTime;
+            if (isClosed) {
+                const QString fix = u(kFixes[pick(count(kFixes))]);
+                const QString followUp = u(kFollowUps[pick(count(kFollowUps))]);
+                solution = fix + QLatin1Char(' ') + followUp;
+                out = in.addDays(pick(6));
+                const int outHour = 8 + pick(10);
+                const int outMinute = pick(60);
+                outTime = QTime(outHour, outMinute);
+            }
+            return QVariantList{QStringLiteral("T-%1").arg(++next),
+                                first + QLatin1Char(' ') + last,
+                                dept,
+                                QStringLiteral("613-555-%1").arg(phone, 4, 10, QLatin1Char('0')),
+                                QString::number(ext),
+                                emailOf(first, last),
+                                in,
+                                QTime(inHour, inMinute),
+                                tech,
+                                text,
+                                location,
+                                isClosed ? QStringLiteral("CLOSED") : QStringLiteral("OPEN"),
+                                priority,
+                                solution,
+                                out,
+                                outTime};
         };
+        // Closed calls over the two years before the last month, open calls
+        // in the last month, so that the list windows show recent work.
         QList<QVariantList> closed, open;
         for (int i = 0; i < size.closedTickets; ++i) {
-            const QDate in = lastDay.addDays(-30 - pick(700));
-            const QTime inTime(7 + pick(11), pick(60));
-            const QDate out = in.addDays(pick(6));
-            const QTime outTime(8 + pick(10), pick(60));
-            const auto [name, email] = caller();
-            closed << QVariantList{
-                QStringLiteral("T-%1").arg(++next),
-                name,
-                depts[pick(static_cast<int>(depts.size()))],
-                QStringLiteral("613-555-%1").arg(pick(10000), 4, 10, QLatin1Char('0')),
-                QString::number(pick(900) + 100),
-                email,
-                in,
-                inTime,
-                techs[pick(static_cast<int>(techs.size()))],
-                problem(),
-                locations[pick(static_cast<int>(locations.size()))],
-                QStringLiteral("CLOSED"),
-                u(kPriorities[pick(3)]),
-                u(kFixes[pick(count(kFixes))]) + QLatin1Char(' ') +
-                    u(kFollowUps[pick(count(kFollowUps))]),
-                out,
-                outTime};
+            const QDate in = today.addDays(-30 - pick(700));
+            closed << ticket(in, true);
         }
         for (int i = 0; i < size.openTickets; ++i) {
-            const QDate in = lastDay.addDays(-pick(30));
-            const QTime inTime(7 + pick(11), pick(60));
-            const auto [name, email] = caller();
-            open << QVariantList{
-                QStringLiteral("T-%1").arg(++next),
-                name,
-                depts[pick(static_cast<int>(depts.size()))],
-                QStringLiteral("613-555-%1").arg(pick(10000), 4, 10, QLatin1Char('0')),
-                QString::number(pick(900) + 100),
-                email,
-                in,
-                inTime,
-                techs[pick(static_cast<int>(techs.size()))],
-                problem(),
-                locations[pick(static_cast<int>(locations.size()))],
-                QStringLiteral("OPEN"),
-                u(kPriorities[pick(3)]),
-                QVariant(),
-                QVariant(),
-                QVariant()};
+            const QDate in = today.addDays(-pick(30));
+            open << ticket(in, false);
         }
         const QString insertTicket = QStringLiteral(
             "INSERT INTO tblTickets (TicketID,Caller,Dept,Phone1,Ext1,Email,DateIn,TimeIn,Tech,"

@@ -92,10 +92,11 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
 {
     QTemporaryDir a, b;
     const Installation::DemoSize size{4, 6, 5, 20, 300};
+    const QDate day(2026, 3, 14);
     for (const QTemporaryDir* d : {&a, &b}) {
         ASSERT_TRUE(Installation::create(d->path()));
         QString error;
-        ASSERT_TRUE(Installation::fillDemoData(d->path(), size, 42, &error)) << error;
+        ASSERT_TRUE(Installation::fillDemoData(d->path(), size, 42, &error, day)) << error;
     }
     EXPECT_EQ(dumpAll(a.path()), dumpAll(b.path()));
 
@@ -115,11 +116,22 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
     QSet<QString> problems;
     for (closed->MoveFirst(); !closed->isEOF(); closed->MoveNext()) {
         EXPECT_FALSE(closed->text(QStringLiteral("Solution")).isEmpty());
-        EXPECT_LE(closed->value(QStringLiteral("DateIn")).toDate(),
-                  closed->value(QStringLiteral("DateOut")).toDate());
+        const QDate in = closed->value(QStringLiteral("DateIn")).toDate();
+        const QDate out = closed->value(QStringLiteral("DateOut")).toDate();
+        EXPECT_LE(in, out);
+        EXPECT_LT(out, day);
+        EXPECT_GE(in, day.addDays(-731));
         problems.insert(closed->text(QStringLiteral("Problem")));
     }
     EXPECT_GT(problems.size(), 200) << "problem texts should vary";
+    // Open calls are the recent ones: within the month before the day.
+    auto open = jobs.LoadOpenTickets();
+    ASSERT_NE(open, nullptr);
+    for (open->MoveFirst(); !open->isEOF(); open->MoveNext()) {
+        const QDate in = open->value(QStringLiteral("DateIn")).toDate();
+        EXPECT_LE(in, day);
+        EXPECT_GT(in, day.addDays(-30));
+    }
     auto printers = jobs.SearchProblem(QStringLiteral("PRINTER"));
     ASSERT_NE(printers, nullptr);
     EXPECT_GT(printers->rowCount(), 0);

@@ -209,3 +209,25 @@ TEST_F(SearchTest, ABulkLoadBehindTheComponentsBackIsIndexedAtTheNextTicketWrite
     EXPECT_EQ(fax, expected(QStringLiteral("fax")));
     EXPECT_EQ(found(QStringLiteral("item 1234")), QSet<QString>{QStringLiteral("T-1234")});
 }
+
+TEST_F(SearchTest, ManyCandidatesFetchedInSeveralListsGiveThePlainResult)
+{
+    Installation::DemoSize size;
+    size.openTickets = 100;
+    size.closedTickets = 10000;
+    QString error;
+    ASSERT_TRUE(Installation::fillDemoData(inst.folder(), size, 3, &error)) << error.toStdString();
+    // Broad (more candidates than one ID list holds), medium, narrow, none.
+    for (const char* text : {"printer", "VPN", "LaserJet M404", "0x800CCC0E", "no such text"}) {
+        SCOPED_TRACE(text);
+        auto list = jobs.SearchProblem(QString::fromUtf8(text));
+        ASSERT_NE(list, nullptr);
+        const QSet<QString> keys = column(list.get(), QStringLiteral("TicketID"));
+        EXPECT_EQ(keys.size(), list->rowCount()) << "no ticket twice";
+        EXPECT_EQ(keys, expected(QString::fromUtf8(text)));
+        EXPECT_EQ(list->columnCount(), 18);
+        if (QByteArray(text) == "printer")
+            EXPECT_GT(list->rowCount(), 900) << "the broad word should need several lists";
+    }
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+}
