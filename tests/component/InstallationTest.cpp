@@ -99,6 +99,13 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
         ASSERT_TRUE(Installation::fillDemoData(d->path(), size, 42, &error, day)) << error;
     }
     EXPECT_EQ(dumpAll(a.path()), dumpAll(b.path()));
+    // The same content in every build and on every compiler: a change of this
+    // digest means the draws came in another order (or the content was changed
+    // on purpose, and the digest with it).
+    EXPECT_EQ(QCryptographicHash::hash(dumpAll(a.path()).toUtf8(), QCryptographicHash::Sha1)
+                  .toHex()
+                  .toStdString(),
+              "562610ca16ed8fd31b4866c8da723ad1e4f8db5a");
 
     TestInstallation none; // keeps the program folder as it was afterwards
     Jobs::setProgramFolder(a.path());
