@@ -80,9 +80,15 @@ void Workspace::paintEvent(QPaintEvent* event)
     m_picture->render(&painter, target);
 }
 
-void Workspace::tileVertically() { tile(Qt::Horizontal); }
+void Workspace::tileVertically()
+{
+    tile(Qt::Horizontal);
+}
 
-void Workspace::tileHorizontally() { tile(Qt::Vertical); }
+void Workspace::tileHorizontally()
+{
+    tile(Qt::Vertical);
+}
 
 // Side by side (Qt::Horizontal) or one above the other (Qt::Vertical); minimised
 // windows keep their icons.

@@ -9,17 +9,18 @@ QString formatValue(const QVariant& value, ColumnFormat format)
     if (value.isNull())
         return QString();
     switch (format) {
-    case ColumnFormat::Text: break;
+    case ColumnFormat::Text:
+        break;
     case ColumnFormat::ShortDate: {
-        const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
-                                                                  : value.toDate();
+        const QDate date =
+            value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (date.isValid())
             return QLocale::system().toString(date, QLocale::ShortFormat);
         break;
     }
     case ColumnFormat::ShortTime: {
-        const QTime time = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time()
-                                                                  : value.toTime();
+        const QTime time =
+            value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
         // Always 24-hour hours and minutes: the locale's short form may carry
         // seconds (C) or AM/PM (en_US).
         if (time.isValid())

@@ -10,7 +10,8 @@
 class QComboBox;
 
 // How a column's value turns into the text a list shows.
-enum class ColumnFormat {
+enum class ColumnFormat
+{
     Text,      // as stored
     ShortDate, // the system's short date form
     ShortTime, // the short time form: 24-hour "HH:mm"

@@ -21,7 +21,10 @@ void addWindow(const QString& name, WindowFactory factory)
     windows().insert(name, std::move(factory));
 }
 
-bool hasWindow(const QString& name) { return windows().contains(name); }
+bool hasWindow(const QString& name)
+{
+    return windows().contains(name);
+}
 
 QWidget* createWindow(const QString& name, QWidget* parent)
 {
@@ -29,9 +32,15 @@ QWidget* createWindow(const QString& name, QWidget* parent)
     return it == windows().constEnd() ? nullptr : (*it)(parent);
 }
 
-void addAction(const QString& name, Action action) { actions().insert(name, std::move(action)); }
+void addAction(const QString& name, Action action)
+{
+    actions().insert(name, std::move(action));
+}
 
-bool hasAction(const QString& name) { return actions().contains(name); }
+bool hasAction(const QString& name)
+{
+    return actions().contains(name);
+}
 
 bool runAction(const QString& name, const QString& argument)
 {

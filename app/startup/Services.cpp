@@ -11,18 +11,28 @@ HelpLauncher* g_help = nullptr;
 QMessageBox::StandardButton toStandard(MsgAnswer answer)
 {
     switch (answer) {
-    case MsgAnswer::Ok: return QMessageBox::Ok;
-    case MsgAnswer::Cancel: return QMessageBox::Cancel;
-    case MsgAnswer::Yes: return QMessageBox::Yes;
-    case MsgAnswer::No: return QMessageBox::No;
+    case MsgAnswer::Ok:
+        return QMessageBox::Ok;
+    case MsgAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MsgAnswer::Yes:
+        return QMessageBox::Yes;
+    case MsgAnswer::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
 } // namespace
 
-QDateTime Clock::now() const { return QDateTime::currentDateTime(); }
+QDateTime Clock::now() const
+{
+    return QDateTime::currentDateTime();
+}
 
-void Clock::install(Clock* clock) { g_clock = clock; }
+void Clock::install(Clock* clock)
+{
+    g_clock = clock;
+}
 
 Clock& Clock::current()
 {
@@ -30,8 +40,14 @@ Clock& Clock::current()
     return g_clock ? *g_clock : system;
 }
 
-void HelpLauncher::install(HelpLauncher* launcher) { g_help = launcher; }
-HelpLauncher* HelpLauncher::current() { return g_help; }
+void HelpLauncher::install(HelpLauncher* launcher)
+{
+    g_help = launcher;
+}
+HelpLauncher* HelpLauncher::current()
+{
+    return g_help;
+}
 
 void HelpLauncher::show(const QString& topicPage)
 {
@@ -45,17 +61,33 @@ MsgAnswer QtMessageService::show(const MsgBox& box)
     dialog.setWindowTitle(box.title);
     dialog.setText(box.text);
     switch (box.icon) {
-    case MsgIcon::None: dialog.setIcon(QMessageBox::NoIcon); break;
-    case MsgIcon::Critical: dialog.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: dialog.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Exclamation: dialog.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Information: dialog.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None:
+        dialog.setIcon(QMessageBox::NoIcon);
+        break;
+    case MsgIcon::Critical:
+        dialog.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::Question:
+        dialog.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Exclamation:
+        dialog.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Information:
+        dialog.setIcon(QMessageBox::Information);
+        break;
     }
     QMessageBox::StandardButtons buttons;
     switch (box.buttons) {
-    case MsgButtons::Ok: buttons = QMessageBox::Ok; break;
-    case MsgButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MsgButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::Ok:
+        buttons = QMessageBox::Ok;
+        break;
+    case MsgButtons::OkCancel:
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MsgButtons::YesNo:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
     case MsgButtons::YesNoCancel:
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
@@ -70,10 +102,14 @@ MsgAnswer QtMessageService::show(const MsgBox& box)
     if (overridden)
         QApplication::restoreOverrideCursor();
     switch (result) {
-    case QMessageBox::Yes: return MsgAnswer::Yes;
-    case QMessageBox::No: return MsgAnswer::No;
-    case QMessageBox::Cancel: return MsgAnswer::Cancel;
-    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    case QMessageBox::Cancel:
+        return MsgAnswer::Cancel;
+    case QMessageBox::Ok:
+        return MsgAnswer::Ok;
     default:
         // Escape or the close box: the answer that does nothing.
         if (box.buttons == MsgButtons::YesNo)
@@ -147,7 +183,13 @@ void busy()
 
 // The arrow is what every window shows without an override; forcing it
 // application-wide would hide the text boxes' I-beam.
-void arrow() { setOnly(nullptr); }
+void arrow()
+{
+    setOnly(nullptr);
+}
 
-void normal() { setOnly(nullptr); }
+void normal()
+{
+    setOnly(nullptr);
+}
 } // namespace Cursor

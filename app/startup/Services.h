@@ -57,7 +57,11 @@ void ShowIconError(const QString& text, const AppError& error);
 // procedure call or argument"), as the original runtime reported stray faults.
 AppError toAppError(std::exception_ptr error);
 
-enum class ErrorForm { Plain, Icon };
+enum class ErrorForm
+{
+    Plain,
+    Icon
+};
 // Runs a handler body; on any failure shows the arrow pointer and the given form
 // with the text. Returns false when the body failed.
 bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& body);

@@ -226,8 +226,9 @@ TEST_F(SearchTest, ManyCandidatesFetchedInSeveralListsGiveThePlainResult)
         EXPECT_EQ(keys.size(), list->rowCount()) << "no ticket twice";
         EXPECT_EQ(keys, expected(QString::fromUtf8(text)));
         EXPECT_EQ(list->columnCount(), 18);
-        if (QByteArray(text) == "printer")
+        if (QByteArray(text) == "printer") {
             EXPECT_GT(list->rowCount(), 900) << "the broad word should need several lists";
+        }
     }
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }

@@ -7,7 +7,8 @@
 class FakeClock : public Clock
 {
 public:
-    explicit FakeClock(QDateTime start, qint64 stepMs = 250) : m_now(std::move(start)), m_step(stepMs)
+    explicit FakeClock(QDateTime start, qint64 stepMs = 250)
+        : m_now(std::move(start)), m_step(stepMs)
     {
         Clock::install(this);
     }

@@ -5,7 +5,10 @@ ScriptedMessages::ScriptedMessages() : m_previous(MessageService::current())
     MessageService::install(this);
 }
 
-ScriptedMessages::~ScriptedMessages() { MessageService::install(m_previous); }
+ScriptedMessages::~ScriptedMessages()
+{
+    MessageService::install(m_previous);
+}
 
 MsgAnswer ScriptedMessages::show(const MsgBox& box)
 {
