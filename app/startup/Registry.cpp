@@ -16,9 +16,9 @@ QHash<QString, Action>& actions()
 }
 } // namespace
 
-void addWindow(const QString& name, WindowFactory factory)
+void addWindow(const QString& name, const WindowFactory& factory)
 {
-    windows().insert(name, std::move(factory));
+    windows().insert(name, factory);
 }
 
 bool hasWindow(const QString& name)
@@ -32,9 +32,9 @@ QWidget* createWindow(const QString& name, QWidget* parent)
     return it == windows().constEnd() ? nullptr : (*it)(parent);
 }
 
-void addAction(const QString& name, Action action)
+void addAction(const QString& name, const Action& action)
 {
-    actions().insert(name, std::move(action));
+    actions().insert(name, action);
 }
 
 bool hasAction(const QString& name)

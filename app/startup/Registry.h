@@ -16,12 +16,12 @@ using WindowFactory = std::function<QWidget*(QWidget* parent)>;
 // sheet of a key).
 using Action = std::function<void(const QString& argument)>;
 
-void addWindow(const QString& name, WindowFactory factory);
+void addWindow(const QString& name, const WindowFactory& factory);
 bool hasWindow(const QString& name);
 // nullptr when nothing is registered under the name.
 QWidget* createWindow(const QString& name, QWidget* parent);
 
-void addAction(const QString& name, Action action);
+void addAction(const QString& name, const Action& action);
 bool hasAction(const QString& name);
 // False when nothing is registered under the name.
 bool runAction(const QString& name, const QString& argument = QString());

@@ -135,7 +135,7 @@ void ShowIconError(const QString& text, const AppError& error)
         MsgIcon::Critical);
 }
 
-AppError toAppError(std::exception_ptr error)
+AppError toAppError(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

@@ -55,7 +55,7 @@ void ShowIconError(const QString& text, const AppError& error);
 
 // Any exception as a numbered error; unknown ones get number 5 ("Invalid
 // procedure call or argument"), as the original runtime reported stray faults.
-AppError toAppError(std::exception_ptr error);
+AppError toAppError(const std::exception_ptr& error);
 
 enum class ErrorForm
 {

@@ -432,7 +432,7 @@ private:
 
 void connectRowClick(QTreeView* view, std::function<void()> handler)
 {
-    auto* watcher = new ClickWatcher(view, handler);
+    auto* watcher = new ClickWatcher(view, std::move(handler));
     view->viewport()->installEventFilter(watcher);
     QObject::connect(view, &QTreeView::activated, watcher, [handler] { handler(); });
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, watcher,
