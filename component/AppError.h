@@ -22,6 +22,10 @@ public:
 
     AppError(int number, QString description);
 
+    // Any exception as a numbered error; unknown ones get number 5 ("Invalid
+    // procedure call or argument"), as the original runtime reported stray faults.
+    static AppError from(const std::exception_ptr& error);
+
     int number() const noexcept { return m_number; }
     const QString& description() const noexcept { return m_description; }
     const char* what() const noexcept override;

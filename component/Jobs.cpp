@@ -52,19 +52,6 @@ AppError noConnection()
                     QStringLiteral("Object variable or With block variable not set"));
 }
 
-AppError describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError& e) {
-        return e;
-    } catch (const std::exception& e) {
-        return AppError(5, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        return AppError(5, QStringLiteral("Invalid procedure call or argument"));
-    }
-}
-
 void showLibraryError(const AppError& error, const QString& function)
 {
     MsgBox box;
@@ -147,7 +134,7 @@ public:
             db->close();
             return true;
         } catch (...) {
-            const AppError error = describe(std::current_exception());
+            const AppError error = AppError::from(std::current_exception());
             if (!began) {
                 // Nothing to roll back: the failure belongs to the caller.
                 if (db)
@@ -221,7 +208,7 @@ public:
             QCoreApplication::processEvents();
             return list;
         } catch (...) {
-            const AppError error = describe(std::current_exception());
+            const AppError error = AppError::from(std::current_exception());
             if (!began || !list) {
                 // Without a transaction or a list the failure path itself fails:
                 // the failure reaches the caller.

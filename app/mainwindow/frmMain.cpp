@@ -178,7 +178,7 @@ void frmMain::Form_Load()
         m_workspace->setPicture(ProgramPath(QStringLiteral("images/cv-03.svg")));
         unsetCursor();
     } catch (...) {
-        const AppError error = toAppError(std::current_exception());
+        const AppError error = AppError::from(std::current_exception());
         unsetCursor();
         Msg(QStringLiteral("Error: ") + QString::number(error.number()) + QStringLiteral("  ") +
             error.description());

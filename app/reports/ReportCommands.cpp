@@ -101,7 +101,7 @@ void showPrintFailure(std::exception_ptr error)
             Msg(QStringLiteral("Make sure your printer is ON and has paper! "), MsgIcon::Critical,
                 MsgButtons::Ok, MsgAnswer::Ok, QStringLiteral("Printer Error"));
     } catch (...) {
-        const AppError failure = toAppError(std::current_exception());
+        const AppError failure = AppError::from(std::current_exception());
         Msg(QStringLiteral("Print Error: %1 - %2").arg(failure.number()).arg(failure.description()),
             MsgIcon::Critical);
     }

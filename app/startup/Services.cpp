@@ -135,26 +135,13 @@ void ShowIconError(const QString& text, const AppError& error)
         MsgIcon::Critical);
 }
 
-AppError toAppError(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError& e) {
-        return e;
-    } catch (const std::exception& e) {
-        return AppError(5, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        return AppError(5, QStringLiteral("Invalid procedure call or argument"));
-    }
-}
-
 bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& body)
 {
     try {
         body();
         return true;
     } catch (...) {
-        const AppError error = toAppError(std::current_exception());
+        const AppError error = AppError::from(std::current_exception());
         Cursor::arrow();
         if (form == ErrorForm::Plain)
             ShowPlainError(text, error);

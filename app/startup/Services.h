@@ -53,10 +53,6 @@ void ShowPlainError(const QString& text, const AppError& error);
 // Error-icon box: text + number + "  -  " + description; error icon.
 void ShowIconError(const QString& text, const AppError& error);
 
-// Any exception as a numbered error; unknown ones get number 5 ("Invalid
-// procedure call or argument"), as the original runtime reported stray faults.
-AppError toAppError(const std::exception_ptr& error);
-
 enum class ErrorForm
 {
     Plain,

@@ -48,7 +48,7 @@ bool guardedStep(const std::function<void()>& step)
         step();
         return true;
     } catch (...) {
-        return HandleStartupError(toAppError(std::current_exception()));
+        return HandleStartupError(AppError::from(std::current_exception()));
     }
 }
 
