@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "NameOrder.h"
 #include "TextMatch.h"
 
 #include <QDate>
@@ -219,6 +220,12 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     });
 }
 
+int namesCollation(void*, int aSize, const void* a, int bSize, const void* b)
+{
+    return NameOrder::compareUtf8(static_cast<const char*>(a), aSize, static_cast<const char*>(b),
+                                  bSize);
+}
+
 class SqlCipherConnection final : public DbConnection
 {
 public:
@@ -265,6 +272,8 @@ public:
             for (int args : {2, 3})
                 sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                            nullptr, likeFunction, nullptr, nullptr, nullptr);
+            sqlite3_create_collation_v2(m_db, "NAMES", SQLITE_UTF8, nullptr, namesCollation,
+                                        nullptr);
         } catch (...) {
             close();
             throw;
