@@ -333,14 +333,15 @@ Jobs::List Jobs::LoadSolutions()
     return Impl::read(*this,
                       QStringLiteral("SELECT TicketID,Caller,Dept,Problem,Solution,Location,DateIn,"
                                      "TimeIn,Tech FROM tblTickets WHERE Status = 'CLOSED' ORDER BY "
-                                     "Dept,DateIn,TimeIn;"));
+                                     "Dept COLLATE NAMES,DateIn,TimeIn;"));
 }
 
 Jobs::List Jobs::LoadOpenTickets()
 {
     return Impl::read(
         *this,
-        QStringLiteral("SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn,Dept;"));
+        QStringLiteral(
+            "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn,Dept COLLATE NAMES;"));
 }
 
 // ---- ticket writes

@@ -63,3 +63,30 @@ TEST_F(ComponentTest, EngineSortsByTheCollationNames)
     EXPECT_EQ(order, (QStringList{QStringLiteral("accounting"), QStringLiteral("Billing"),
                                   QString::fromUtf8("Émergence"), QStringLiteral("Zeta")}));
 }
+
+// The component's own name-ordered lists: open tickets of one call date, and
+// solutions, come in department order as a person reads it.
+TEST_F(ComponentTest, ListsOrderedByDepartmentUseTheNameOrder)
+{
+    const QStringList depts{QStringLiteral("Billing"), QStringLiteral("Zeta"),
+                            QStringLiteral("accounting"), QString::fromUtf8("Émergence")};
+    const QStringList expected{QStringLiteral("accounting"), QStringLiteral("Billing"),
+                               QString::fromUtf8("Émergence"), QStringLiteral("Zeta")};
+    auto order = [](Recordset* list) {
+        QStringList out;
+        for (list->MoveFirst(); !list->isEOF(); list->MoveNext())
+            out << list->value(QStringLiteral("Dept")).toString();
+        return out;
+    };
+    QStringList keys;
+    for (const QString& dept : depts)
+        keys << addTicket(QStringLiteral("Caller"), QStringLiteral("Monitor flickers"), dept);
+    auto open = jobs.LoadOpenTickets();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(order(open.get()), expected);
+    for (const QString& key : keys)
+        ASSERT_TRUE(close(key));
+    auto solutions = jobs.LoadSolutions();
+    ASSERT_TRUE(solutions);
+    EXPECT_EQ(order(solutions.get()), expected);
+}
