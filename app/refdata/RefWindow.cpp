@@ -4,13 +4,11 @@
 #include "modGlobal.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -18,7 +16,6 @@
 namespace {
 
 const QString NoRecordsMatching = QStringLiteral("No records found matching selected Item! ");
-const QString NoRecordsFound = QStringLiteral("No records found! ");
 const QString NoRecordSelected = QStringLiteral("No record selected! ");
 
 // The shared data-component object; its absence is the runtime's "object not set".
@@ -106,22 +103,11 @@ void RefWindow::buildControls()
 
     if (m_spec.kind == RefKind::Update) {
         m_model = new RecordListModel(m_spec.columns, this);
-        m_listView = new QTreeView(this);
-        m_listView->setObjectName(m_spec.listView);
-        m_listView->setModel(m_model);
-        m_listView->setRootIsDecorated(false);
-        m_listView->setUniformRowHeights(true);
-        m_listView->setItemsExpandable(false);
-        m_listView->setAllColumnsShowFocus(true);
-        m_listView->setAlternatingRowColors(true);
-        m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
-        m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_listView = makeListView(
+            m_model, m_spec.listView, {}, [this] { listClick(); }, this);
         m_listView->setMinimumSize(720, 170);
         m_listView->header()->setStretchLastSection(true);
         m_listView->header()->setSectionsClickable(false);
-        m_listView->viewport()->installEventFilter(this);
-        connect(m_listView, &QTreeView::clicked, this, &RefWindow::listClick);
         outer->addWidget(m_listView, 1);
     }
 
@@ -297,13 +283,9 @@ void RefWindow::listClick()
     Guarded(ErrorForm::Icon, m_spec.clickError, [this] {
         Cursor::busy();
         strOldName.clear();
-        const QModelIndexList selected = m_listView->selectionModel()->selectedRows();
-        if (selected.isEmpty()) {
-            Cursor::arrow();
-            Msg(NoRecordsFound, MsgIcon::Critical);
+        const int row = chosenRow(m_listView, *m_model);
+        if (row < 0)
             return;
-        }
-        const int row = selected.first().row();
         lblID->setText(m_model->key(row));
         for (const RefField& field : m_spec.fields) {
             const QString text = m_model->text(row, columnOf(field.column));
@@ -559,17 +541,4 @@ int RefWindow::columnOf(const QString& field) const
         if (m_spec.columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
-}
-
-bool RefWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // A click beside the rows is a click in the list view too.
-    if (m_listView && watched == m_listView->viewport() &&
-        event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            !m_listView->indexAt(mouse->position().toPoint()).isValid())
-            listClick();
-    }
-    return QWidget::eventFilter(watched, event);
 }

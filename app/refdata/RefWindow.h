@@ -22,9 +22,6 @@ public:
     // The selected record's name as stored; empty when nothing is selected.
     const QString& oldName() const { return strOldName; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildControls();
     void load();

@@ -1,8 +1,16 @@
 #include "ListFill.h"
 
+#include "Services.h"
+
 #include <QComboBox>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QTreeView>
 
 QString formatValue(const QVariant& value, ColumnFormat format)
 {
@@ -133,4 +141,113 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
         section >= m_columns.size())
         return QVariant();
     return m_columns[section].header;
+}
+
+namespace {
+
+// Turns every way of choosing a row into one call of the window's handler.
+// The handler lives here alone, owned by the watcher that the view owns.
+class RowWatcher : public QObject
+{
+public:
+    RowWatcher(QTreeView* view, std::function<void()> handler)
+        : QObject(view), m_view(view), m_handler(std::move(handler))
+    {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        // Rows reached with the keys; a press of the mouse selects too, but the
+        // row is only settled when the button comes up.
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection& selected) {
+                    if (!selected.isEmpty() && QGuiApplication::mouseButtons() == Qt::NoButton)
+                        fire();
+                });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view->viewport()) {
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                // The first click of the pair already chose the row.
+                m_skipRelease = true;
+            } else if (event->type() == QEvent::MouseButtonRelease &&
+                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                if (m_skipRelease)
+                    m_skipRelease = false;
+                else
+                    fire();
+            }
+        } else if (watched == m_view && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                m_view->currentIndex().isValid()) {
+                fire();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fire()
+    {
+        if (m_handler)
+            m_handler();
+    }
+
+    QTreeView* m_view;
+    std::function<void()> m_handler;
+    bool m_skipRelease = false;
+};
+
+} // namespace
+
+QTreeView* makeListView(QAbstractItemModel* model, const QString& objectName,
+                        std::initializer_list<int> widths, std::function<void()> onRow,
+                        QWidget* parent)
+{
+    auto* view = new QTreeView(parent);
+    view->setObjectName(objectName);
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setAlternatingRowColors(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTextElideMode(Qt::ElideRight);
+    view->header()->setSectionsMovable(false);
+    view->header()->setStretchLastSection(false);
+    // Cells show black, regular type, whatever the window's captions use.
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    view->setPalette(palette);
+    QFont font = view->font();
+    font.setBold(false);
+    view->setFont(font);
+    int column = 0;
+    for (int width : widths)
+        view->setColumnWidth(column++, width);
+    new RowWatcher(view, std::move(onRow));
+    return view;
+}
+
+int chosenRow(const QTreeView* view, const RecordListModel& model)
+{
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        Cursor::normal();
+        Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
+        return -1;
+    }
+    const int row = selected.first().row();
+    if (row >= model.rowCount()) {
+        Cursor::normal();
+        Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
+        return -1;
+    }
+    return row;
 }

@@ -5,9 +5,13 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QComboBox;
+class QTreeView;
+class QWidget;
 
 // How a column's value turns into the text a list shows.
 enum class ColumnFormat
@@ -64,3 +68,18 @@ private:
     QList<ListColumn> m_columns;
     std::vector<QStringList> m_rows;
 };
+
+// The one list view of every window: report view over model, whole-row single
+// selection, uniform rows so that 100,000 rows scroll smoothly, cells in plain
+// black type, column widths in pixels in column order (none: as the header
+// sizes them). onRow runs once whenever the operator chooses a row, however:
+// a click (also into the empty part, so that an empty list can say so), a
+// double click, Enter or Return on a row, or a row reached with the keys.
+QTreeView* makeListView(QAbstractItemModel* model, const QString& objectName,
+                        std::initializer_list<int> widths, std::function<void()> onRow,
+                        QWidget* parent);
+
+// The model row selected in view, or -1 after telling the operator that there
+// is none ("No records found! ") or that the row has gone ("No more records
+// found! "); the pointer is normal again before the message shows.
+int chosenRow(const QTreeView* view, const RecordListModel& model);

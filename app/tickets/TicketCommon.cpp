@@ -407,76 +407,12 @@ QStringList ticketTexts(const TicketFields& fields)
     };
 }
 
-namespace {
-class ClickWatcher : public QObject
-{
-public:
-    ClickWatcher(QTreeView* view, std::function<void()> handler)
-        : QObject(view), m_handler(std::move(handler))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The view selects on press; the row is settled once the button is up.
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            m_handler();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_handler;
-};
-
-void connectRowClick(QTreeView* view, std::function<void()> handler)
-{
-    auto* watcher = new ClickWatcher(view, std::move(handler));
-    view->viewport()->installEventFilter(watcher);
-    QObject::connect(view, &QTreeView::activated, watcher, [handler] { handler(); });
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, watcher,
-                     [handler](const QItemSelection& selected) {
-                         if (!selected.isEmpty() && QGuiApplication::mouseButtons() == Qt::NoButton)
-                             handler();
-                     });
-}
-
-void setColumnWidths(QTreeView* view, std::initializer_list<int> widths)
-{
-    int column = 0;
-    for (int width : widths)
-        view->setColumnWidth(column++, width);
-}
-} // namespace
-
 QTreeView* makeListView(QAbstractItemModel* model, std::initializer_list<int> widths,
                         std::function<void()> onRow, QWidget* parent)
 {
-    auto* view = new QTreeView(parent);
-    view->setObjectName(QStringLiteral("lvTickets"));
-    view->setModel(model);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setAlternatingRowColors(true);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTextElideMode(Qt::ElideRight);
-    view->header()->setStretchLastSection(false);
+    QTreeView* view =
+        ::makeListView(model, QStringLiteral("lvTickets"), widths, std::move(onRow), parent);
     view->setMinimumHeight(view->fontMetrics().height() * 12);
-    view->header()->setSectionsMovable(false);
-    // Cells show black type, whatever the window's caption colour.
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Text, Qt::black);
-    view->setPalette(palette);
-    QFont font = view->font();
-    font.setBold(false);
-    view->setFont(font);
-    setColumnWidths(view, widths);
-    connectRowClick(view, std::move(onRow));
     return view;
 }
 
@@ -505,23 +441,6 @@ bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Re
     }
     QCoreApplication::processEvents();
     return true;
-}
-
-int selectedRow(const QTreeView* view, const RecordListModel& model)
-{
-    const QModelIndexList selected = view->selectionModel()->selectedRows();
-    if (selected.isEmpty()) {
-        Cursor::normal();
-        Msg(QStringLiteral("No records found! "), MsgIcon::Critical);
-        return -1;
-    }
-    const int row = selected.first().row();
-    if (row >= model.rowCount()) {
-        Cursor::normal();
-        Msg(QStringLiteral("No more records found! "), MsgIcon::Critical);
-        return -1;
-    }
-    return row;
 }
 
 void setTabChain(std::initializer_list<QWidget*> widgets)

@@ -148,11 +148,7 @@ bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage
 // priority and an empty solution.
 QStringList ticketTexts(const TicketFields& fields);
 
-// A list view in report view over model: whole-row single selection, uniform
-// rows so that 100,000 rows scroll smoothly, column widths in pixels in
-// column order. onRow runs for every click into the view (also into its empty
-// part, so that an empty list can say so), for Enter on a row and for a row
-// chosen with the keys.
+// The ticket windows' list view lvTickets (see ::makeListView), twelve rows high.
 QTreeView* makeListView(QAbstractItemModel* model, std::initializer_list<int> widths,
                         std::function<void()> onRow, QWidget* parent);
 // Fills model with the rows read returns, under the busy pointer; a failed
@@ -162,11 +158,6 @@ QTreeView* makeListView(QAbstractItemModel* model, std::initializer_list<int> wi
 bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Recordset>()>& read,
                   const QString& errorTitle, const QString& emptyText,
                   const std::function<void(const Recordset&)>& onRows = {});
-// The model row selected in view, or -1 after telling the operator that there
-// is none ("No records found! ") or that the row has gone ("No more records
-// found! "); the pointer is normal again before the message shows.
-int selectedRow(const QTreeView* view, const RecordListModel& model);
-
 // Tab order in the order the fields are read on screen; the first one has
 // the focus when the window opens.
 void setTabChain(std::initializer_list<QWidget*> widgets);

@@ -329,7 +329,7 @@ void frmAddTicket::resultClick()
         Cursor::busy();
         for (QLabel* label : lblData)
             label->clear();
-        const int row = selectedRow(lvTickets, *m_results);
+        const int row = chosenRow(lvTickets, *m_results);
         if (row < 0)
             return;
         rtBox[1]->setPlainText(m_results->text(row, ColSolution));

@@ -147,7 +147,7 @@ void frmClose::rowClick()
 {
     Guarded(ErrorForm::Icon, QStringLiteral("Close Tickets Click Error "), [this] {
         Cursor::busy();
-        const int row = selectedRow(lvTickets, *m_tickets);
+        const int row = chosenRow(lvTickets, *m_tickets);
         if (row < 0)
             return;
         const std::array<int, 6> columns = {ColKey, ColCaller, ColDept, ColDate, ColTime, ColTech};

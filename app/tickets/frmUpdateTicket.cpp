@@ -216,7 +216,7 @@ void frmUpdateTicket::rowClick()
 {
     Guarded(ErrorForm::Icon, QStringLiteral("Solutions Click Error "), [this] {
         Cursor::busy();
-        const int row = selectedRow(lvTickets, *m_tickets);
+        const int row = chosenRow(lvTickets, *m_tickets);
         if (row < 0)
             return;
         const auto cell = [this, row](int column) { return m_tickets->text(row, column); };
