@@ -59,6 +59,8 @@ MsgAnswer QtMessageService::show(const MsgBox& box)
 {
     QMessageBox dialog(QApplication::activeWindow());
     dialog.setWindowTitle(box.title);
+    // Messages carry stored names and engine texts: never markup.
+    dialog.setTextFormat(Qt::PlainText);
     dialog.setText(box.text);
     switch (box.icon) {
     case MsgIcon::None:
