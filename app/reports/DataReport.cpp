@@ -13,27 +13,35 @@ struct Command
     const char* name;
     const char* sql;
     const char* groupColumn;
+    const char* orderColumn; // order within a group
+    bool descending;
 };
 
 // The grouping commands are ordered queries; their rows are grouped here, in
-// the order in which each group's value first appears.
+// the order in which each group's value first appears. Names sort by NAMES, the
+// order a person expects, so case and accents do not split the alphabet.
 constexpr Command Commands[] = {
-    {"cmdOpenTickets", "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn DESC", ""},
+    {"cmdOpenTickets", "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn DESC", "",
+     "", false},
     {"cmdClosedTickets", "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY DateOut ASC",
-     ""},
+     "", "", false},
     {"cmdOpenTicketsByDept_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Dept,DateIn DESC", "Dept"},
+     "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Dept COLLATE NAMES,DateIn DESC",
+     "Dept", "DateIn", true},
     {"cmdOpenTicketsByTech_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Tech,DateIn DESC", "Tech"},
+     "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Tech COLLATE NAMES,DateIn DESC",
+     "Tech", "DateIn", true},
     {"cmdOpenTicketsByPriority_Grouping",
      "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Priority DESC,DateIn DESC",
-     "Priority"},
+     "Priority", "DateIn", true},
     {"cmdClosedDept_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Dept,DateOut ASC", "Dept"},
+     "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Dept COLLATE NAMES,DateOut ASC",
+     "Dept", "DateOut", false},
     {"cmdClosedTech_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Tech,DateOut ASC", "Tech"},
-    {"cmdDeptList", "SELECT * FROM tblDepts ORDER BY Dept", ""},
-    {"cmdTicketOpen", "SELECT * FROM tblTickets WHERE TicketID = ?", ""},
+     "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Tech COLLATE NAMES,DateOut ASC",
+     "Tech", "DateOut", false},
+    {"cmdDeptList", "SELECT * FROM tblDepts ORDER BY Dept COLLATE NAMES", "", "", false},
+    {"cmdTicketOpen", "SELECT * FROM tblTickets WHERE TicketID = ?", "", "", false},
 };
 
 const Command* find(const QString& name)
@@ -133,6 +141,8 @@ void DataReport::Run(const QString& command, const QString& tid)
             row[c] = Storage::fromStorage(result.columns.at(c), row.at(c));
     }
     result.groupColumn = QString::fromLatin1(found->groupColumn);
+    result.orderColumn = QString::fromLatin1(found->orderColumn);
+    result.orderDescending = found->descending;
     if (!result.groupColumn.isEmpty())
         result.groups = report::groupRows(result, result.groupColumn);
     m_open.insert(command, std::move(result));

@@ -112,18 +112,15 @@ ReportWindow* runAndShow(const QString& reportName)
     const report::Definition definition = report::definitionFor(reportName);
     if (definition.name.isEmpty())
         return nullptr;
-    try {
-        rerun(definition, QString());
-    } catch (...) {
-        // Passed over: the window shows whatever the run left.
-    }
-    Cursor::normal();
+    // A run that fails shows why, never an empty report that reads as if there
+    // were no rows.
     ReportWindow* window = nullptr;
-    try {
+    Guarded(ErrorForm::Plain, definition.caption.trimmed() + QStringLiteral(" Load Error: "), [&] {
+        rerun(definition, QString());
+        Cursor::normal();
         window = show(definition);
-    } catch (...) {
-    }
-    cascadeMainWindow();
+        cascadeMainWindow();
+    });
     return window;
 }
 

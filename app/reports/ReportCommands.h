@@ -31,7 +31,8 @@ void showPrintFailure(std::exception_ptr error);
 
 // Run-and-show: closes an earlier result and window of the report, runs its
 // command afresh and shows a new window, then cascades the main window's child
-// windows. A failing run is passed over (the window shows what there is).
+// windows. A failing run shows the plain error box with the report's caption,
+// "Load Error: ", the number and the description, and no window.
 ReportWindow* runAndShow(const QString& reportName);
 
 // A menu command of "Reports": its existence checks with their messages, in

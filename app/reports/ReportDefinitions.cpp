@@ -432,14 +432,29 @@ Definition ticketSheet()
         column(QStringLiteral("Problem"), 288, 3168, 9936, 288, SheetFont, Align::Left, true);
     problem.caption = QStringLiteral("Problem");
     // A long problem takes the ruled notes area (its lines give way) but never
-    // the signature, so the sheet stays one page.
+    // the signature; what is left goes on continuation pages.
     problem.growLimit = 11376;
     detail.fields.append(problem);
+    Field continued = text(QStringLiteral("(continued on the next page)"), 288, 11424, 9936, 288,
+                           Small, Align::Right);
+    continued.onlyWhenContinued = true;
+    detail.fields.append(continued);
     for (int line = 0; line < 22; ++line)
         detail.rules.append(hrule(5328 + line * 288, 144, 10230));
     detail.rules.append(hrule(12096, 5616, 4770));
     detail.fields.append(
         column(QStringLiteral("Tech"), 5616, 12192, 4755, 285, SheetFont, Align::Center));
+
+    // Above the rest of a long problem: the same heading as on the first page,
+    // naming the ticket. The text below it starts at the band's foot.
+    Band& more = def.continuationHeader;
+    more.height = 720;
+    more.rules.append(hrule(144, 144, 10224));
+    more.rules.append(hrule(576, 144, 10224));
+    Field heading =
+        column(QStringLiteral("TicketID"), 144, 288, 10224, 288, SheetFont, Align::Center);
+    heading.pattern = QStringLiteral("Problem Details of %1 (continued)");
+    more.fields.append(heading);
 
     Band& footer = def.pageFooter;
     footer.height = 435;

@@ -22,16 +22,34 @@ QList<Result::Group> groupRows(const Result& result, const QString& column)
     if (index < 0)
         return groups;
     QHash<QString, int> position;
+    QList<bool> joined; // by group: holds rows of more than one spelling
     for (int row = 0; row < result.rows.size(); ++row) {
         const QVariant& value = result.rows.at(row).at(index);
         // Null and empty text are one group, as the report prints them alike.
-        const QString key = value.toString();
+        const QString key = value.toString().toCaseFolded();
         auto it = position.constFind(key);
         if (it == position.constEnd()) {
             it = position.insert(key, static_cast<int>(groups.size()));
             groups.append({value, {}});
+            joined.append(false);
+        } else if (value.toString() != groups.at(*it).value.toString()) {
+            joined[*it] = true;
         }
         groups[*it].rows.append(row);
+    }
+    // Each spelling came in the command's order; joined, they take it again.
+    const int order = result.columnIndex(result.orderColumn);
+    if (order < 0)
+        return groups;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (!joined.at(g))
+            continue;
+        // Dates read back as ISO text, which sorts as the engine compared them.
+        std::stable_sort(groups[g].rows.begin(), groups[g].rows.end(), [&](int a, int b) {
+            const int cmp = QString::compare(result.rows.at(a).at(order).toString(),
+                                             result.rows.at(b).at(order).toString());
+            return result.orderDescending ? cmp > 0 : cmp < 0;
+        });
     }
     return groups;
 }
@@ -105,7 +123,7 @@ QString formatValue(const QVariant& value, ValueFormat format, const QString& pa
     if (value.isNull())
         return {};
     if (format == ValueFormat::Text)
-        return value.toString();
+        return pattern.isEmpty() ? value.toString() : pattern.arg(value.toString());
     const QDateTime moment = toDateTime(value);
     if (!moment.isValid())
         return value.toString();
@@ -141,6 +159,9 @@ struct BandInstance
     qreal height = 0;
     std::vector<PlacedText> texts;
     QList<QLineF> rules;
+    // The lines of growing fields past their growLimit, still to be placed on
+    // continuation pages.
+    std::vector<PlacedText> carried;
 };
 
 class Layouter
@@ -169,6 +190,8 @@ private:
     void newPage();
     void put(const BandInstance& band, qreal y, size_t pageIndex = SIZE_MAX);
     void place(BandInstance band, bool keepTogether);
+    void placeRow(BandInstance band, const QVariantList* row, bool keepTogether);
+    void carryOn(const std::vector<PlacedText>& texts, const QVariantList* row);
     void finish();
 
     const Definition& m_def;
@@ -328,7 +351,7 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
     qreal growth = 0;
     QList<QRectF> grown; // the extra room of fields that grew
 
-    for (const Field& field : band.fields) {
+    auto build = [&](const Field& field) {
         QString value;
         PlacedText text;
         switch (field.kind) {
@@ -364,7 +387,11 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
             if (field.growLimit > 0) {
                 const qreal room = field.growLimit - text.rect.top();
                 if (needed > room) {
+                    // Never cut: what does not fit carries on after the band.
                     const auto fit = std::max<qsizetype>(1, std::floor(room / text.lineHeight));
+                    PlacedText rest = text;
+                    rest.lines = text.lines.mid(fit);
+                    out.carried.push_back(std::move(rest));
                     text.lines = text.lines.mid(0, fit);
                     needed = fit * text.lineHeight;
                 }
@@ -382,6 +409,16 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
         }
         alignLines(text);
         out.texts.push_back(std::move(text));
+    };
+    for (const Field& field : band.fields) {
+        if (!field.onlyWhenContinued)
+            build(field);
+    }
+    if (!out.carried.empty()) {
+        for (const Field& field : band.fields) {
+            if (field.onlyWhenContinued)
+                build(field);
+        }
     }
 
     for (const QLineF& rule : band.rules) {
@@ -485,6 +522,43 @@ void Layouter::place(BandInstance band, bool keepTogether)
     m_y += band.height;
 }
 
+void Layouter::placeRow(BandInstance band, const QVariantList* row, bool keepTogether)
+{
+    const std::vector<PlacedText> carried = std::move(band.carried);
+    place(std::move(band), keepTogether);
+    carryOn(carried, row);
+}
+
+// The rest of a text that went past its field's limit, on pages of its own:
+// each opens with the continuation header, so a loose page still says whose
+// text it is.
+void Layouter::carryOn(const std::vector<PlacedText>& texts, const QVariantList* row)
+{
+    for (const PlacedText& text : texts) {
+        QStringList lines = text.lines;
+        while (!lines.isEmpty()) {
+            newPage();
+            BandInstance heading = instantiate(m_def.continuationHeader, row, 0);
+            heading.carried.clear();
+            put(heading, m_y);
+            m_y += heading.height;
+            const qsizetype fit = std::clamp<qsizetype>(
+                static_cast<qsizetype>(std::floor((m_limit - m_y) / text.lineHeight)), 1,
+                lines.size());
+            PlacedText part = text;
+            part.lines = lines.mid(0, fit);
+            lines = lines.mid(fit);
+            part.rect = QRectF(text.rect.left(), m_y, text.rect.width(),
+                               static_cast<qreal>(part.lines.size()) * text.lineHeight);
+            part.baseline =
+                part.rect.top() + m_fonts[static_cast<size_t>(part.font)].metrics.ascent();
+            alignLines(part);
+            m_y += part.rect.height();
+            m_out.pages.back().texts.push_back(std::move(part));
+        }
+    }
+}
+
 void Layouter::finish()
 {
     const int total = m_out.pageCount();
@@ -528,18 +602,27 @@ Pages Layouter::run()
         const Result::Group& group = groups.at(g);
         const QVariantList* first =
             group.rows.isEmpty() ? nullptr : &m_result.rows.at(group.rows.first());
+        qsizetype from = 0;
         if (grouped) {
             BandInstance header = instantiate(m_def.groupHeader, first, 0);
-            // A group header never stands alone at the foot of a page.
-            if (first) {
-                const BandInstance firstDetail = instantiate(m_def.detail, first, 0);
+            if (!first) {
+                place(std::move(header), true);
+            } else {
+                // A group header never stands alone: it goes with its first row,
+                // to the next page when the pair does not fit here, and that row
+                // begins right under it even when it is taller than the page.
+                BandInstance firstDetail = instantiate(m_def.detail, first, 0);
                 if (m_y + header.height + firstDetail.height > m_limit && m_y > m_contentTop)
                     newPage();
+                place(std::move(header), true);
+                placeRow(std::move(firstDetail), first, false);
+                from = 1;
             }
-            place(std::move(header), true);
         }
-        for (const int row : group.rows)
-            place(instantiate(m_def.detail, &m_result.rows.at(row), 0), m_def.keepDetailTogether);
+        for (qsizetype r = from; r < group.rows.size(); ++r) {
+            const QVariantList* row = &m_result.rows.at(group.rows.at(r));
+            placeRow(instantiate(m_def.detail, row, 0), row, m_def.keepDetailTogether);
+        }
         if (grouped) {
             place(instantiate(m_def.groupFooter, first, static_cast<int>(group.rows.size())), true);
             if (m_def.pageBreakAfterGroup && (g + 1 < groups.size() || hasReportFooter))
@@ -624,17 +707,20 @@ bool exportPdf(const Definition& definition, const Pages& pages, const QString& 
     return true;
 }
 
-namespace {
 QString csvCell(const QString& text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    // Spreadsheets run a cell that begins with one of these as a formula; a
+    // leading quote makes it plain text again.
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    QString cell = text;
+    if (!cell.isEmpty() && formulaStarts.contains(cell.front()))
+        cell.prepend(QLatin1Char('\''));
+    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
+        !cell.contains(QLatin1Char('\n')) && !cell.contains(QLatin1Char('\r')))
+        return cell;
+    cell.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + cell + QLatin1Char('"');
 }
-} // namespace
 
 QString toCsv(const Definition& definition, const Result& result)
 {

@@ -74,6 +74,10 @@ void paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages
 bool exportPdf(const Definition& definition, const Pages& pages, const QString& path,
                const QString& title, QString* error);
 
+// One CSV cell: quoted when it holds a comma, a quote or a line break; a text
+// that a spreadsheet would run as a formula gets a leading quote.
+QString csvCell(const QString& text);
+
 // The report's rows for spreadsheets: one column per exported field, values as
 // the report writes them (grouped reports lead with the group's value).
 QString toCsv(const Definition& definition, const Result& result);

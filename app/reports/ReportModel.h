@@ -55,9 +55,16 @@ struct Field
     Align align = Align::Left;
     bool grows = false; // wraps and takes as many lines as it needs; else cut to one line
     ValueFormat format = ValueFormat::Text;
-    QString pattern;   // Qt date/time pattern for Date, Time and DateTime values
-    int growLimit = 0; // band-relative bottom a growing field may reach; 0: none
-    QString caption;   // column heading in the CSV export; empty: not exported
+    // Qt date/time pattern for Date, Time and DateTime values; for a Text
+    // column, a text whose "%1" takes the value.
+    QString pattern;
+    // Band-relative bottom a growing field may reach; the lines past it carry
+    // on at the top of continuation pages. 0: none.
+    int growLimit = 0;
+    QString caption; // column heading in the CSV export; empty: not exported
+    // Printed only when a growing field of the same band carries on to a
+    // continuation page, to say that the text goes on.
+    bool onlyWhenContinued = false;
 };
 
 struct Band
@@ -88,6 +95,9 @@ struct Definition
     Band groupFooter;
     Band reportFooter;
     Band pageFooter;
+    // Heads every continuation page, above the rest of a text that went past
+    // its field's growLimit; laid out with the row the text belongs to.
+    Band continuationHeader;
 
     QString groupColumn;             // empty: not grouped
     QString groupCaption;            // heading of the group's column in the CSV export
@@ -110,6 +120,10 @@ struct Result
     QList<QVariantList> rows;
     QString groupColumn;
     QList<Group> groups;
+    // The command's order within a group, which grouping keeps when it joins
+    // the rows of names that differ only in letter case.
+    QString orderColumn;
+    bool orderDescending = false;
 
     int columnIndex(const QString& name) const
     {
@@ -122,6 +136,8 @@ struct Result
 };
 
 // Groups rows by a column, groups in the order their values first appear.
+// Values that differ only in letter case are one group, headed by the first
+// seen, as a person reads them as one name.
 QList<Result::Group> groupRows(const Result& result, const QString& column);
 
 } // namespace report

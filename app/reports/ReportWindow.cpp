@@ -20,6 +20,15 @@ namespace {
 
 constexpr double ZoomSteps[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
 
+// A title bar reads "[*]" as the mark of unsaved changes and hides it; doubled,
+// a company name shows as it is stored.
+QString literalTitle(const QString& text)
+{
+    QString title = text;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    return title;
+}
+
 QString exportFailure(const QString& path, const QString& reason)
 {
     return QStringLiteral("Export Error: the report could not be written to %1. %2")
@@ -34,7 +43,7 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
 {
     setObjectName(m_definition.name);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(strCompany + m_definition.caption);
+    setWindowTitle(literalTitle(strCompany + m_definition.caption));
     try {
         setWindowIcon(LoadIcon(QStringLiteral("images/orrimoor.ico")));
     } catch (const AppError&) {
@@ -72,6 +81,7 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
               &ReportWindow::previousPage);
     m_pageLabel = new QLabel(bar);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
+    m_pageLabel->setTextFormat(Qt::PlainText);
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageLabel);
     addButton(QStringLiteral("cmdNext"), QStringLiteral("Next  >"), &ReportWindow::nextPage);
@@ -233,8 +243,8 @@ void ReportWindow::exportToPdf()
         return;
     Cursor::busy();
     QString reason;
-    const bool written =
-        report::exportPdf(m_definition, m_pages, path, windowTitle().trimmed(), &reason);
+    const bool written = report::exportPdf(m_definition, m_pages, path,
+                                           (strCompany + m_definition.caption).trimmed(), &reason);
     Cursor::normal();
     if (!written)
         Msg(exportFailure(path, reason), MsgIcon::Critical);

@@ -19,6 +19,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrintPreviewWidget>
+#include <QWindow>
+#include <functional>
 
 namespace {
 
@@ -280,14 +282,50 @@ TEST_F(ReportTest, ASheetThatCannotBeReadShowsAPrintError)
     EXPECT_EQ(reports::openWindow("rptTicketOpen"), nullptr);
 }
 
-TEST_F(ReportTest, AListReportShowsItsWindowEvenWhenTheRunFails)
+TEST_F(ReportTest, AReportWhoseRunFailsShowsTheErrorAndNoWindow)
 {
-    QFile::remove(install.databasePath());
-    reports::runAndShow("rptOpenTickets");
-    ReportWindow* window = reports::openWindow("rptOpenTickets");
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->result().rows.size(), 0);
-    EXPECT_TRUE(messages.boxes().isEmpty());
+    addTicket({.caller = "x"});
+    // A window of the report from before the database broke.
+    ASSERT_NE(reports::runAndShow("rptOpenTickets"), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> breakDatabase;
+        QString expected; // the whole text, or its beginning when it ends in two blanks
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray(8192, 'x'));
+         },
+         "Open Tickets Report Load Error: 26  "},
+        {"missing", [](const QString& path) { QFile::remove(path); },
+         "Open Tickets Report Load Error: 53  File not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataReport::release(); // the next run opens the file afresh
+        messages.clear();
+        c.breakDatabase(install.databasePath());
+
+        EXPECT_EQ(reports::runAndShow("rptOpenTickets"), nullptr);
+        flushDeletes();
+        ASSERT_EQ(messages.boxes().size(), 1);
+        const QString text = messages.last().text;
+        if (c.expected.endsWith("  "))
+            EXPECT_TRUE(text.startsWith(c.expected) && text.size() > c.expected.size())
+                << text.toStdString();
+        else
+            EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(messages.last().title, "Corvane");
+        EXPECT_EQ(messages.last().icon, MsgIcon::None);
+        // No report that reads "TOTAL: 0", and the stale one is gone too.
+        EXPECT_EQ(reports::openWindow("rptOpenTickets"), nullptr);
+        EXPECT_TRUE(reportWindows().isEmpty());
+    }
 }
 
 TEST_F(ReportTest, ReportCommandsCascadeTheMainWindowsChildren)
@@ -351,4 +389,33 @@ TEST_F(ReportTest, EveryReportAndTheSheetExportToPdf)
             window->grab().save(keep + "/" + name + ".window.png");
     }
     EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(ReportTest, StoredTextShowsAsTypedInReportWindows)
+{
+    for (const QString& stored :
+         {QString("<img src=/dev/zero>"), QString("<b>x</b>"), QString("Acme [*] Ltd")}) {
+        SCOPED_TRACE(stored.toStdString());
+        strCompany = stored;
+        const QString key = addTicket({.caller = stored, .problem = stored});
+        reports::runReportCommand("rptOpenTickets");
+        reports::showTicketSheet(key);
+        for (const char* name : {"rptOpenTickets", "rptTicketOpen"}) {
+            SCOPED_TRACE(name);
+            ReportWindow* window = reports::openWindow(name);
+            ASSERT_NE(window, nullptr);
+            ASSERT_NE(window->windowHandle(), nullptr);
+            // The title bar, the title line and the fields read as stored.
+            EXPECT_EQ(window->windowHandle()->title(), stored + window->definition().caption);
+            QStringList texts;
+            for (const report::PlacedText& text : window->pages().pages.at(0).texts) {
+                if (text.source == "%i" || text.source == "Caller")
+                    texts.append(text.lines.join(' '));
+            }
+            EXPECT_TRUE(texts.contains(stored));
+            EXPECT_EQ(window->findChild<QLabel*>("lblPage")->textFormat(), Qt::PlainText);
+            window->grab(); // paints the page
+        }
+        EXPECT_TRUE(messages.boxes().isEmpty());
+    }
 }

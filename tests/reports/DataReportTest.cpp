@@ -181,3 +181,48 @@ TEST_F(ReportTest, AMissingDatabaseFailsTheRunAndIsNotCreated)
     EXPECT_FALSE(QFileInfo::exists(install.databasePath()));
     EXPECT_FALSE(DataReport::instance().isOpen("cmdOpenTickets"));
 }
+
+TEST_F(ReportTest, NamesSortAsAPersonReadsThem)
+{
+    const QStringList stored = {"Billing", "Zeta", "accounting", "Émergence"};
+    const QStringList expected = {"accounting", "Billing", "Émergence", "Zeta"};
+    for (const QString& name : stored)
+        install.addDepartment(name);
+    DataReport& data = DataReport::instance();
+    data.Run("cmdDeptList");
+    EXPECT_EQ(keys(*data.result("cmdDeptList"), "Dept"), expected);
+
+    for (const QString& name : stored) {
+        addTicket({.caller = "o", .dept = name, .tech = name});
+        addTicket({.caller = "c",
+                   .status = "CLOSED",
+                   .dept = name,
+                   .tech = name,
+                   .dateOut = {2025, 4, 1},
+                   .timeOut = {10, 0}});
+    }
+    for (const char* command : {"cmdOpenTicketsByDept_Grouping", "cmdOpenTicketsByTech_Grouping",
+                                "cmdClosedDept_Grouping", "cmdClosedTech_Grouping"}) {
+        SCOPED_TRACE(command);
+        data.Run(command);
+        EXPECT_EQ(groupValues(*data.result(command)), expected);
+    }
+}
+
+TEST_F(ReportTest, NamesThatDifferOnlyInCaseAreOneGroupInItsOwnOrder)
+{
+    // A department renamed in case: older tickets keep the spelling they had.
+    const QString oldest = addTicket({.caller = "a", .dept = "Billing", .dateIn = {2025, 3, 1}});
+    const QString newest = addTicket({.caller = "b", .dept = "billing", .dateIn = {2025, 3, 9}});
+    const QString middle = addTicket({.caller = "c", .dept = "Billing", .dateIn = {2025, 3, 5}});
+    addTicket({.caller = "d", .dept = "Accounts", .dateIn = {2025, 3, 7}});
+
+    DataReport& data = DataReport::instance();
+    data.Run("cmdOpenTicketsByDept_Grouping");
+    const report::Result& result = *data.result("cmdOpenTicketsByDept_Grouping");
+    ASSERT_EQ(groupValues(result), QStringList({"Accounts", "Billing"}));
+    QStringList inBilling;
+    for (int row : result.groups.at(1).rows)
+        inBilling.append(result.rows.at(row).at(result.columnIndex("TicketID")).toString());
+    EXPECT_EQ(inBilling, QStringList({newest, middle, oldest}));
+}
