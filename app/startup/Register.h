@@ -1,6 +1,7 @@
 #pragma once
 
 // Each folder's windows and actions, plugged into the registry at start.
+void registerStartup();
 void registerMainWindow();
 void registerTickets();
 void registerRefdata();
@@ -8,6 +9,7 @@ void registerReports();
 
 inline void registerAll()
 {
+    registerStartup();
     registerMainWindow();
     registerTickets();
     registerRefdata();

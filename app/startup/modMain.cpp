@@ -1,5 +1,6 @@
 #include "modMain.h"
 
+#include "Backup.h"
 #include "ErrorLog.h"
 #include "HelpProcess.h"
 #include "Registry.h"
@@ -15,17 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QScreen>
 #include <functional>
 #include <memory>
 
 namespace {
 
-QString backupFolder()
-{
-    return ProgramPath(QStringLiteral("DataBackup"));
-}
 QString backupFile()
 {
     return ProgramPath(QStringLiteral("DataBackup/tessaly.db"));
@@ -50,33 +47,6 @@ bool guardedStep(const std::function<void()>& step)
     } catch (...) {
         return HandleStartupError(AppError::from(std::current_exception()));
     }
-}
-
-// Copies byte for byte through a temporary file, so that a failed copy leaves
-// the previous backup whole.
-bool copyFile(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
 }
 
 // Waits until the window has closed (hidden or destroyed), letting events run.
@@ -122,30 +92,15 @@ bool DatabaseExists()
     return found;
 }
 
-void LoadCompanyInfo()
+bool ReadCompanyValues()
 {
     passOver([] {
         rsShared = std::make_unique<Recordset>();
         rsShared = objJobs ? objJobs->LoadConfig() : nullptr;
     });
     if (!rsShared || rsShared->isEmpty()) {
-        passOver([] {
-            QPointer<QWidget> window = Registry::createWindow(QStringLiteral("frmConfig"), nullptr);
-            if (!window)
-                return;
-            window->setWindowModality(Qt::ApplicationModal);
-            if (const QScreen* screen = QGuiApplication::primaryScreen())
-                window->move(screen->availableGeometry().center() - window->rect().center());
-            CloseWaiter waiter(window);
-            Cursor::normal();
-            window->show();
-            waiter.wait();
-            // A window that only hid itself goes now; it belongs to nobody.
-            if (window)
-                window->deleteLater();
-        });
         CloseRecordset();
-        return;
+        return false;
     }
     passOver([] {
         rsShared->MoveFirst();
@@ -162,16 +117,60 @@ void LoadCompanyInfo()
                       QStringLiteral(" ") + column("Zip");
     });
     CloseRecordset();
-    Cursor::normal();
+    return true;
 }
 
-void CopyDatabase()
+void LoadCompanyInfo()
 {
+    if (ReadCompanyValues()) {
+        Cursor::normal();
+        return;
+    }
     passOver([] {
-        QCoreApplication::processEvents();
-        copyFile(Jobs::databasePath(), backupFile());
-        QCoreApplication::processEvents();
+        QPointer<QWidget> window = Registry::createWindow(QStringLiteral("frmConfig"), nullptr);
+        if (!window)
+            return;
+        window->setWindowModality(Qt::ApplicationModal);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
+        CloseWaiter waiter(window);
+        Cursor::normal();
+        window->show();
+        waiter.wait();
+        // A window that only hid itself goes now; it belongs to nobody.
+        if (window)
+            window->deleteLater();
     });
+    // What the operator saved there is the company from now on, not only from
+    // the next start.
+    ReadCompanyValues();
+}
+
+void ReloadCompany()
+{
+    ReadCompanyValues();
+    if (frmMain* main = frmMain::find())
+        main->setWindowTitle(frmMain::captionFor(strCompany));
+}
+
+void registerStartup()
+{
+    Registry::addAction(QStringLiteral("company.reload"), [](const QString&) { ReloadCompany(); });
+}
+
+bool CopyDatabase(QString* reason)
+{
+    bool copied = false;
+    try {
+        QCoreApplication::processEvents();
+        Backup::copyDatabase(Jobs::databasePath(), Jobs::settingsPath(), backupFile());
+        copied = true;
+    } catch (...) {
+        if (reason)
+            *reason = AppError::from(std::current_exception()).description();
+    }
+    passOver([] { QCoreApplication::processEvents(); });
+    return copied;
 }
 
 void OfferBackup()
@@ -186,26 +185,51 @@ void OfferBackup()
         return;
     Cursor::busy();
     QCoreApplication::processEvents();
-    const QStringList present =
-        QDir(backupFolder()).entryList({QStringLiteral("*.db")}, QDir::Files);
-    if (!present.isEmpty()) {
-        CopyDatabase();
-    } else {
-        passOver([] {
-            QDir().mkpath(backupFolder());
-            QCoreApplication::processEvents();
-            copyFile(Jobs::databasePath(), backupFile());
-            QCoreApplication::processEvents();
-        });
-    }
+    QString reason;
+    const bool copied = CopyDatabase(&reason);
     Pause(0);
     Cursor::normal();
-    Msg(QStringLiteral("A copy of your database has been placed in the ") +
-            QDir::toNativeSeparators(Jobs::programFolder()) +
-            QStringLiteral("/DataBackup folder \r\n\r\nRefer to the help file for instructions on "
-                           "restoring this database in case your current database is lost or "
-                           "damaged. "),
-        MsgIcon::Information);
+    const QString folder =
+        QDir::toNativeSeparators(Jobs::programFolder()) + QStringLiteral("/DataBackup folder");
+    if (copied) {
+        Msg(QStringLiteral("A copy of your database has been placed in the ") + folder +
+                QStringLiteral(" \r\n\r\nRefer to the help file for instructions on restoring this "
+                               "database in case your current database is lost or damaged. "),
+            MsgIcon::Information);
+    } else {
+        Msg(QStringLiteral("The backup copy of your database could not be made.\r\n\r\n") + reason +
+                QStringLiteral("\r\n\r\nAny earlier copy in the ") + folder +
+                QStringLiteral(" is kept as it was."),
+            MsgIcon::Critical);
+    }
+}
+
+bool KeySettingIsPrivate(QString* warning)
+{
+    const QString path = Jobs::settingsPath();
+    const QFileInfo info(path);
+    // A missing setting fails the first operation with its own box.
+    if (!info.exists())
+        return true;
+    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (!(info.permissions() & open))
+        return true;
+    if (warning) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+        const QString shown = QDir::toNativeSeparators(path);
+        const QString argument =
+            plain.match(shown).hasMatch()
+                ? shown
+                : QLatin1Char('\'') +
+                      QString(shown).replace(QLatin1String("'"), QLatin1String("'\\''")) +
+                      QLatin1Char('\'');
+        *warning = QStringLiteral("The key setting %1 can be read or changed by other users of "
+                                  "this computer, so Corvane will not start.\r\n\r\nMake it "
+                                  "private, then start Corvane again:\r\n\r\nchmod 600 %2")
+                       .arg(shown, argument);
+    }
+    return false;
 }
 
 bool Main()
@@ -233,6 +257,14 @@ bool Main()
                            "where it was originally installed."),
             MsgIcon::Critical, MsgButtons::Ok, MsgAnswer::Ok,
             QStringLiteral(" ERROR - DATABASE NOT FOUND"));
+        ShutDown();
+        return false;
+    }
+    // The database key must be nobody else's to read.
+    QString warning;
+    if (!KeySettingIsPrivate(&warning)) {
+        Cursor::normal();
+        Msg(warning, MsgIcon::Critical);
         ShutDown();
         return false;
     }

@@ -1,23 +1,43 @@
 #pragma once
 
+class QString;
+
 // Start-up: from the program's first step to the main window.
 
 // Runs start-up. True when the main window is shown and the event loop should
-// run; false when the program has ended (database missing, or a start-up
-// failure before the main window was shown).
+// run; false when the program has ended (database missing, key setting open to
+// others, or a start-up failure before the main window was shown).
 bool Main();
 
 // Makes the program folder current and looks up mdb/tessaly.db. A look-up that
 // itself fails counts as found.
 bool DatabaseExists();
 
+// False, with the operator's warning in *warning, when corvane.ini can be read
+// or written by group or others. A missing setting counts as private here.
+bool KeySettingIsPrivate(QString* warning = nullptr);
+
 // Reads the company row into strCompany and strCityLine, or, when there is
-// none, shows the company window modally and waits until it closes.
+// none, shows the company window modally, waits until it closes and reads the
+// row that the operator saved there.
 void LoadCompanyInfo();
 
-// Asks whether to copy the database to DataBackup/ and does so on Yes.
+// Reads the company row into strCompany and strCityLine; false (values left as
+// they were) when there is none.
+bool ReadCompanyValues();
+
+// Reads the company row again and refreshes the main window's caption; the
+// action "company.reload", run by the company window after a save.
+void ReloadCompany();
+
+// Registers this folder's actions ("company.reload").
+void registerStartup();
+
+// Asks whether to copy the database to DataBackup/ and does so on Yes, then
+// reports either the copy or why it failed.
 void OfferBackup();
 
-// Copies mdb/tessaly.db to DataBackup/tessaly.db, replacing an older copy.
-// Failures are passed over; an older copy stays whole when the copy fails.
-void CopyDatabase();
+// Copies mdb/tessaly.db to DataBackup/tessaly.db through the engine, replacing
+// an older copy only once the new one is checked. False, with the reason in
+// *reason, when it failed; the older copy then stays whole.
+bool CopyDatabase(QString* reason = nullptr);

@@ -1,8 +1,14 @@
 #include <QApplication>
+#include <cstring>
 #include <gtest/gtest.h>
+
+// A writer killed in the middle of its transaction (BackupTest).
+int dieWriting(const QString& database, const QString& settings);
 
 int main(int argc, char* argv[])
 {
+    if (argc == 4 && std::strcmp(argv[1], "--die-writing") == 0)
+        return dieWriting(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
