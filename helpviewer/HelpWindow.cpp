@@ -1,26 +1,73 @@
 #include "HelpWindow.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
 #include <QStyle>
-#include <QTextBrowser>
 #include <QToolBar>
 
-HelpWindow::HelpWindow(const QString& page, QWidget* parent) : QMainWindow(parent)
+namespace {
+QString canonicalFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : canonical + QLatin1Char('/');
+}
+} // namespace
+
+HelpBrowser::HelpBrowser(const QString& helpFolder, QWidget* parent)
+    : QTextBrowser(parent), m_helpFolder(canonicalFolder(helpFolder)),
+      m_imageFolder(canonicalFolder(QDir(helpFolder).filePath(QStringLiteral("../images"))))
+{
+    setObjectName(QStringLiteral("browser"));
+    // Links are followed here, and only to pages of the Help folder.
+    setOpenExternalLinks(false);
+    setOpenLinks(true);
+}
+
+bool HelpBrowser::isInside(const QUrl& url, const QString& folder) const
+{
+    if (folder.isEmpty() || !url.isLocalFile())
+        return false;
+    const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return !canonical.isEmpty() && canonical.startsWith(folder) && QFileInfo(canonical).isFile();
+}
+
+bool HelpBrowser::isHelpPage(const QUrl& url) const
+{
+    if (!isInside(url, m_helpFolder))
+        return false;
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+}
+
+void HelpBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type)
+{
+    // A link is resolved against the page it sits on; anything that does not
+    // land on a help page is ignored, the page shown stays.
+    const QUrl target = source().isValid() ? source().resolved(name) : name;
+    if (!isHelpPage(target))
+        return;
+    QTextBrowser::doSetSource(target, type);
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl& name)
+{
+    const QUrl target = source().isValid() ? source().resolved(name) : name;
+    const bool allowed = type == QTextDocument::HtmlResource
+                             ? isHelpPage(target)
+                             : isInside(target, m_helpFolder) || isInside(target, m_imageFolder);
+    return allowed ? QTextBrowser::loadResource(type, target) : QVariant();
+}
+
+HelpWindow::HelpWindow(const QString& helpFolder, const QString& page, QWidget* parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("HelpWindow"));
-    const QFileInfo start(page);
-    m_contents = QUrl::fromLocalFile(start.absoluteDir().filePath(QStringLiteral("index.htm")));
+    m_contents =
+        QUrl::fromLocalFile(QDir(helpFolder).absoluteFilePath(QStringLiteral("index.htm")));
 
-    m_browser = new QTextBrowser(this);
-    m_browser->setObjectName(QStringLiteral("browser"));
-    // Links to other sites open in the desktop's browser, pages of Help/ here.
-    m_browser->setOpenExternalLinks(true);
+    m_browser = new HelpBrowser(helpFolder, this);
     setCentralWidget(m_browser);
 
     QToolBar* bar = addToolBar(tr("Navigation"));
@@ -48,8 +95,9 @@ HelpWindow::HelpWindow(const QString& page, QWidget* parent) : QMainWindow(paren
         setWindowTitle(title.isEmpty() ? tr("Corvane Help") : tr("Corvane Help - %1").arg(title));
     });
 
-    if (start.exists()) {
-        m_browser->setSource(QUrl::fromLocalFile(start.absoluteFilePath()));
+    const QUrl start = QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath());
+    if (m_browser->isHelpPage(start)) {
+        m_browser->setSource(start);
     } else {
         setWindowTitle(tr("Corvane Help"));
         m_browser->setHtml(tr("<h2>Help page not found</h2><p>The page %1 is not in the "
