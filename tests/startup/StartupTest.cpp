@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +28,8 @@ struct ConfigVisit
 };
 QList<ConfigVisit> g_visits;
 ScriptedMessages* g_messages = nullptr;
+// When set, the stand-in company window saves this company before it closes.
+std::function<void()> g_save;
 
 bool topLevelNamed(const char* name)
 {
@@ -50,6 +54,8 @@ protected:
     {
         g_visits.append({windowModality(), g_messages ? g_messages->boxes().size() : -1,
                          topLevelNamed("frmSplash"), topLevelNamed("frmMain")});
+        if (g_save)
+            g_save();
         QTimer::singleShot(0, this, &QWidget::close);
     }
 };
@@ -61,6 +67,7 @@ protected:
     {
         Registry::addWindow(QStringLiteral("frmConfig"),
                             [](QWidget*) -> QWidget* { return new FakeConfig; });
+        registerStartup();
     }
     void SetUp() override
     {
@@ -74,6 +81,7 @@ protected:
         ShutDown();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         g_messages = nullptr;
+        g_save = nullptr;
     }
 
     TestInstallation m_install;
@@ -173,6 +181,88 @@ TEST_F(StartupTest, MainWindowCloseBoxEndsTheProgramWithReportWindows)
     EXPECT_TRUE(reportWindow.isNull());
     EXPECT_TRUE(main.isNull());
     EXPECT_TRUE(m_messages.boxes().size() == 1); // no question on the way out
+}
+
+// The company saved at the first start is the company of this run at once.
+TEST_F(StartupTest, FirstStartUsesTheCompanySavedInTheCompanyWindow)
+{
+    g_save = [this] {
+        m_install.setCompany(QStringLiteral("Acme Supply"), QStringLiteral("Springfield"),
+                             QStringLiteral("IL"), QStringLiteral("62701"));
+    };
+    m_messages.answer(MsgAnswer::No);
+    ASSERT_TRUE(Main());
+    ASSERT_EQ(g_visits.size(), 1);
+    EXPECT_EQ(strCompany, QStringLiteral("Acme Supply"));
+    EXPECT_EQ(strCityLine, QStringLiteral("Springfield, IL 62701"));
+    ASSERT_NE(frmMain::find(), nullptr);
+    EXPECT_EQ(frmMain::find()->windowTitle(), QStringLiteral("Corvane  5.0.0    Acme Supply"));
+}
+
+// The company window runs "company.reload" after a save: the values and the
+// main window's caption follow at once.
+TEST_F(StartupTest, CompanyReloadReadsTheRowAndRefreshesTheCaption)
+{
+    m_install.setCompany(QStringLiteral("Acme Supply"));
+    m_messages.answer(MsgAnswer::No);
+    ASSERT_TRUE(Main());
+    m_install.setCompany(QStringLiteral("Orrimoor Health"), QStringLiteral("Kingston"),
+                         QStringLiteral("ON"), QStringLiteral("K7L 3N6"));
+    EXPECT_TRUE(Registry::runAction(QStringLiteral("company.reload")));
+    EXPECT_EQ(strCompany, QStringLiteral("Orrimoor Health"));
+    EXPECT_EQ(strCityLine, QStringLiteral("Kingston, ON K7L 3N6"));
+    EXPECT_EQ(frmMain::find()->windowTitle(), QStringLiteral("Corvane  5.0.0    Orrimoor Health"));
+    EXPECT_FALSE(rsShared);
+}
+
+// A key setting that group or others can read or change stops start-up with
+// one box that says how to mend it; nothing else is asked or opened.
+TEST_F(StartupTest, KeySettingOpenToOthersStopsStartUp)
+{
+    const QString settings = m_install.folder() + QStringLiteral("/corvane.ini");
+    const QByteArray name = QFile::encodeName(settings);
+    for (const int mode : {0640, 0604, 0620, 0602, 0666}) {
+        m_messages.clear();
+        ASSERT_EQ(::chmod(name.constData(), static_cast<mode_t>(mode)), 0);
+        EXPECT_FALSE(Main()) << std::oct << mode;
+        ASSERT_EQ(m_messages.boxes().size(), 1) << std::oct << mode;
+        const MsgBox& box = m_messages.last();
+        EXPECT_EQ(box.text, QStringLiteral("The key setting %1 can be read or changed by other "
+                                           "users of this computer, so Corvane will not start."
+                                           "\r\n\r\nMake it private, then start Corvane "
+                                           "again:\r\n\r\nchmod 600 %1")
+                                .arg(settings));
+        EXPECT_EQ(box.icon, MsgIcon::Critical);
+        EXPECT_FALSE(topLevelNamed("frmMain"));
+        EXPECT_FALSE(objJobs);
+        EXPECT_FALSE(QFileInfo::exists(m_install.folder() + QStringLiteral("/DataBackup")));
+    }
+    // Private again, it starts.
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    m_messages.clear();
+    m_install.setCompany(QStringLiteral("Acme"));
+    m_messages.answer(MsgAnswer::No);
+    EXPECT_TRUE(Main());
+}
+
+TEST_F(StartupTest, KeySettingPathWithBlanksIsQuotedInTheMending)
+{
+    QString warning;
+    EXPECT_TRUE(KeySettingIsPrivate(&warning));
+    EXPECT_TRUE(warning.isEmpty());
+    const QString folder = m_install.folder() + QStringLiteral("/Help Desk's");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(m_install.folder() + QStringLiteral("/corvane.ini"),
+                            folder + QStringLiteral("/corvane.ini")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + QStringLiteral("/corvane.ini")).constData(), 0644),
+              0);
+    const QString previous = Jobs::programFolder();
+    Jobs::setProgramFolder(folder);
+    EXPECT_FALSE(KeySettingIsPrivate(&warning));
+    Jobs::setProgramFolder(previous);
+    EXPECT_TRUE(warning.endsWith(QStringLiteral("chmod 600 '") + folder.chopped(2) +
+                                 QStringLiteral("'\\''s/corvane.ini'")))
+        << warning.toStdString();
 }
 
 } // namespace
