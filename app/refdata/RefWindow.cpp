@@ -1,5 +1,6 @@
 #include "RefWindow.h"
 
+#include "Registry.h"
 #include "Services.h"
 #include "modGlobal.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +65,32 @@ QString applyCase(const QString& text, TextCase textCase)
     return text;
 }
 
+// QLineEdit's own default: a box without a limit of ours.
+constexpr int NoTypingLimit = 32767;
+
+int typingLimit(const RefField& field)
+{
+    return field.maxLength > 0 ? field.maxLength : NoTypingLimit;
+}
+
+// Shows a stored value in a text box; the typing limit is lifted for a longer
+// value so that nothing of it is lost, until the next showStoredText. The same
+// as Tickets::showStoredText. setText also marks the box as not edited.
+void showStoredText(QLineEdit* box, const QString& text, int limit)
+{
+    box->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    box->setText(text);
+}
+
+// Stored and typed texts are never markup, whatever they look like.
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 // Box widths follow the longest input, so short fields look short.
 int boxWidth(const QWidget* widget, int characters)
 {
@@ -92,7 +120,7 @@ void RefWindow::buildControls()
     outer->setContentsMargins(16, 12, 16, 12);
     outer->setSpacing(10);
 
-    auto* heading = new QLabel(m_spec.heading, this);
+    auto* heading = plainLabel(m_spec.heading, this);
     heading->setObjectName(QStringLiteral("lblHeading"));
     heading->setAlignment(Qt::AlignCenter);
     QFont headingFont = heading->font();
@@ -118,7 +146,7 @@ void RefWindow::buildControls()
     int rowIndex = -1;
     for (int i = 0; i < m_spec.fields.size(); ++i) {
         const RefField& field = m_spec.fields[i];
-        auto* label = new QLabel(field.label, this);
+        auto* label = plainLabel(field.label, this);
         label->setObjectName(QStringLiteral("lblBox(%1)").arg(i));
 
         QWidget* input = nullptr;
@@ -158,7 +186,7 @@ void RefWindow::buildControls()
     outer->addLayout(grid);
 
     if (m_spec.kind == RefKind::Update) {
-        lblID = new QLabel(this);
+        lblID = plainLabel(QString(), this);
         lblID->setObjectName(QStringLiteral("lblID"));
         lblID->setVisible(false);
     }
@@ -292,10 +320,10 @@ void RefWindow::listClick()
             if (auto* list = qobject_cast<QComboBox*>(control(field.control))) {
                 SelectComboText(list, text); // a name no longer listed leaves the list as it was
             } else if (auto* box = qobject_cast<QLineEdit*>(control(field.control))) {
-                // The leading blank goes again at Save; a text that fills the box
-                // goes in without it, so that no character is cut off.
-                const bool fits = box->maxLength() > text.size();
-                box->setText(fits ? QLatin1Char(' ') + text : text);
+                // The leading blank goes again at Save; a text that fills the
+                // limit goes in without it, and a longer one whole.
+                const int limit = typingLimit(field);
+                showStoredText(box, text.size() < limit ? QLatin1Char(' ') + text : text, limit);
             }
         }
         QStringList name;
@@ -331,7 +359,7 @@ void RefWindow::save()
 
 void RefWindow::saveNew()
 {
-    TrimTextBoxes(this);
+    trimTextBoxes();
     Cursor::busy();
     if (!requiredFieldsPresent())
         return;
@@ -355,7 +383,7 @@ void RefWindow::saveUpdate()
         Msg(NoRecordSelected, MsgIcon::Exclamation);
         return;
     }
-    TrimTextBoxes(this);
+    trimTextBoxes();
     Cursor::busy();
     if (!requiredFieldsPresent())
         return;
@@ -383,7 +411,7 @@ void RefWindow::saveUpdate()
 
 void RefWindow::saveCompany()
 {
-    TrimTextBoxes(this);
+    trimTextBoxes();
     Cursor::busy();
     if (!requiredFieldsPresent())
         return;
@@ -394,12 +422,22 @@ void RefWindow::saveCompany()
         Msg(m_spec.notDoneText, MsgIcon::Critical);
         return;
     }
+    // What the main window, the splash and the report headings show.
+    try {
+        Registry::runAction(QStringLiteral("company.reload"));
+    } catch (...) {
+        // The row is saved; a failed refresh is no failed save.
+    }
     Msg(m_spec.doneText, MsgIcon::Information);
     exitWindow();
 }
 
 void RefWindow::deleteRecord()
 {
+    if (lblID->text().isEmpty()) {
+        Msg(NoRecordSelected, MsgIcon::Exclamation);
+        return;
+    }
     try {
         Cursor::busy();
         const bool deleted = (jobs().*m_spec.remove)(lblID->text());
@@ -425,9 +463,11 @@ void RefWindow::deleteRecord()
 
 void RefWindow::clear()
 {
-    for (QWidget* input : std::as_const(m_controls)) {
+    for (const RefField& field : m_spec.fields) {
+        QWidget* input = control(field.control);
+        // setText, not clear(): an emptied box holds nothing typed.
         if (auto* box = qobject_cast<QLineEdit*>(input))
-            box->clear();
+            showStoredText(box, QString(), typingLimit(field));
         else if (auto* list = qobject_cast<QComboBox*>(input))
             list->setCurrentIndex(-1);
     }
@@ -452,8 +492,8 @@ void RefWindow::readCompany()
                         const QVariant value = rsShared->value(field.column);
                         // A column without a value leaves its box as it was.
                         if (!value.isNull())
-                            qobject_cast<QLineEdit*>(control(field.control))
-                                ->setText(value.toString());
+                            showStoredText(qobject_cast<QLineEdit*>(control(field.control)),
+                                           value.toString(), typingLimit(field));
                     } catch (...) {
                     }
                 }
@@ -464,6 +504,19 @@ void RefWindow::readCompany()
     }
     CloseRecordset();
     Cursor::normal();
+}
+
+void RefWindow::trimTextBoxes()
+{
+    // The trim sets texts, which would mark edited boxes as unedited: a Save
+    // that stops on a field check or fails has saved nothing of them.
+    QList<QLineEdit*> edited;
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        if (box->isModified())
+            edited.append(box);
+    TrimTextBoxes(this);
+    for (QLineEdit* box : std::as_const(edited))
+        box->setModified(true);
 }
 
 void RefWindow::exitWindow()

@@ -36,6 +36,7 @@ private:
     void clear();
     void readCompany();
     void exitWindow();
+    void trimTextBoxes();
 
     bool requiredFieldsPresent();
     QString allocateKey();

@@ -2,6 +2,8 @@
 
 #include "RefdataFixture.h"
 
+#include <QLabel>
+
 namespace {
 
 const QStringList companyColumns = {"Company", "Add1",   "Add2",  "City", "State",
@@ -103,4 +105,98 @@ TEST_F(CompanyWindow, AFailedSaveKeepsTheWindowAndItsContents)
     EXPECT_FALSE(closed());
     EXPECT_EQ(box("txtBox(0)")->text(), "New Name");
     EXPECT_EQ(cell("SELECT Company FROM tblConfig"), "Orrimoor Trust");
+}
+
+// Values stored longer than the boxes' typing limits are shown whole, and Save
+// and Reload keep them whole.
+TEST_F(CompanyWindow, StoredValuesLongerThanTheirBoxesAreShownWholeAndSavedUnchanged)
+{
+    inst.setCompany("Orrimoor Trust", "Leeds", "WY", "LS1 4AB");
+    const QString email = "helpdesk.escalations@orrimoor-trust.example.org";
+    const QString url = "https://www.orrimoor-trust.example.org/helpdesk/";
+    const QString phone = "+44 113 496 0000";
+    inst.exec("UPDATE tblConfig SET Add1 = '1 High St', Email = ?, URL = ?, Phone1 = ?",
+              {email, url, phone});
+    open("frmConfig");
+    EXPECT_EQ(box("txtBox(6)")->text(), phone);
+    EXPECT_EQ(box("txtBox(7)")->text(), email);
+    EXPECT_EQ(box("txtBox(8)")->text(), url);
+    click("cmdReload");
+    EXPECT_EQ(box("txtBox(7)")->text(), email);
+
+    click("cmdSave");
+    EXPECT_EQ(boxes.last().text, "Company information saved. ");
+    EXPECT_EQ(stored()[6], phone);
+    EXPECT_EQ(stored()[7], email);
+    EXPECT_EQ(stored()[8], url);
+
+    open("frmConfig");
+    click("cmdClear");
+    type("txtBox(7)", email);
+    EXPECT_EQ(box("txtBox(7)")->text(), email.left(35)) << "typing keeps the limit";
+}
+
+TEST_F(CompanyWindow, StoredMarkupShowsAsPlainText)
+{
+    for (const QString& markup : {QString("<img src=/dev/zero>"), QString("<b>x</b>")}) {
+        SCOPED_TRACE(markup.toStdString());
+        inst.setCompany(markup, markup, "WY", "LS1");
+        open("frmConfig");
+        window->grab();
+        EXPECT_EQ(box("txtBox(0)")->text(), markup);
+        for (QLabel* label : window->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        delete window.data();
+    }
+}
+
+// Filling and Reload leave nothing counted as typed; a Save stopped by a check
+// keeps what was typed marked as unsaved.
+TEST_F(CompanyWindow, BoxesCountAsTypedOnlyUntilReadOrCleared)
+{
+    inst.setCompany("Orrimoor Trust", "Leeds", "WY", "LS1 4AB");
+    inst.exec("UPDATE tblConfig SET Add1 = '1 High St', Add2 = 'Floor 2', Phone1 = '0113', "
+              "Email = 'desk@orrimoor.org', URL = 'www.orrimoor.org'");
+    open("frmConfig");
+    const auto typedBoxes = [this] {
+        int typed = 0;
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+            typed += edit->isModified() ? 1 : 0;
+        return typed;
+    };
+    EXPECT_EQ(typedBoxes(), 0);
+    type("txtBox(0)", "  New Name ");
+    type("txtBox(1)", " ");
+    EXPECT_EQ(typedBoxes(), 2);
+    click("cmdSave");
+    ASSERT_EQ(boxes.last().text, "Company address is missing! ");
+    EXPECT_EQ(typedBoxes(), 2);
+    click("cmdReload");
+    EXPECT_EQ(typedBoxes(), 0);
+    type("txtBox(0)", "New Name");
+    click("cmdClear");
+    EXPECT_EQ(typedBoxes(), 0);
+}
+
+// A saved company reaches what the rest of the program shows (the main
+// caption, the splash, the report headings) through "company.reload".
+TEST_F(CompanyWindow, ASuccessfulSaveReloadsTheCompanyValues)
+{
+    QStringList seen; // the stored name at each reload
+    Registry::addAction("company.reload", [this, &seen](const QString&) {
+        seen << cell("SELECT Company FROM tblConfig");
+    });
+    open("frmConfig");
+    typeAll({"Orrimoor Trust", "1 High St", "", "Leeds", "WY", "LS1"});
+    inst.exec("CREATE TRIGGER hold BEFORE INSERT ON tblConfig "
+              "BEGIN SELECT RAISE(ABORT, 'company is held'); END;");
+    click("cmdSave");
+    ASSERT_EQ(boxes.last().text, "Company information was NOT saved. ");
+    EXPECT_TRUE(seen.isEmpty()) << "nothing saved, nothing to reload";
+
+    inst.exec("DROP TRIGGER hold");
+    click("cmdSave");
+    EXPECT_EQ(boxes.last().text, "Company information saved. ");
+    EXPECT_EQ(seen, QStringList{"Orrimoor Trust"});
+    Registry::addAction("company.reload", [](const QString&) {});
 }

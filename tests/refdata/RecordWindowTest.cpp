@@ -5,6 +5,9 @@
 #include "RefdataFixture.h"
 
 #include <QFile>
+#include <QMap>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -22,15 +25,17 @@ struct Kind
     const char* renameBox;    // the box that changes the name
     const char* focusAfterUpdate;
     const char* deleteQuestion; // the data component's own confirmation
+    const char* emailBox;
 };
 
 const Kind kinds[] = {
     {"Technician", "frmAddTech", "frmUpdateTech", "lvTechs", "tblTechs", "TechID", "T-", "Tech",
-     "Tech", "txtBox(1)", "txtBox(0)", "Delete this Technician?"},
+     "Tech", "txtBox(1)", "txtBox(0)", "Delete this Technician?", "txtBox(5)"},
     {"Department", "frmAddDept", "frmUpdateDept", "lvDepts", "tblDepts", "DeptID", "D-", "Dept",
-     "Dept", "txtBox(0)", "txtBox(0)", "Delete this Deptartment?"},
+     "Dept", "txtBox(0)", "txtBox(0)", "Delete this Deptartment?", "txtBox(5)"},
     {"Location", "frmAddLocation", "frmUpdateLocation", "lvLocations", "tblLocations", "LocationID",
-     "L-", "Location", "Location", "txtBox(0)", "lvLocations", "Delete this Location?"},
+     "L-", "Location", "Location", "txtBox(0)", "lvLocations", "Delete this Location?",
+     "txtBox(9)"},
 };
 
 void PrintTo(const Kind& kind, std::ostream* os)
@@ -38,10 +43,11 @@ void PrintTo(const Kind& kind, std::ostream* os)
     *os << kind.word;
 }
 
-class RecordWindows : public RefdataTest, public ::testing::WithParamInterface<Kind>
+class KindFixture : public RefdataTest
 {
 protected:
-    const Kind& kind() const { return GetParam(); }
+    explicit KindFixture(const Kind& kind) : m_kind(kind) {}
+    const Kind& kind() const { return m_kind; }
     bool isTech() const { return QString(kind().table) == "tblTechs"; }
     bool isDept() const { return QString(kind().table) == "tblDepts"; }
 
@@ -109,6 +115,15 @@ protected:
     }
     QString oldName() const { return qobject_cast<RefWindow*>(window.data())->oldName(); }
     QString text(const char* pattern) const { return QString(pattern).arg(kind().word); }
+
+private:
+    const Kind& m_kind;
+};
+
+class RecordWindows : public KindFixture, public ::testing::WithParamInterface<Kind>
+{
+protected:
+    RecordWindows() : KindFixture(GetParam()) {}
 };
 
 } // namespace
@@ -226,25 +241,54 @@ TEST_P(RecordWindows, SaveWithoutASelectedRowChangesNothing)
     EXPECT_EQ(nameOf(key), storedName("Lovelace"));
 }
 
-TEST_P(RecordWindows, DeleteWithNothingSelectedStillAsksBothQuestions)
+// Nothing to delete is said as such: no question, no "Deleted".
+TEST_P(RecordWindows, DeleteWithNothingSelectedSaysSoAndAsksNothing)
 {
     addPrerequisites();
     addRecord("Lovelace");
     addRecord("Turing");
     open(kind().updateWindow);
+    for (const bool afterClear : {false, true}) {
+        SCOPED_TRACE(afterClear ? "after Clear" : "at opening");
+        if (afterClear) {
+            clickRow(kind().listView, 0);
+            click("cmdClear");
+        }
+        boxes.clear();
+        boxes.answer(MsgAnswer::Yes);
+        boxes.answer(MsgAnswer::Yes);
+        click("cmdDelete");
+
+        ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(" | ").toStdString();
+        EXPECT_EQ(boxes.last().text, "No record selected! ");
+        EXPECT_EQ(boxes.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(count(kind().table), 2);
+        EXPECT_FALSE(closed());
+    }
+}
+
+// The row was deleted elsewhere after it was listed: the component finds
+// nothing to delete, and the window does not say it deleted it.
+TEST_P(RecordWindows, ADeleteThatMatchedNoRowIsNotReportedAsDone)
+{
+    addPrerequisites();
+    addRecord("Lovelace");
+    addRecord("Turing");
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    const QString shownKey = child<QLabel>("lblID")->text();
+    inst.exec(QString("DELETE FROM %1 WHERE %2 = ?").arg(kind().table, kind().keyColumn),
+              {shownKey});
     boxes.clear();
-    boxes.answer(MsgAnswer::Yes); // the data component's confirmation
-    boxes.answer(MsgAnswer::Yes); // delete another
+    boxes.answer(MsgAnswer::Yes);
+    boxes.answer(MsgAnswer::Yes);
     click("cmdDelete");
 
-    ASSERT_EQ(boxes.boxes().size(), 2);
-    EXPECT_EQ(boxes.boxes()[0].text,
-              QString(kind().deleteQuestion) + "\r\n\r\nOnce deleted it can't be recovered!");
-    EXPECT_EQ(boxes.boxes()[1].text, text("%1 Deleted. Do you want to delete another %1? "));
-    EXPECT_EQ(boxes.boxes()[1].defaultButton, MsgAnswer::No);
-    EXPECT_EQ(count(kind().table), 2);
-    EXPECT_EQ(rows(kind().listView), 2);
-    EXPECT_EQ(focused(), child<QWidget>(kind().listView));
+    for (const QString& shown : boxes.texts())
+        EXPECT_FALSE(shown.contains("Deleted.")) << shown.toStdString();
+    EXPECT_EQ(boxes.last().text, text("%1 record was NOT deleted! "));
+    EXPECT_EQ(count(kind().table), 1);
+    EXPECT_FALSE(closed());
 }
 
 TEST_P(RecordWindows, DeletingTheLastRecordReloadsAnEmptyListAndClears)
@@ -312,8 +356,204 @@ TEST_P(RecordWindows, ANameThatFillsItsBoxSurvivesSelectionAndSave)
     EXPECT_EQ(nameOf(key), storedName(full));
 }
 
+// Stored values longer than a box's typing limit (written by an older version
+// or another program) are shown whole and saved back unchanged; the limit is
+// for typing only, and it is back after Clear.
+TEST_P(RecordWindows, AStoredValueLongerThanItsBoxIsShownWholeAndSavedUnchanged)
+{
+    addPrerequisites();
+    const QString key = addRecord("Lovelace");
+    const QString email = "helpdesk.escalations.north-campus@orrimoor-trust.example.org";
+    ASSERT_GT(email.size(), 35);
+    inst.exec(QString("UPDATE %1 SET Email = ? WHERE %2 = ?").arg(kind().table, kind().keyColumn),
+              {email, key});
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    EXPECT_EQ(box(kind().emailBox)->text(), email);
+
+    click("cmdSave");
+    EXPECT_EQ(boxes.last().text, text("%1 record updated. Do you want to update another %1?"));
+    EXPECT_EQ(cell(QString("SELECT Email FROM %1 WHERE %2 = ?").arg(kind().table, kind().keyColumn),
+                   {key}),
+              email);
+
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    click("cmdClear");
+    type(kind().emailBox, email);
+    EXPECT_EQ(box(kind().emailBox)->text(), email.left(35)) << "typing keeps the limit";
+}
+
+// Stored texts that look like markup show as the characters they are.
+TEST_P(RecordWindows, StoredMarkupShowsAsPlainText)
+{
+    addPrerequisites();
+    const QStringList markup = {"<img src=/dev/zero>", "<b>x</b>"};
+    for (const QString& text : markup)
+        inst.exec(QString("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(kind().table, kind().keyColumn),
+                  {text, addRecord(text)});
+    open(kind().updateWindow);
+    ASSERT_EQ(rows(kind().listView), 2);
+    for (int row = 0; row < 2; ++row) {
+        clickRow(kind().listView, row);
+        window->grab(); // lays out and paints every label
+        const QString key = child<QLabel>("lblID")->text();
+        EXPECT_TRUE(markup.contains(key)) << key.toStdString();
+        EXPECT_EQ(box(kind().renameBox)->text(), " " + key);
+        for (QLabel* label : window->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+}
+
+// The main window asks before closing a window whose boxes were typed in and
+// not saved; filling, Clear and a successful Save leave nothing typed, a Save
+// that stops keeps the typing marked.
+TEST_P(RecordWindows, BoxesCountAsTypedOnlyUntilFilledClearedOrSaved)
+{
+    addPrerequisites();
+    addRecord("Lovelace");
+    open(kind().updateWindow);
+    const auto typedBoxes = [this] {
+        QStringList names;
+        for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+            if (edit->isModified())
+                names << edit->objectName();
+        return names.join(' ').toStdString();
+    };
+    type(kind().renameBox, "Typed");
+    EXPECT_EQ(typedBoxes(), kind().renameBox);
+    clickRow(kind().listView, 0);
+    EXPECT_EQ(typedBoxes(), "") << "filled from the row";
+
+    type(kind().renameBox, "Byron ");
+    click("cmdClear");
+    EXPECT_EQ(typedBoxes(), "") << "after Clear";
+
+    clickRow(kind().listView, 0);
+    type(kind().renameBox, "  Byron  ");
+    type("txtBox(0)", "   "); // a required field left blank stops the save
+    click("cmdSave");
+    EXPECT_NE(typedBoxes(), "") << "nothing was saved";
+
+    clickRow(kind().listView, 0);
+    type(kind().renameBox, " Byron ");
+    boxes.answer(MsgAnswer::Yes);
+    click("cmdSave");
+    ASSERT_EQ(boxes.last().text, text("%1 record updated. Do you want to update another %1?"));
+    EXPECT_EQ(typedBoxes(), "") << "after a successful Save";
+
+    delete window.data();
+    open(kind().addWindow);
+    fillRequired("Turing");
+    boxes.answer(MsgAnswer::Yes);
+    click("cmdSave");
+    ASSERT_EQ(boxes.last().text, text("%1 record Saved. Do you want to add another %1?"));
+    EXPECT_EQ(typedBoxes(), "") << "add window after a successful Save";
+}
+
 INSTANTIATE_TEST_SUITE_P(ThreeKinds, RecordWindows, ::testing::ValuesIn(kinds),
                          [](const auto& info) { return std::string(info.param.word); });
+
+// ---- Every way of choosing a row: the record shown is the one Save and Delete act on
+
+namespace {
+
+struct Way
+{
+    const char* name;
+    int start;                 // the row clicked first
+    std::vector<Qt::Key> keys; // then pressed in the list view
+    int doubleClicked;         // then this row double-clicked (-1: none)
+    int reached;
+    bool typeBeforeLastKey = false; // the last key must bring the record back
+};
+
+const Way ways[] = {
+    {"Down", 0, {Qt::Key_Down}, -1, 1},
+    {"DownDownUp", 0, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, -1, 1},
+    {"End", 0, {Qt::Key_End}, -1, 2},
+    {"Home", 2, {Qt::Key_Home}, -1, 0},
+    {"Enter", 0, {Qt::Key_Down, Qt::Key_Enter}, -1, 1, true},
+    {"Return", 2, {Qt::Key_Up, Qt::Key_Return}, -1, 1, true},
+    {"DoubleClick", 0, {}, 2, 2},
+};
+
+void PrintTo(const Way& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+class ChosenRows : public KindFixture, public ::testing::WithParamInterface<std::tuple<Kind, Way>>
+{
+protected:
+    ChosenRows() : KindFixture(std::get<0>(GetParam())) {}
+    const Way& way() const { return std::get<1>(GetParam()); }
+
+    // Chooses a row the way under test; the key of the row reached.
+    QString reach()
+    {
+        auto* view = child<QTreeView>(kind().listView);
+        clickRow(kind().listView, way().start);
+        for (size_t i = 0; i < way().keys.size(); ++i) {
+            if (way().typeBeforeLastKey && i + 1 == way().keys.size())
+                type(kind().renameBox, "Typed over");
+            QTest::keyClick(view, way().keys[i]);
+        }
+        if (way().doubleClicked >= 0) {
+            // Through the window system, which makes the press, release, press,
+            // double click and release of a real double click.
+            const QRect rect = view->visualRect(view->model()->index(way().doubleClicked, 0));
+            QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                               view->viewport()->mapTo(window, rect.center()));
+        }
+        return view->model()->index(way().reached, 0).data().toString();
+    }
+};
+
+} // namespace
+
+// Reached by keys, Enter or a double click, the row's record fills the fields,
+// Save renames that record alone, and Delete removes that record alone.
+TEST_P(ChosenRows, TheRecordReachedIsTheOneSaveAndDeleteActOn)
+{
+    addPrerequisites();
+    QMap<QString, QString> names; // key -> name
+    for (const char* name : {"Alpha", "Bravo", "Charlie"})
+        names.insert(addRecord(name), name);
+    open(kind().updateWindow);
+    ASSERT_EQ(rows(kind().listView), 3);
+
+    const QString key = reach();
+    EXPECT_EQ(child<QLabel>("lblID")->text(), key);
+    EXPECT_EQ(box(kind().renameBox)->text(), " " + names[key]);
+    EXPECT_EQ(oldName(), storedName(names[key]));
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
+
+    type(kind().renameBox, names[key] + "x"); // keeps its place in the list
+    boxes.answer(MsgAnswer::Yes);
+    click("cmdSave");
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        EXPECT_EQ(nameOf(it.key()), storedName(it.key() == key ? it.value() + "x" : it.value()));
+
+    ASSERT_EQ(reach(), key);
+    EXPECT_EQ(child<QLabel>("lblID")->text(), key);
+    boxes.answer(MsgAnswer::Yes); // the data component's confirmation
+    boxes.answer(MsgAnswer::No);  // delete another: no
+    click("cmdDelete");
+    EXPECT_EQ(count(kind().table), 2);
+    EXPECT_TRUE(nameOf(key).isEmpty()) << "the reached record is gone";
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        if (it.key() != key) {
+            EXPECT_EQ(nameOf(it.key()), storedName(it.value()));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeKindsEveryWay, ChosenRows,
+                         ::testing::Combine(::testing::ValuesIn(kinds), ::testing::ValuesIn(ways)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).word) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // ---- Required fields: every window's checks, in order, as one table ---------
 
