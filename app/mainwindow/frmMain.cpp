@@ -11,11 +11,15 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QTextEdit>
 
 namespace {
 const char* const kNoTechToOpen =
@@ -150,6 +154,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     buildMenus();
+    // Sees the Ctrl+X of every widget of this window before the menu's shortcut does.
+    qApp->installEventFilter(this);
     Form_Load();
 }
 
@@ -187,10 +193,77 @@ void frmMain::Form_Load()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // The close box ends the whole program without a question, so that no
-    // report window stays behind without its main window.
+    // While ShutDown runs, the window closes without a question. The close box
+    // takes the same way out as "eXit", so that no report window stays behind.
+    if (ShuttingDown()) {
+        event->accept();
+        return;
+    }
+    if (!mayExit()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     ShutDown();
+}
+
+bool frmMain::hasUnsavedInput() const
+{
+    for (QMdiSubWindow* sub : m_workspace->subWindowList()) {
+        QWidget* window = sub->widget();
+        if (!window)
+            continue;
+        const auto lines = window->findChildren<QLineEdit*>();
+        for (const QLineEdit* line : lines)
+            if (line->isEnabled() && !line->isReadOnly() && line->isModified())
+                return true;
+        const auto texts = window->findChildren<QTextEdit*>();
+        for (const QTextEdit* text : texts)
+            if (text->isEnabled() && !text->isReadOnly() && text->document()->isModified())
+                return true;
+        const auto plains = window->findChildren<QPlainTextEdit*>();
+        for (const QPlainTextEdit* plain : plains)
+            if (plain->isEnabled() && !plain->isReadOnly() && plain->document()->isModified())
+                return true;
+    }
+    return false;
+}
+
+bool frmMain::mayExit()
+{
+    if (!hasUnsavedInput())
+        return true;
+    return Msg(QStringLiteral("A window holds input that is not saved. Exit Corvane and lose it?"),
+               MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) == MsgAnswer::Yes;
+}
+
+bool frmMain::exitProgram()
+{
+    if (!mayExit())
+        return false;
+    ShutDown();
+    return true;
+}
+
+bool frmMain::isExitFocus(const QWidget* widget) const
+{
+    return widget == this || widget == m_workspace || widget == m_workspace->viewport() ||
+           qobject_cast<const QMdiSubWindow*>(widget) != nullptr;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_X))
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || isExitFocus(widget))
+        return false;
+    // The widget keeps the key: a text box cuts, anything else ignores it.
+    event->accept();
+    return true;
 }
 
 QAction* frmMain::addItem(QMenu* menu, const char* name, const QString& caption)
@@ -450,5 +523,5 @@ void frmMain::mnuFileExit_Click()
 {
     QCoreApplication::processEvents();
     Cursor::normal();
-    ShutDown();
+    exitProgram();
 }

@@ -51,8 +51,18 @@ public:
     // The main window of this run, when one is loaded.
     static frmMain* find();
 
+    // True when a child window holds typed input that is not saved: an enabled,
+    // editable text box whose text was typed (modified) since it was last set.
+    bool hasUnsavedInput() const;
+
+    // The one way out for "eXit", Ctrl+X and the close box: ends the program
+    // through ShutDown, after one question when input would be lost. False when
+    // the operator chose to stay.
+    bool exitProgram();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Check
@@ -74,6 +84,10 @@ private:
     void mnuFileAddTech_Click();
     void mnuFileAddLocation_Click();
     void mnuFileExit_Click();
+    // Only the main window itself, its workspace or a child window's frame let
+    // Ctrl+X end the program; any widget that shows text keeps the key.
+    bool isExitFocus(const QWidget* widget) const;
+    bool mayExit();
     void mnuReport_Click(const QString& action);
 
     Workspace* m_workspace = nullptr;

@@ -25,6 +25,9 @@ QString strCityLine;
 QString strProcedure;
 
 namespace {
+// ShutDown is running: windows closing now close without a question.
+bool g_shuttingDown = false;
+
 // Only blanks go; tabs and line breaks stay.
 QString trimBlanks(const QString& text)
 {
@@ -98,10 +101,9 @@ bool Pause(qint16 intSeconds)
 void ShutDown()
 {
     // Closing the main window runs ShutDown too; one pass is enough.
-    static bool running = false;
-    if (running)
+    if (g_shuttingDown)
         return;
-    running = true;
+    g_shuttingDown = true;
     const auto windows = QApplication::topLevelWidgets();
     // Child windows first, each with its own unload handling, then every
     // top-level window (the main window, report windows), without a question.
@@ -122,7 +124,12 @@ void ShutDown()
     // modal dialogs included, at once.
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(0);
-    running = false;
+    g_shuttingDown = false;
+}
+
+bool ShuttingDown()
+{
+    return g_shuttingDown;
 }
 
 void UnloadWindow(QWidget* window)

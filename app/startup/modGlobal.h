@@ -41,6 +41,8 @@ bool Pause(qint16 intSeconds);
 // The program's orderly end: unloads every window, releases the report data
 // and objJobs, and ends the event loop.
 void ShutDown();
+// True while ShutDown closes the windows.
+bool ShuttingDown();
 
 // Closes a working window: the enclosing child window of the main window when
 // there is one, else the window itself. Working windows set WA_DeleteOnClose.
