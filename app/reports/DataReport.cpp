@@ -145,7 +145,7 @@ void DataReport::Run(const QString& command, const QString& tid)
     result.orderDescending = found->descending;
     if (!result.groupColumn.isEmpty())
         result.groups = report::groupRows(result, result.groupColumn);
-    m_open.insert(command, std::move(result));
+    m_open.emplace(command, std::move(result));
 }
 
 bool DataReport::isOpen(const QString& command) const

@@ -88,7 +88,7 @@ ReportWindow* show(const report::Definition& definition)
 
 } // namespace
 
-void showPrintFailure(std::exception_ptr error)
+void showPrintFailure(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

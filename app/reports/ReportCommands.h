@@ -27,7 +27,7 @@ private:
 
 // The three printer messages: no driver, a printer error, anything else as
 // "Print Error: " with its number and description.
-void showPrintFailure(std::exception_ptr error);
+void showPrintFailure(const std::exception_ptr& error);
 
 // Run-and-show: closes an earlier result and window of the report, runs its
 // command afresh and shows a new window, then cascades the main window's child

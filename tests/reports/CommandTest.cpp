@@ -154,7 +154,7 @@ TEST_F(ReportTest, TheWindowIsSetUpAsItsReportSays)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), "     Corvane Open Ticket");
     EXPECT_EQ(sheet->definition().orientation, QPageLayout::Portrait);
-    EXPECT_NEAR(sheet->height(), 9500 * sheet->logicalDpiY() / 1440, 2);
+    EXPECT_NEAR(sheet->height(), 9500.0 * sheet->logicalDpiY() / 1440, 2);
 }
 
 TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)

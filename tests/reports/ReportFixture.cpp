@@ -23,7 +23,7 @@ ReportTest::~ReportTest()
 
 QString ReportTest::addTicket(const TicketRow& row)
 {
-    const QString key = QStringLiteral("T-%1").arg(
+    QString key = QStringLiteral("T-%1").arg(
         install.scalar(QStringLiteral("SELECT MAX(ID) FROM tblTickets")).toLongLong() + 1);
     install.exec(
         QStringLiteral("INSERT INTO tblTickets (TicketID,Caller,Dept,Phone1,Ext1,Email,DateIn,"
