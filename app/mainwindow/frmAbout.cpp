@@ -45,6 +45,7 @@ frmAbout::frmAbout(QWidget* parent)
 
     m_header = new QLabel(this);
     m_header->setObjectName(QStringLiteral("lblHeader"));
+    m_header->setTextFormat(Qt::PlainText);
     m_header->setAlignment(Qt::AlignCenter);
     m_header->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_header->setAutoFillBackground(true);
@@ -62,12 +63,14 @@ frmAbout::frmAbout(QWidget* parent)
 
     auto* maker = new QLabel(Branding::maker(), this);
     maker->setObjectName(QStringLiteral("Label2"));
+    maker->setTextFormat(Qt::PlainText);
     maker->setAlignment(Qt::AlignCenter);
     maker->setFont(makeFont("Lucida Handwriting", 8.25));
     maker->setGeometry(left, px(2610), width, px(285));
 
     auto* address = new QLabel(Branding::makerAddress(), this);
     address->setObjectName(QStringLiteral("Label3"));
+    address->setTextFormat(Qt::PlainText);
     address->setAlignment(Qt::AlignCenter);
     address->setFont(makeFont("Arial", 8.25));
     address->setGeometry(left, px(2880), width, px(285));
@@ -88,6 +91,8 @@ frmAbout::frmAbout(QWidget* parent)
     m_city->setObjectName(QStringLiteral("lblCity"));
     int top = px(3960);
     for (QLabel* l : {m_company, m_city}) {
+        // Stored text is shown as it is, never read as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(makeFont("Arial Narrow", 9));
         l->setStyleSheet(QStringLiteral("QLabel { ") + kDarkBlue + QStringLiteral(" }"));

@@ -420,8 +420,8 @@ void frmMain::fillWindowList()
     m_windowListActions.append(separator);
     int number = 1;
     for (QMdiSubWindow* window : windows) {
-        QAction* item = m_windowsMenu->addAction(
-            QStringLiteral("&%1 %2").arg(number++).arg(window->windowTitle()));
+        QAction* item = m_windowsMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(
+            QString(window->windowTitle()).replace(QLatin1Char('&'), QLatin1String("&&"))));
         // Only the active window carries a mark, as a check.
         const bool active = window == m_workspace->activeSubWindow();
         item->setCheckable(active);

@@ -47,6 +47,7 @@ frmSplash::frmSplash(QWidget* parent)
 
     m_status = new QLabel(frame);
     m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(makeFont("Arial Narrow", 8.25));
     m_status->setGeometry(px(90), px(180), px(735), px(285));
 
@@ -64,6 +65,8 @@ frmSplash::frmSplash(QWidget* parent)
     auto label = [frame](const char* name, const QFont& f) {
         auto* l = new QLabel(frame);
         l->setObjectName(QString::fromLatin1(name));
+        // Stored text is shown as it is, never read as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setFont(f);
         return l;
     };

@@ -145,4 +145,40 @@ TEST_F(PresentationTest, HelpViewerArguments)
     EXPECT_TRUE(m_messages.boxes().isEmpty());
 }
 
+// Stored company values are text, never markup: a picture tag loads nothing
+// (and so cannot hang start-up on /dev/zero), a bold tag shows its brackets.
+TEST_F(PresentationTest, CompanyValuesShowAsPlainText)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 14), QTime(8, 0, 0)), 500);
+    for (const QString& value :
+         {QStringLiteral("<img src=/dev/zero>"), QStringLiteral("<b>x</b>")}) {
+        strCompany = value;
+        strCityLine = value + QStringLiteral(",  ");
+        frmSplash splash;
+        splash.Load();
+        frmAbout about;
+        for (QWidget* window : {static_cast<QWidget*>(&splash), static_cast<QWidget*>(&about)}) {
+            const auto labels = window->findChildren<QLabel*>();
+            for (const QLabel* label : labels) {
+                if (label->pixmap().isNull()) {
+                    EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                        << label->objectName().toStdString();
+                }
+            }
+            for (const char* name : {"lblCompany", "lblCity"}) {
+                auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(label, nullptr) << name;
+                EXPECT_TRUE(label->text().startsWith(value)) << name;
+                // Wide enough for the brackets: they are shown, not read.
+                EXPECT_GE(label->sizeHint().width(),
+                          label->fontMetrics().horizontalAdvance(label->text()))
+                    << name;
+            }
+        }
+        openMain();
+        EXPECT_TRUE(m_main->windowTitle().endsWith(value));
+        m_main->close();
+    }
+}
+
 } // namespace
