@@ -389,9 +389,11 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
                 if (needed > room) {
                     // Never cut: what does not fit carries on after the band.
                     const auto fit = std::max<qsizetype>(1, std::floor(room / text.lineHeight));
-                    PlacedText rest = text;
-                    rest.lines = text.lines.mid(fit);
-                    out.carried.push_back(std::move(rest));
+                    if (fit < text.lines.size()) {
+                        PlacedText rest = text;
+                        rest.lines = text.lines.mid(fit);
+                        out.carried.push_back(std::move(rest));
+                    }
                     text.lines = text.lines.mid(0, fit);
                     needed = fit * text.lineHeight;
                 }
