@@ -429,18 +429,24 @@ bool looksLikeRtf(const QByteArray& data)
 
 Content parse(const QByteArray& data)
 {
-    if (!looksLikeRtf(data))
+    if (data.size() > MaxInputBytes || !looksLikeRtf(data))
         return {};
     return Parser(data).run();
 }
 
 bool read(const QByteArray& data, QTextDocument* document)
 {
-    if (!document || !looksLikeRtf(data))
+    if (!document || data.size() > MaxInputBytes || !looksLikeRtf(data))
         return false;
     const Content content = parse(data);
+    // One edit block: the document and its layout take the change once, not
+    // once for every run (which made a long file of short runs quadratic). A
+    // freshly read text has nothing to undo.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
     document->clear();
     QTextCursor cursor(document);
+    cursor.beginEditBlock();
     bool first = true;
     for (const Paragraph& paragraph : content.paragraphs) {
         QTextBlockFormat block;
@@ -460,6 +466,8 @@ bool read(const QByteArray& data, QTextDocument* document)
             cursor.insertText(run.text, format);
         }
     }
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
     return true;
 }
 
@@ -468,7 +476,8 @@ bool readFile(const QString& path, QTextDocument* document)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return read(file.readAll(), document);
+    // One byte past the limit tells a file that is too large from one that fits.
+    return read(file.read(MaxInputBytes + 1), document);
 }
 
 } // namespace Rtf

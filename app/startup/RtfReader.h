@@ -36,17 +36,23 @@ struct Content
     QString plainText() const; // paragraphs joined with '\n'
 };
 
+// The largest input read: About.rtf and its kind are a few kilobytes; anything
+// past this is refused whole rather than shown cut.
+inline constexpr qsizetype MaxInputBytes = qsizetype(1) << 20;
+
 // True when the data begins like RTF ("{\rtf", after leading blanks).
 bool looksLikeRtf(const QByteArray& data);
 
-// The text of the data. Data that does not look like RTF gives no paragraphs.
+// The text of the data. Data that does not look like RTF, or is larger than
+// MaxInputBytes, gives no paragraphs.
 Content parse(const QByteArray& data);
 
-// Replaces the document's content. False (document left as it was) when the
-// data does not look like RTF.
+// Replaces the document's content, in time linear in the data. False (document
+// left as it was) when the data does not look like RTF or is too large.
 bool read(const QByteArray& data, QTextDocument* document);
 
-// Reads a file into the document; false when it cannot be read or is no RTF.
+// Reads a file into the document; false when it cannot be read, is no RTF or
+// is larger than MaxInputBytes.
 bool readFile(const QString& path, QTextDocument* document);
 
 } // namespace Rtf

@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -118,6 +119,62 @@ TEST(RtfNastyInputTest, NeverCrashesOrHangs)
     const Rtf::Content deep = Rtf::parse(inputs[0]);
     EXPECT_EQ(deep.plainText(), QStringLiteral("deep"));
     EXPECT_EQ(Rtf::parse(inputs[1]).plainText(), QStringLiteral("after"));
+}
+
+// Each run of one format becomes one fragment of the document with that format,
+// however many runs a paragraph holds; a long file of short runs still reads
+// (the reader once took minutes for it; its speed is measured outside the tests).
+TEST(RtfFormatTest, ManyShortRunsKeepTheirFormats)
+{
+    QByteArray rtf = "{\\rtf1 ";
+    const int pairs = 20000; // about 300 KB
+    for (int i = 0; i < pairs; ++i)
+        rtf += "\\b B\\b0 \\i I\\i0 \\ul U\\ulnone ";
+    rtf += "}";
+    QTextDocument document;
+    ASSERT_TRUE(Rtf::read(rtf, &document));
+    ASSERT_EQ(document.blockCount(), 1);
+    int fragments = 0;
+    for (auto it = document.firstBlock().begin(); !it.atEnd(); ++it, ++fragments) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        const QChar c = QLatin1Char("BIU"[fragments % 3]);
+        ASSERT_EQ(fragment.text(), QString(c)) << fragments;
+        ASSERT_EQ(format.fontWeight() == QFont::Bold, c == QLatin1Char('B')) << fragments;
+        ASSERT_EQ(format.fontItalic(), c == QLatin1Char('I')) << fragments;
+        ASSERT_EQ(format.fontUnderline(), c == QLatin1Char('U')) << fragments;
+    }
+    EXPECT_EQ(fragments, 3 * pairs);
+    // A text just read has nothing to undo, and the document can still undo later edits.
+    EXPECT_FALSE(document.isUndoAvailable());
+    EXPECT_TRUE(document.isUndoRedoEnabled());
+}
+
+// Input larger than the reader's limit is refused whole: the document keeps
+// what it showed.
+TEST(RtfFormatTest, InputPastTheLimitIsRefused)
+{
+    QByteArray fits = "{\\rtf1 fits}";
+    fits.insert(7, QByteArray(Rtf::MaxInputBytes - fits.size(), ' '));
+    ASSERT_EQ(fits.size(), Rtf::MaxInputBytes);
+    QByteArray tooLarge = fits;
+    tooLarge.insert(7, ' ');
+
+    QTextDocument document;
+    ASSERT_TRUE(Rtf::read(fits, &document));
+    EXPECT_EQ(document.toPlainText().trimmed(), QStringLiteral("fits"));
+    EXPECT_FALSE(Rtf::read(tooLarge, &document));
+    EXPECT_TRUE(Rtf::parse(tooLarge).paragraphs.isEmpty());
+    EXPECT_EQ(document.toPlainText().trimmed(), QStringLiteral("fits"));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("big.rtf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tooLarge);
+    file.close();
+    EXPECT_FALSE(Rtf::readFile(path, &document));
+    EXPECT_EQ(document.toPlainText().trimmed(), QStringLiteral("fits"));
 }
 
 } // namespace
