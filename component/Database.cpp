@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "NameOrder.h"
+#include "Schema.h"
 #include "TextMatch.h"
 
 #include <QDate>
@@ -256,6 +257,9 @@ public:
             close();
             throw error;
         }
+        // Before the first read: another program's write then makes this one
+        // wait its turn instead of failing at once.
+        sqlite3_busy_timeout(m_db, Storage::BusyWaitMs);
         QByteArray raw = "x'" + key + "'";
         key.fill('0');
         const int krc = sqlite3_key(m_db, raw.constData(), static_cast<int>(raw.size()));
@@ -268,7 +272,9 @@ public:
             // empty file would otherwise pass for an empty database.
             if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
                 throw AppError(SQLITE_NOTADB, QStringLiteral("file is not a database"));
-            sqlite3_busy_timeout(m_db, 2000);
+            useWriteAheadLog();
+            if (!m_create)
+                upgradeSchema();
             for (int args : {2, 3})
                 sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                            nullptr, likeFunction, nullptr, nullptr, nullptr);
@@ -286,6 +292,12 @@ public:
     {
         requireOpen();
         exec("BEGIN");
+    }
+
+    void beginWrite() override
+    {
+        requireOpen();
+        exec("BEGIN IMMEDIATE");
     }
 
     DbResult execute(const QString& sql, const QVariantList& params) override
@@ -366,6 +378,32 @@ private:
         const int code = m_db ? sqlite3_errcode(m_db) : rc;
         const char* msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         return AppError(code ? code : rc, QString::fromUtf8(msg));
+    }
+
+    // Readers and the one writer do not block each other. The mode is kept in
+    // the file; a file that cannot be switched (read-only) keeps the mode it has.
+    void useWriteAheadLog()
+    {
+        const DbResult mode = execute(QStringLiteral("PRAGMA journal_mode"), {});
+        if (mode.rows.value(0).value(0).toString().compare(QLatin1String("wal"),
+                                                           Qt::CaseInsensitive) == 0)
+            return;
+        try {
+            exec("PRAGMA journal_mode = WAL");
+        } catch (const AppError&) {
+        }
+    }
+
+    // An older database is brought to the latest version at its first open. A
+    // file that cannot be written is read as it is.
+    void upgradeSchema()
+    {
+        try {
+            Schema::upgrade(*this);
+        } catch (const AppError& e) {
+            if ((e.number() & 0xff) != SQLITE_READONLY)
+                throw;
+        }
     }
 
     qint64 queryCount(const QByteArray& sql)

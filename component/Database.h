@@ -27,7 +27,11 @@ public:
 
     virtual void open() = 0;
     virtual bool isOpen() const = 0;
+    // A read transaction: it takes a lock only when it first reads.
     virtual void begin() = 0;
+    // A write transaction: it takes the write lock at once (waiting its turn), so
+    // it can never fail later on a lock upgrade that another writer holds.
+    virtual void beginWrite() = 0;
     // Runs one statement with bound parameters and fetches every row it yields.
     virtual DbResult execute(const QString& sql, const QVariantList& params = {}) = 0;
     // Runs one statement once for each parameter set, rows of all runs in order.
@@ -43,6 +47,10 @@ namespace Storage {
 // Page size of the encrypted file; it is not stored in the file, so every open
 // must give it again.
 inline constexpr int CipherPageSize = 4096;
+
+// How long an operation waits for another program's write to end before it
+// fails with "database is locked".
+inline constexpr int BusyWaitMs = 10000;
 
 } // namespace Storage
 

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "Schema.h"
 #include "SearchIndex.h"
 
 #include <QDate>
@@ -14,43 +15,6 @@
 namespace Installation {
 
 namespace {
-
-const QStringList& tableSchema()
-{
-    static const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblTickets (ID INTEGER PRIMARY KEY, "
-                       "TicketID TEXT NOT NULL UNIQUE, Caller TEXT, Dept TEXT, Phone1 TEXT, "
-                       "Ext1 TEXT, Email TEXT, DateIn TEXT, TimeIn TEXT, Tech TEXT, Problem TEXT, "
-                       "Location TEXT, Status TEXT, Priority TEXT, Solution TEXT, DateOut TEXT, "
-                       "TimeOut TEXT, ModDate TEXT)"),
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS ixTicketsStatus ON tblTickets (Status, TicketID)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblTechs (ID INTEGER PRIMARY KEY, "
-                       "TechID TEXT NOT NULL UNIQUE, FName TEXT, LName TEXT, Tech TEXT, "
-                       "Location TEXT, Phone1 TEXT, Ext1 TEXT, Email TEXT, Dept TEXT, "
-                       "AddDate TEXT, ModDate TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblDepts (ID INTEGER PRIMARY KEY, "
-                       "DeptID TEXT NOT NULL UNIQUE, Dept TEXT, DeptNo TEXT, Location TEXT, "
-                       "Phone1 TEXT, Ext1 TEXT, Email TEXT, Contact TEXT, AddDate TEXT, "
-                       "ModDate TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblLocations (ID INTEGER PRIMARY KEY, "
-                       "LocationID TEXT NOT NULL UNIQUE, Location TEXT, Add1 TEXT, Add2 TEXT, "
-                       "City TEXT, State TEXT, Zip TEXT, Phone1 TEXT, Ext1 TEXT, Contact TEXT, "
-                       "Email TEXT, URL TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblConfig (ConfigID TEXT NOT NULL PRIMARY KEY, "
-                       "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, "
-                       "Phone1 TEXT, Email TEXT, URL TEXT, ModDate TEXT)"),
-        // Status has two values, so the index narrows nothing for whole rows: tell the
-        // planner, so that reads of whole tickets scan the table in order instead of
-        // jumping through the index (which still serves the key-only checks).
-        // (analysing the one-row table creates the statistics table cheaply).
-        QStringLiteral("ANALYZE tblConfig"),
-        QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'"),
-        QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tblTickets', "
-                       "'ixTicketsStatus', '100000 100000 1')"),
-    };
-    return statements;
-}
 
 void fail(QString* error, const QString& message)
 {
@@ -113,13 +77,10 @@ bool create(const QString& programFolder, QString* error)
         if (haveDb) {
             // An existing database is never replaced; only missing parts are added.
             auto db = makeSqlCipherConnection(dbPath, iniPath);
-            db->open();
-            db->begin();
+            db->open(); // brings an older database to the latest version
+            db->beginWrite();
             const bool hadSearch = hasTable(*db, QStringLiteral("tblSearchWords"));
-            for (const QString& sql : tableSchema())
-                db->execute(sql);
-            for (const QString& sql : SearchIndex::schema())
-                db->execute(sql);
+            Schema::create(*db);
             if (!hadSearch)
                 SearchIndex::rebuild(*db);
             db->commit();
@@ -132,11 +93,8 @@ bool create(const QString& programFolder, QString* error)
         {
             auto db = makeSqlCipherConnection(building, iniPath, true);
             db->open();
-            db->begin();
-            for (const QString& sql : tableSchema())
-                db->execute(sql);
-            for (const QString& sql : SearchIndex::schema())
-                db->execute(sql);
+            db->beginWrite();
+            Schema::create(*db);
             db->commit();
             db->close();
         }
@@ -349,9 +307,10 @@ QString emailOf(const QString& first, const QString& last)
     return local + QStringLiteral("@orrimoor-health.example");
 }
 
+// The key number before the next one, as the adding windows find it.
 qint64 maxId(DbConnection& db, const QString& table)
 {
-    const DbResult r = db.execute(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table));
+    const DbResult r = db.execute(Schema::highestNumberQuery(table, QStringLiteral("Highest")));
     return r.rows.value(0).value(0).toLongLong();
 }
 
@@ -384,7 +343,7 @@ bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 se
 
     try {
         db->open();
-        db->begin();
+        db->beginWrite();
 
         if (db->execute(QStringLiteral("SELECT ConfigID FROM tblConfig")).rows.isEmpty())
             db->execute(QStringLiteral("INSERT INTO tblConfig (ConfigID,Company,Add1,Add2,City,"

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "MessageService.h"
+#include "Schema.h"
 #include "SearchIndex.h"
 
 #include <QCoreApplication>
@@ -122,7 +123,7 @@ public:
             if (!db)
                 throw noConnection();
             db->open();
-            db->begin();
+            db->beginWrite();
             began = true;
             const bool go = body(*db);
             if (!go) {
@@ -552,31 +553,37 @@ bool Jobs::UpdateTech(QStringList& strText)
         });
 }
 
-// ---- key look-ups
+// ---- key look-ups: from the highest number ever handed out, so that a deleted
+// newest record's number and key never come back
 
 Jobs::List Jobs::FetchDeptID()
 {
-    return Impl::fetchKey(*this, QStringLiteral("SELECT MAX(ID) AS [NewDeptID] FROM tblDepts;"),
-                          QStringLiteral("FetchDeptID"));
+    return Impl::fetchKey(
+        *this, Schema::highestNumberQuery(QStringLiteral("tblDepts"), QStringLiteral("NewDeptID")),
+        QStringLiteral("FetchDeptID"));
 }
 
 Jobs::List Jobs::FetchLocationID()
 {
-    return Impl::fetchKey(*this,
-                          QStringLiteral("SELECT MAX(ID) AS [NewLocationID] FROM tblLocations;"),
-                          QStringLiteral("FetchLocationID"));
+    return Impl::fetchKey(
+        *this,
+        Schema::highestNumberQuery(QStringLiteral("tblLocations"), QStringLiteral("NewLocationID")),
+        QStringLiteral("FetchLocationID"));
 }
 
 Jobs::List Jobs::FetchTicketID()
 {
-    return Impl::fetchKey(*this, QStringLiteral("SELECT MAX(ID) AS [NewTicketID] FROM tblTickets;"),
-                          QStringLiteral("FetchTicketID"));
+    return Impl::fetchKey(
+        *this,
+        Schema::highestNumberQuery(QStringLiteral("tblTickets"), QStringLiteral("NewTicketID")),
+        QStringLiteral("FetchTicketID"));
 }
 
 Jobs::List Jobs::FetchTechID()
 {
-    return Impl::fetchKey(*this, QStringLiteral("SELECT MAX(ID) AS [NewTechID] FROM tblTechs;"),
-                          QStringLiteral("FetchTechID"));
+    return Impl::fetchKey(
+        *this, Schema::highestNumberQuery(QStringLiteral("tblTechs"), QStringLiteral("NewTechID")),
+        QStringLiteral("FetchTechID"));
 }
 
 // ---- existence checks and quoting

@@ -12,12 +12,12 @@
 namespace SearchIndex {
 
 // Schema of the search table, its triggers and indexes (IF NOT EXISTS).
-const QStringList& schema();
+TESSALY_EXPORT const QStringList& schema();
 
 // Indexes the tickets noted by the triggers.
 void flush(DbConnection& db);
 // Rebuilds the whole table from tblTickets.
-void rebuild(DbConnection& db);
+TESSALY_EXPORT void rebuild(DbConnection& db);
 
 // Every column of the closed tickets whose Problem LIKE pattern.
 TESSALY_EXPORT DbResult search(DbConnection& db, const QString& pattern);

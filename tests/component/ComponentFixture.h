@@ -53,8 +53,9 @@ protected:
                       const QString& tech = QStringLiteral("Anna Abbott"),
                       const QString& location = QStringLiteral("Main Campus"))
     {
-        QString key = QStringLiteral("T-%1").arg(
-            inst.scalar(QStringLiteral("SELECT MAX(ID) FROM tblTickets")).toLongLong() + 1);
+        auto highest = jobs.FetchTicketID();
+        const QString key = QStringLiteral("T-%1").arg(
+            highest ? highest->value(QStringLiteral("NewTicketID")).toLongLong() + 1 : 0);
         QStringList text = ticketText(key, caller, problem, dept, tech, location);
         QList<QDateTime> dates = callTime();
         EXPECT_TRUE(jobs.AddTicket(text, dates));

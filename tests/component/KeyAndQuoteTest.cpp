@@ -44,7 +44,7 @@ const KeyCase kKeys[] = {{"NewTicketID", "tblTickets", &Jobs::FetchTicketID},
 
 } // namespace
 
-TEST_F(ComponentTest, KeyLookUpsGiveTheHighestIdOrNull)
+TEST_F(ComponentTest, KeyLookUpsGiveTheHighestNumberEverHandedOutOrNull)
 {
     for (const KeyCase& k : kKeys) {
         SCOPED_TRACE(k.column);
@@ -64,17 +64,47 @@ TEST_F(ComponentTest, KeyLookUpsGiveTheHighestIdOrNull)
     auto tickets = jobs.FetchTicketID();
     ASSERT_NE(tickets, nullptr);
     EXPECT_EQ(tickets->value(QStringLiteral("NewTicketID")).toLongLong(), 41);
+    // The removed top rows' numbers are never handed out again.
     auto depts = jobs.FetchDeptID();
     ASSERT_NE(depts, nullptr);
-    EXPECT_EQ(depts->value(QStringLiteral("newdeptid")).toLongLong(), 39);
-    // The next key reuses the removed top row's number; no remaining key is reused.
-    EXPECT_EQ(inst.addDepartment(QStringLiteral("Next")), QStringLiteral("D-40"));
+    EXPECT_EQ(depts->value(QStringLiteral("newdeptid")).toLongLong(), 41);
 
     inst.exec(QStringLiteral("DELETE FROM tblTickets"));
     auto none = jobs.FetchTicketID();
     ASSERT_NE(none, nullptr);
-    EXPECT_TRUE(none->value(QStringLiteral("NewTicketID")).isNull());
+    EXPECT_EQ(none->value(QStringLiteral("NewTicketID")).toLongLong(), 41);
     EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
+// The new-ticket window fetched its key; meanwhile the newest ticket goes. The
+// save and every later one still get numbers of their own.
+TEST_F(ComponentTest, DeletingTheNewestTicketNeverFreesItsNumber)
+{
+    addTicket(QStringLiteral("First"));
+    const QString newest = addTicket(QStringLiteral("Second"));
+    auto fetched = jobs.FetchTicketID();
+    ASSERT_NE(fetched, nullptr);
+    const QString windowKey =
+        QStringLiteral("T-%1").arg(fetched->value(QStringLiteral("NewTicketID")).toLongLong() + 1);
+    msgs.answer(MsgAnswer::Yes);
+    ASSERT_TRUE(jobs.DeleteTicket(newest));
+
+    QList<QDateTime> dates = callTime();
+    QStringList text = ticketText(windowKey, QStringLiteral("Third"));
+    ASSERT_TRUE(jobs.AddTicket(text, dates));
+    for (int i = 0; i < 3; ++i) {
+        auto next = jobs.FetchTicketID();
+        ASSERT_NE(next, nullptr);
+        const qint64 number = next->value(QStringLiteral("NewTicketID")).toLongLong() + 1;
+        const QString key = QStringLiteral("T-%1").arg(number);
+        EXPECT_NE(key, newest);
+        EXPECT_EQ(ticketValue(key, QStringLiteral("ID")), QVariant());
+        text = ticketText(key, QStringLiteral("Next %1").arg(i));
+        dates = callTime();
+        EXPECT_TRUE(jobs.AddTicket(text, dates)) << key;
+        EXPECT_EQ(ticketValue(key, QStringLiteral("ID")).toLongLong(), number);
+    }
+    EXPECT_EQ(errorBoxes(), 0);
 }
 
 TEST_F(ComponentTest, VerifyDataSelectsTheKeysOfEachKind)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Database.h"
+#include "TessalyExport.h"
+
+// The database's tables and their numbered versions (kept in PRAGMA
+// user_version). A new database is created at the latest version; an older one
+// is brought up to it when it is first opened, in one transaction, every row and
+// record number kept.
+namespace Schema {
+
+// 0: the first databases (record numbers could be handed out again).
+// 1: record numbers AUTOINCREMENT: the highest one ever handed out is kept.
+inline constexpr int Latest = 1;
+
+// Creates whatever is missing of the latest schema (IF NOT EXISTS), search
+// table included, and marks the database as the latest version.
+TESSALY_EXPORT void create(DbConnection& db);
+
+TESSALY_EXPORT int version(DbConnection& db);
+
+// Brings the database to the latest version in a write transaction of its own;
+// does nothing when it is there already (also when another program got there
+// first). Throws AppError and leaves the database as it was on any failure.
+TESSALY_EXPORT void upgrade(DbConnection& db);
+
+// The highest record number ever handed out in a table (ID of tblTickets,
+// tblTechs, tblDepts or tblLocations) as the column `column`, null when none
+// was: the next key number is one above it.
+TESSALY_EXPORT QString highestNumberQuery(const QString& table, const QString& column);
+
+} // namespace Schema

@@ -1,0 +1,186 @@
+#include "Schema.h"
+
+#include "ComponentFixture.h"
+#include "SearchIndex.h"
+
+#include <QFile>
+
+namespace {
+
+// The tables as the first databases had them: record numbers could come back.
+const char* const kVersion0[] = {
+    "CREATE TABLE tblTickets (ID INTEGER PRIMARY KEY, TicketID TEXT NOT NULL UNIQUE, Caller TEXT, "
+    "Dept TEXT, Phone1 TEXT, Ext1 TEXT, Email TEXT, DateIn TEXT, TimeIn TEXT, Tech TEXT, "
+    "Problem TEXT, Location TEXT, Status TEXT, Priority TEXT, Solution TEXT, DateOut TEXT, "
+    "TimeOut TEXT, ModDate TEXT)",
+    "CREATE INDEX ixTicketsStatus ON tblTickets (Status, TicketID)",
+    "CREATE TABLE tblTechs (ID INTEGER PRIMARY KEY, TechID TEXT NOT NULL UNIQUE, FName TEXT, "
+    "LName TEXT, Tech TEXT, Location TEXT, Phone1 TEXT, Ext1 TEXT, Email TEXT, Dept TEXT, "
+    "AddDate TEXT, ModDate TEXT)",
+    "CREATE TABLE tblDepts (ID INTEGER PRIMARY KEY, DeptID TEXT NOT NULL UNIQUE, Dept TEXT, "
+    "DeptNo TEXT, Location TEXT, Phone1 TEXT, Ext1 TEXT, Email TEXT, Contact TEXT, AddDate TEXT, "
+    "ModDate TEXT)",
+    "CREATE TABLE tblLocations (ID INTEGER PRIMARY KEY, LocationID TEXT NOT NULL UNIQUE, "
+    "Location TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, Phone1 TEXT, "
+    "Ext1 TEXT, Contact TEXT, Email TEXT, URL TEXT)",
+    "CREATE TABLE tblConfig (ConfigID TEXT NOT NULL PRIMARY KEY, Company TEXT, Add1 TEXT, "
+    "Add2 TEXT, City TEXT, State TEXT, Zip TEXT, Phone1 TEXT, Email TEXT, URL TEXT, "
+    "ModDate TEXT)",
+    "INSERT INTO tblConfig (ConfigID, Company) VALUES ('C0', 'Orrimoor Health')",
+    "INSERT INTO tblTickets (ID, TicketID, Caller, Problem, Status, DateIn) VALUES "
+    "(3, 'T-3', 'Ann', 'Printer jams', 'OPEN', '2024-02-01'), "
+    "(7, 'T-7', 'Bo', 'Scanner lamp error', 'CLOSED', '2024-02-02'), "
+    "(41, 'T-41', 'Cy', 'Laptop will not start', 'CLOSED', '2024-02-03')",
+    "INSERT INTO tblTechs (ID, TechID, Tech) VALUES (2, 'T-2', 'Anna Abbott'), "
+    "(5, 'T-5', 'Brian Bauer')",
+    "INSERT INTO tblDepts (ID, DeptID, Dept) VALUES (9, 'D-9', 'Payroll')",
+    "INSERT INTO tblLocations (ID, LocationID, Location) VALUES (1, 'L-1', 'Annex')",
+};
+
+QString dump(DbConnection& db)
+{
+    QString out;
+    for (const char* table :
+         {"tblTickets", "tblTechs", "tblDepts", "tblLocations", "tblConfig", "tblSearchWords"})
+        for (const QVariantList& row :
+             db.execute(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)))
+                 .rows)
+            for (const QVariant& v : row)
+                out += v.toString() + QLatin1Char('|');
+    return out;
+}
+
+class SchemaTest : public ComponentTest
+{
+protected:
+    // Replaces the installation's database by a version-0 one; returns its content.
+    QString makeVersion0(const QStringList& extra = {})
+    {
+        const QString path = inst.databasePath();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        auto db = makeSqlCipherConnection(path, Jobs::settingsPath(), true);
+        db->open();
+        db->beginWrite();
+        for (const char* sql : kVersion0)
+            db->execute(QLatin1String(sql));
+        for (const QString& sql : SearchIndex::schema())
+            db->execute(sql);
+        SearchIndex::rebuild(*db);
+        for (const QString& sql : extra)
+            db->execute(sql);
+        db->commit();
+        const QString content = dump(*db);
+        db->close();
+        return content;
+    }
+
+    std::unique_ptr<DbConnection> open()
+    {
+        auto db = makeSqlCipherConnection(inst.databasePath(), Jobs::settingsPath());
+        db->open();
+        return db;
+    }
+
+    // Opened as the set-up opens a file it builds: never upgraded.
+    std::unique_ptr<DbConnection> openAsItIs()
+    {
+        auto db = makeSqlCipherConnection(inst.databasePath(), Jobs::settingsPath(), true);
+        db->open();
+        return db;
+    }
+
+    QString tableSql(const QString& name)
+    {
+        return openAsItIs()
+            ->execute(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {name})
+            .rows.value(0)
+            .value(0)
+            .toString();
+    }
+};
+
+} // namespace
+
+TEST_F(SchemaTest, ANewDatabaseIsAtTheLatestVersion)
+{
+    EXPECT_EQ(inst.scalar(QStringLiteral("PRAGMA user_version")).toInt(), Schema::Latest);
+    for (const char* table : {"tblTickets", "tblTechs", "tblDepts", "tblLocations"})
+        EXPECT_TRUE(tableSql(QLatin1String(table)).contains(QLatin1String("AUTOINCREMENT")))
+            << table;
+}
+
+TEST_F(SchemaTest, AVersion0DatabaseIsUpgradedAtItsFirstOpenKeepingEveryRowAndNumber)
+{
+    const QString before = makeVersion0();
+    auto open = jobs.LoadOpenTickets(); // the first open upgrades
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(column(open.get(), QStringLiteral("TicketID")), QSet<QString>{"T-3"});
+
+    auto db = this->open();
+    EXPECT_EQ(Schema::version(*db), Schema::Latest);
+    EXPECT_EQ(dump(*db), before);
+    for (const char* table : {"tblTickets", "tblTechs", "tblDepts", "tblLocations"})
+        EXPECT_TRUE(tableSql(QLatin1String(table)).contains(QLatin1String("AUTOINCREMENT")))
+            << table;
+    // Nothing is left of the rebuilding; the index and the search still work.
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
+                                         "'%\\_v1' ESCAPE '\\'"))
+                  .toInt(),
+              0);
+    EXPECT_FALSE(tableSql(QStringLiteral("ixTicketsStatus")).isEmpty());
+    auto found = jobs.SearchProblem(QStringLiteral("lamp"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(column(found.get(), QStringLiteral("TicketID")), QSet<QString>{"T-7"});
+
+    // From now on the newest number stays taken.
+    msgs.answer(MsgAnswer::Yes);
+    ASSERT_TRUE(jobs.DeleteClosedTicket(QStringLiteral("T-41")));
+    auto next = jobs.FetchTicketID();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->value(QStringLiteral("NewTicketID")).toLongLong(), 41);
+    auto techs = jobs.FetchTechID();
+    ASSERT_NE(techs, nullptr);
+    EXPECT_EQ(techs->value(QStringLiteral("NewTechID")).toLongLong(), 5);
+    EXPECT_EQ(errorBoxes(), 0);
+}
+
+TEST_F(SchemaTest, UpgradingIsDoneOnceAndAgainChangesNothing)
+{
+    makeVersion0();
+    QString upgraded;
+    QString tickets;
+    {
+        auto db = open();
+        upgraded = dump(*db);
+        tickets = tableSql(QStringLiteral("tblTickets"));
+    }
+    {
+        auto db = open();
+        Schema::upgrade(*db);
+        EXPECT_EQ(Schema::version(*db), Schema::Latest);
+        EXPECT_EQ(dump(*db), upgraded);
+    }
+    EXPECT_EQ(tableSql(QStringLiteral("tblTickets")), tickets);
+}
+
+// A step that fails half-way leaves the database as it was: one transaction.
+TEST_F(SchemaTest, AFailedUpgradeLeavesTheOldDatabaseWhole)
+{
+    // A view under the name the rebuilding of tblTechs needs makes it fail after
+    // tblTickets was rebuilt.
+    const QString before = makeVersion0({QStringLiteral("CREATE VIEW tblTechs_v1 AS SELECT 1")});
+    EXPECT_THROW(open(), AppError);
+    EXPECT_EQ(jobs.LoadTechs(), nullptr);
+    EXPECT_FALSE(tableSql(QStringLiteral("tblTickets")).contains(QLatin1String("AUTOINCREMENT")));
+
+    // Without the obstacle the next open upgrades it whole.
+    auto db = openAsItIs();
+    EXPECT_EQ(Schema::version(*db), 0);
+    EXPECT_EQ(dump(*db), before);
+    db->execute(QStringLiteral("DROP VIEW tblTechs_v1"));
+    db->close();
+    auto upgraded = open();
+    EXPECT_EQ(Schema::version(*upgraded), Schema::Latest);
+    EXPECT_EQ(dump(*upgraded), before);
+}
