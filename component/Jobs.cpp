@@ -153,17 +153,37 @@ public:
         }
     }
 
+    // A delete that matched no row asks nothing and is not reported as done.
     static bool remove(Jobs& jobs, const QString& name, const QString& sql, const QString& key,
                        const QString& question, bool ticket)
     {
-        return write(
+        bool found = true;
+        const bool done = write(
             jobs, name, [] {},
             [&](DbConnection& db) {
                 db.execute(sql, {key});
+                found = db.execute(QStringLiteral("SELECT changes()"))
+                            .rows.value(0)
+                            .value(0)
+                            .toLongLong() > 0;
+                if (!found)
+                    return false;
                 if (ticket)
                     SearchIndex::flush(db);
                 return confirmDeletion(question);
             });
+        if (!found) {
+            jobs.strFunction = name;
+            MsgBox box;
+            box.text =
+                QStringLiteral("The record was not found. It may have been deleted already.");
+            box.title = QString::fromLatin1(Jobs::Title);
+            box.icon = MsgIcon::Critical;
+            box.buttons = MsgButtons::Ok;
+            box.defaultButton = MsgAnswer::Ok;
+            MessageService::ask(box);
+        }
+        return done;
     }
 
     // Prepares positions 0..last with StripTic, storing each back.

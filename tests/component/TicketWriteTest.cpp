@@ -182,12 +182,39 @@ TEST_F(ComponentTest, DeletionsAskWithTheRowAlreadyGoneAndNoRollsBack)
     }
 }
 
-TEST_F(ComponentTest, DeletingAnUnknownKeyAnsweredYesSucceeds)
+// A delete that matched no row asks nothing and says so, for every kind.
+TEST_F(ComponentTest, DeletingAnUnknownKeyAsksNothingAndFails)
 {
-    msgs.answer(MsgAnswer::Yes);
-    EXPECT_TRUE(jobs.DeleteTicket(QStringLiteral("T-404")));
-    ASSERT_EQ(msgs.boxes().size(), 1);
-    EXPECT_EQ(errorBoxes(), 0);
+    const QString kept = addTicket(QStringLiteral("Kept"));
+    inst.addDepartment(QStringLiteral("Payroll"));
+    const struct
+    {
+        const char* function;
+        std::function<bool(Jobs&)> run;
+    } cases[] = {
+        {"DeleteTicket", [](Jobs& j) { return j.DeleteTicket(QStringLiteral("T-404")); }},
+        {"DeleteOpenTicket", [](Jobs& j) { return j.DeleteOpenTicket(QStringLiteral("T-404")); }},
+        {"DeleteClosedTicket",
+         [](Jobs& j) { return j.DeleteClosedTicket(QStringLiteral("T-404")); }},
+        {"DeleteTech", [](Jobs& j) { return j.DeleteTech(QStringLiteral("T-404")); }},
+        {"DeleteDept", [](Jobs& j) { return j.DeleteDept(QStringLiteral("D-404")); }},
+        {"DeleteLocation", [](Jobs& j) { return j.DeleteLocation(QStringLiteral("L-404")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        msgs.clear();
+        msgs.answer(MsgAnswer::Yes);
+        EXPECT_FALSE(c.run(jobs));
+        ASSERT_EQ(msgs.boxes().size(), 1);
+        EXPECT_EQ(msgs.last().text,
+                  QStringLiteral("The record was not found. It may have been deleted already."));
+        EXPECT_EQ(msgs.last().title, QStringLiteral("CV2"));
+        EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(jobs.strFunction, QLatin1String(c.function));
+    }
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 1);
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblDepts")).toInt(), 1);
+    EXPECT_EQ(ticketValue(kept, QStringLiteral("Caller")).toString(), QStringLiteral("Kept"));
 }
 
 TEST_F(ComponentTest, DeletingALocationLeavesTheNamesThatOthersCarry)
