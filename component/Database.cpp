@@ -28,16 +28,29 @@ bool named(const QString& column, std::initializer_list<const char*> names)
 }
 } // namespace
 
+namespace {
+// The stored forms hold four-digit years; any other year would be stored as
+// empty text, so it is refused.
+QDate storable(const QDate& date)
+{
+    if (date.isValid() && (date.year() < 1 || date.year() > 9999))
+        throw AppError(5, QStringLiteral("The date %1 is outside the years 1 to 9999.")
+                              .arg(date.toString(QStringLiteral("yyyy-MM-dd"))));
+    return date;
+}
+} // namespace
+
 QVariant toStorage(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().isValid() ? QVariant(value.toDate().toString(Qt::ISODate))
-                                        : QVariant();
+        return storable(value.toDate()).isValid() ? QVariant(value.toDate().toString(Qt::ISODate))
+                                                  : QVariant();
     case QMetaType::QTime:
         return value.toTime().isValid() ? QVariant(value.toTime().toString(Qt::ISODate))
                                         : QVariant();
     case QMetaType::QDateTime:
+        storable(value.toDateTime().date());
         return value.toDateTime().isValid() ? QVariant(value.toDateTime().toString(DateTimeForm))
                                             : QVariant();
     default:

@@ -186,11 +186,18 @@ public:
         return done;
     }
 
+    // An array shorter than the positions an operation reads is a bad argument:
+    // it fails before the transaction, nothing is padded or written.
+    template <typename List> static void requirePositions(const List& list, int last)
+    {
+        if (list.size() <= last)
+            throw AppError(9, QStringLiteral("Subscript out of range"));
+    }
+
     // Prepares positions 0..last with StripTic, storing each back.
     static void prepareTexts(Jobs& jobs, QStringList& text, int last)
     {
-        while (text.size() <= last)
-            text.append(QString());
+        requirePositions(text, last);
         for (int i = 0; i <= last; ++i)
             text[i] = jobs.StripTic(text[i]);
     }
@@ -370,7 +377,11 @@ Jobs::List Jobs::LoadOpenTickets()
 bool Jobs::AddTicket(QStringList& strText, QList<QDateTime>& datDate)
 {
     return Impl::write(
-        *this, QStringLiteral("AddTicket"), [&] { Impl::prepareTexts(*this, strText, 9); },
+        *this, QStringLiteral("AddTicket"),
+        [&] {
+            Impl::requirePositions(datDate, 1);
+            Impl::prepareTexts(*this, strText, 9);
+        },
         [&](DbConnection& db) {
             const QDateTime dateIn = datDate.value(0);
             const QDateTime timeIn = datDate.value(1);
@@ -406,7 +417,11 @@ bool Jobs::UpDateTicket(QStringList& strText)
 bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
 {
     return Impl::write(
-        *this, QStringLiteral("CloseTicket"), [&] { Impl::prepareTexts(*this, strText, 2); },
+        *this, QStringLiteral("CloseTicket"),
+        [&] {
+            Impl::requirePositions(datDate, 1);
+            Impl::prepareTexts(*this, strText, 2);
+        },
         [&](DbConnection& db) {
             db.execute(QStringLiteral("UPDATE tblTickets SET Solution=?,DateOut=?,TimeOut=?,Tech=?,"
                                       "Status=? WHERE TicketID=?;"),
