@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +137,14 @@ void RefWindow::buildControls()
         m_listView->setMinimumSize(720, 170);
         m_listView->header()->setStretchLastSection(true);
         m_listView->header()->setSectionsClickable(false);
+        // A click beside the rows or a Ctrl+click takes the highlight away:
+        // with no row highlighted no record is selected for Save and Delete.
+        connect(m_listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (!m_listView->selectionModel()->hasSelection()) {
+                lblID->clear();
+                strOldName.clear();
+            }
+        });
         outer->addWidget(m_listView, 1);
     }
 

@@ -67,7 +67,7 @@ protected:
             return inst.addTechnician("Ada", name, "Accounts", "North Campus");
         if (isDept())
             return inst.addDepartment(name, "North Campus");
-        const QString key = inst.addLocation(name);
+        QString key = inst.addLocation(name);
         inst.exec("UPDATE tblLocations SET City = 'Leeds', Phone1 = '0113 496 0000' "
                   "WHERE LocationID = ?",
                   {key});
@@ -101,7 +101,7 @@ protected:
     }
     QString ticketWith(const QString& name, const QString& status)
     {
-        const QString ticket = inst.addTicket("Caller", status);
+        QString ticket = inst.addTicket("Caller", status);
         inst.exec(
             QString("UPDATE tblTickets SET %1 = ? WHERE TicketID = ?").arg(kind().ticketColumn),
             {name, ticket});
@@ -265,6 +265,36 @@ TEST_P(RecordWindows, DeleteWithNothingSelectedSaysSoAndAsksNothing)
         EXPECT_EQ(count(kind().table), 2);
         EXPECT_FALSE(closed());
     }
+}
+
+// A click beside the rows or a Ctrl+click on the highlighted row leaves no row
+// highlighted, and then no record to save or delete.
+TEST_P(RecordWindows, TakingTheHighlightAwayLeavesNoRecordToActOn)
+{
+    addPrerequisites();
+    const QStringList keys = {addRecord("Lovelace"), addRecord("Turing")};
+    open(kind().updateWindow);
+    auto* view = child<QTreeView>(kind().listView);
+
+    clickRow(kind().listView, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(10, view->viewport()->height() - 5));
+    ASSERT_FALSE(view->selectionModel()->hasSelection());
+    type(kind().renameBox, "Byron");
+    boxes.clear();
+    click("cmdSave");
+    EXPECT_EQ(boxes.texts(), QStringList{"No record selected! "});
+
+    clickRow(kind().listView, 1);
+    const QRect second = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
+    ASSERT_FALSE(view->selectionModel()->hasSelection());
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes);
+    click("cmdDelete");
+    EXPECT_EQ(boxes.texts(), QStringList{"No record selected! "});
+    EXPECT_EQ(nameOf(keys[0]), storedName("Lovelace"));
+    EXPECT_EQ(nameOf(keys[1]), storedName("Turing"));
 }
 
 // The row was deleted elsewhere after it was listed: the component finds
