@@ -271,9 +271,7 @@ private:
         } else if (word == "plain") {
             m_state.bold = m_state.italic = m_state.underline = false;
             m_state.halfPoints = 24;
-        } else if (word == "pard") {
-            m_state.alignment = Qt::AlignLeft;
-        } else if (word == "ql") {
+        } else if (word == "pard" || word == "ql") {
             m_state.alignment = Qt::AlignLeft;
         } else if (word == "qc") {
             m_state.alignment = Qt::AlignHCenter;

@@ -1,6 +1,6 @@
+#include "DesktopSpy.h"
 #include "HelpWindow.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,27 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records every address handed to the desktop.
-class DesktopSpy : public QObject
-{
-    Q_OBJECT
-public:
-    DesktopSpy()
-    {
-        for (const char* scheme : {"http", "https", "mailto", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~DesktopSpy() override
-    {
-        for (const char* scheme : {"http", "https", "mailto", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 void write(const QString& path, const QByteArray& text)
 {
@@ -129,5 +108,3 @@ TEST_F(HelpViewerTest, PicturesComeOnlyFromTheProgramFolders)
 }
 
 } // namespace
-
-#include "HelpViewerTest.moc"
