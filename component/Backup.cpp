@@ -152,7 +152,8 @@ void prepareFolder(const QString& folder)
         fail(QStringLiteral("%1 is a file, not a folder; the copy needs a folder of that name.")
                  .arg(QDir::toNativeSeparators(folder)));
     // A folder made by an earlier version may be open to others; the copy is
-    // as secret as the database. Not ours to change: the file's 0600 still holds.
+    // as secret as the database. A folder we may not change keeps its mode:
+    // the copy's own 0600 still holds.
     if ((info.st_mode & 0777) != 0700)
         ::chmod(name.constData(), 0700);
 }
