@@ -273,6 +273,9 @@ public:
         // Before the first read: another program's write then makes this one
         // wait its turn instead of failing at once.
         sqlite3_busy_timeout(m_db, Storage::BusyWaitMs);
+        // No text or blob of a help desk comes near this; a crafted file's
+        // larger value fails its statement instead of taking the memory.
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, Storage::MaxValueBytes);
         QByteArray raw = "x'" + key + "'";
         key.fill('0');
         const int krc = sqlite3_key(m_db, raw.constData(), static_cast<int>(raw.size()));

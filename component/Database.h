@@ -52,6 +52,9 @@ inline constexpr int CipherPageSize = 4096;
 // fails with "database is locked".
 inline constexpr int BusyWaitMs = 10000;
 
+// The longest text, blob or row the engine accepts.
+inline constexpr int MaxValueBytes = 16 * 1024 * 1024;
+
 } // namespace Storage
 
 // The embedded engine: an SQLCipher file opened with the raw key found in the

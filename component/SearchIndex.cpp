@@ -1,8 +1,10 @@
 #include "SearchIndex.h"
 
+#include "AppError.h"
 #include "TextMatch.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,6 +25,9 @@ constexpr size_t FetchBatch = 900;
 
 using Ids = std::vector<qint64>;
 
+// A pending note under no ticket's number: rebuild the whole table.
+constexpr qint64 RebuildNote = 0;
+
 QByteArray encode(const Ids& sorted)
 {
     QByteArray out;
@@ -41,24 +46,45 @@ QByteArray encode(const Ids& sorted)
     return out;
 }
 
+// A stored list that is not one encode() can have written: the table is no
+// longer to be trusted and is rebuilt from the tickets.
+struct BadEntry
+{
+};
+
+// Longest stored list accepted: a chunk of postings or one ticket's word
+// numbers takes a small part of it.
+constexpr qsizetype MaxEntryBytes = 1 << 20;
+
+// Ascending positive numbers, each a gap of 7-bit groups, low group first.
 Ids decode(const QByteArray& blob)
 {
+    if (blob.size() > MaxEntryBytes)
+        throw BadEntry{};
     Ids out;
-    qint64 previous = 0;
+    quint64 previous = 0;
     quint64 value = 0;
     int shift = 0;
     for (char c : blob) {
         const auto byte = static_cast<unsigned char>(c);
-        value |= static_cast<quint64>(byte & 0x7F) << shift;
+        const quint64 bits = byte & 0x7F;
+        // The last group of a 64-bit value sits at shift 63 and holds one bit.
+        if (shift > 63 || (shift == 63 && bits > 1))
+            throw BadEntry{};
+        value |= bits << shift;
         if (byte & 0x80) {
             shift += 7;
             continue;
         }
-        previous += static_cast<qint64>(value);
-        out.push_back(previous);
+        if (value == 0 || value > quint64(std::numeric_limits<qint64>::max()) - previous)
+            throw BadEntry{};
+        previous += value;
+        out.push_back(static_cast<qint64>(previous));
         value = 0;
         shift = 0;
     }
+    if (shift != 0) // cut off inside a value
+        throw BadEntry{};
     return out;
 }
 
@@ -274,16 +300,27 @@ void flush(DbConnection& db)
 {
     if (!present(db))
         return;
-    const DbResult pending = db.execute(
-        QStringLiteral("SELECT ID FROM tblSearchPending LIMIT %1").arg(RebuildThreshold + 1));
+    const DbResult pending =
+        db.execute(QStringLiteral("SELECT ID FROM tblSearchPending ORDER BY ID LIMIT %1")
+                       .arg(RebuildThreshold + 1));
     if (pending.rows.isEmpty())
         return;
     if (pending.rows.size() > RebuildThreshold) {
         rebuild(db);
         return;
     }
-    for (const QVariantList& row : pending.rows)
-        reindex(db, row[0].toLongLong());
+    // A search that met a bad entry left the note RebuildNote.
+    if (pending.rows[0][0].toLongLong() == RebuildNote) {
+        rebuild(db);
+        return;
+    }
+    try {
+        for (const QVariantList& row : pending.rows)
+            reindex(db, row[0].toLongLong());
+    } catch (const BadEntry&) {
+        rebuild(db);
+        return;
+    }
     db.execute(QStringLiteral("DELETE FROM tblSearchPending"));
 }
 
@@ -344,7 +381,19 @@ DbResult search(DbConnection& db, const QString& pattern)
 {
     if (!present(db))
         return fullScan(db, pattern);
-    std::optional<Ids> ids = candidates(db, pattern);
+    std::optional<Ids> ids;
+    try {
+        ids = candidates(db, pattern);
+    } catch (const BadEntry&) {
+        // The plain query gives the right rows; the next ticket write rebuilds
+        // the table (if the note cannot be left now, the search still answers).
+        try {
+            db.execute(QStringLiteral("INSERT OR IGNORE INTO tblSearchPending (ID) VALUES (?)"),
+                       {RebuildNote});
+        } catch (const AppError&) {
+        }
+        return fullScan(db, pattern);
+    }
     if (!ids)
         return fullScan(db, pattern);
     // Tickets written by others since the last indexing are checked as well.

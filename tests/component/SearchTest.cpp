@@ -232,3 +232,58 @@ TEST_F(SearchTest, ManyCandidatesFetchedInSeveralListsGiveThePlainResult)
     }
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
+
+// Stored lists that the index itself never writes: the search still gives the
+// plain query's rows, and the next ticket write rebuilds the table.
+TEST_F(SearchTest, CraftedEntriesMeanRebuildNeverWrongRows)
+{
+    QByteArray largest(8, '\xff'); // 2^63 - 1 in nine groups of seven bits
+    largest.append('\x7f');
+    const struct
+    {
+        const char* name;
+        QByteArray blob;
+    } cases[] = {
+        {"shift past 63 bits", QByteArray(10, '\xff') + QByteArray(1, '\x01')},
+        {"tenth group above one bit", QByteArray(9, '\x80') + QByteArray(1, '\x02')},
+        {"sum overflows", largest + QByteArray(1, '\x01')},
+        {"cut off inside a value", QByteArray(1, '\x01') + QByteArray(1, '\x81')},
+        {"not ascending", QByteArray(1, '\x01') + QByteArray(1, '\x00')},
+        {"longer than any list", QByteArray((1 << 20) + 1, '\x01')},
+    };
+    QSet<QString> lamps;
+    for (int i = 0; i < 3; ++i)
+        lamps << closedTicket(QStringLiteral("Scanner lamp error %1").arg(i));
+    closedTicket(QStringLiteral("Printer jams"));
+    const QString wordNo = QStringLiteral("(SELECT WordNo FROM tblSearchWords WHERE Word = ?)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        inst.exec(
+            QStringLiteral("UPDATE tblSearchPostings SET IDs = ? WHERE WordNo = %1").arg(wordNo),
+            {c.blob, QStringLiteral("lamp")});
+        EXPECT_EQ(found(QStringLiteral("lamp")), lamps);
+        EXPECT_EQ(found(QStringLiteral("LAMP e")), expected(QStringLiteral("LAMP e")));
+        lamps << closedTicket(QStringLiteral("Another lamp"));
+        EXPECT_NE(inst.scalar(QStringLiteral("SELECT IDs FROM tblSearchPostings WHERE WordNo = %1")
+                                  .arg(wordNo),
+                              {QStringLiteral("lamp")})
+                      .toByteArray(),
+                  c.blob);
+        EXPECT_EQ(found(QStringLiteral("lamp")), lamps);
+    }
+    // A ticket's own word list, read when the ticket changes.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = *lamps.begin();
+        inst.exec(QStringLiteral("UPDATE tblSearchDocs SET WordNos = ? WHERE ID = (SELECT ID "
+                                 "FROM tblTickets WHERE TicketID = ?)"),
+                  {c.blob, key});
+        QStringList text = ticketText(key, QStringLiteral("caller"), QStringLiteral("Fan noise"));
+        ASSERT_TRUE(jobs.UpDateTicket(text));
+        lamps.remove(key);
+        EXPECT_EQ(found(QStringLiteral("lamp")), lamps);
+        EXPECT_EQ(found(QStringLiteral("lamp")), expected(QStringLiteral("lamp")));
+        EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSearchPending")).toInt(), 0);
+    }
+    EXPECT_EQ(errorBoxes(), 0);
+}
