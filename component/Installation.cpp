@@ -304,7 +304,8 @@ QString emailOf(const QString& first, const QString& last)
 {
     QString local = (first + QLatin1Char('.') + last).toLower();
     local.remove(QLatin1Char('\''));
-    return local + QStringLiteral("@orrimoor-health.example");
+    // Short enough that the longest names fit the 35 characters of an e-mail box.
+    return local + QStringLiteral("@orrimoor.example");
 }
 
 // The key number before the next one, as the adding windows find it.

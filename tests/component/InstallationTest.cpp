@@ -105,7 +105,7 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
     EXPECT_EQ(QCryptographicHash::hash(dumpAll(a.path()).toUtf8(), QCryptographicHash::Sha1)
                   .toHex()
                   .toStdString(),
-              "562610ca16ed8fd31b4866c8da723ad1e4f8db5a");
+              "afc091dfdb248422f6969de6a78a1252f86a56bc");
 
     TestInstallation none; // keeps the program folder as it was afterwards
     Jobs::setProgramFolder(a.path());
@@ -161,4 +161,51 @@ TEST(Installation, SetupProgramCreatesFillsAndNeverOverwrites)
     EXPECT_EQ(dumpAll(dir.path()), first);
     EXPECT_EQ(run({"--folder", dir.path(), "--demo", "huge"}), 2);
     EXPECT_EQ(dumpAll(dir.path()), first);
+}
+
+// Every demonstration value fits the box that shows it, so that showing and
+// saving a record never meets a value longer than can be typed.
+TEST(Installation, DemonstrationValuesFitTheirBoxes)
+{
+    QTemporaryDir dir;
+    const Installation::DemoSize size{14, 45, 30, 60, 300}; // past every name list
+    ASSERT_TRUE(Installation::create(dir.path()));
+    QString error;
+    ASSERT_TRUE(Installation::fillDemoData(dir.path(), size, 7, &error, QDate(2026, 3, 14)))
+        << error;
+    auto db = makeSqlCipherConnection(QDir(dir.path()).filePath("mdb/tessaly.db"),
+                                      QDir(dir.path()).filePath("corvane.ini"));
+    db->open();
+    const struct
+    {
+        const char* table;
+        const char* column;
+        int limit;
+    } limits[] = {
+        {"tblTickets", "Caller", 35},     {"tblTickets", "Phone1", 25},
+        {"tblTickets", "Ext1", 5},        {"tblTickets", "Email", 35},
+        {"tblTechs", "FName", 35},        {"tblTechs", "LName", 35},
+        {"tblTechs", "Tech", 71},         {"tblTechs", "Phone1", 25},
+        {"tblTechs", "Ext1", 5},          {"tblTechs", "Email", 35},
+        {"tblDepts", "Dept", 35},         {"tblDepts", "DeptNo", 35},
+        {"tblDepts", "Phone1", 25},       {"tblDepts", "Ext1", 5},
+        {"tblDepts", "Email", 35},        {"tblDepts", "Contact", 35},
+        {"tblLocations", "Location", 35}, {"tblLocations", "Add1", 35},
+        {"tblLocations", "Add2", 35},     {"tblLocations", "City", 35},
+        {"tblLocations", "State", 10},    {"tblLocations", "Zip", 10},
+        {"tblLocations", "Phone1", 25},   {"tblLocations", "Ext1", 5},
+        {"tblLocations", "Contact", 35},  {"tblLocations", "Email", 35},
+        {"tblLocations", "URL", 35},      {"tblConfig", "State", 5},
+        {"tblConfig", "Zip", 10},         {"tblConfig", "Phone1", 12},
+        {"tblConfig", "Email", 35},       {"tblConfig", "URL", 35},
+    };
+    for (const auto& l : limits) {
+        SCOPED_TRACE(std::string(l.table) + "." + l.column);
+        const DbResult r = db->execute(
+            QStringLiteral("SELECT %2, length(%2) FROM %1 ORDER BY length(%2) DESC LIMIT 1")
+                .arg(QLatin1String(l.table), QLatin1String(l.column)));
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_LE(r.rows[0][1].toInt(), l.limit) << r.rows[0][0].toString();
+    }
+    db->close();
 }
