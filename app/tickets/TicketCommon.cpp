@@ -1,6 +1,7 @@
 #include "TicketCommon.h"
 
 #include "ListFill.h"
+#include "NameOrder.h"
 #include "Registry.h"
 #include "Services.h"
 #include "modGlobal.h"
@@ -22,10 +23,20 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
+#include <limits>
 
 namespace Tickets {
 
 namespace {
+QStringList entriesOf(const QComboBox* box)
+{
+    QStringList names;
+    names.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        names.append(box->itemText(i));
+    return names;
+}
+
 void setForeground(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
@@ -54,6 +65,7 @@ void prepareWindow(QWidget* window, const QString& objectName)
 QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     if (!toolTip.isEmpty())
         label->setToolTip(toolTip);
     // Captions keep their height; spare room goes to the lists and text boxes.
@@ -64,6 +76,7 @@ QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip)
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Box);
     label->setAlignment(Qt::AlignCenter);
     label->setMargin(2);
@@ -75,6 +88,8 @@ QLabel* valueLabel(const QString& objectName, QWidget* parent, bool centred)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
+    // Stored names are shown as typed; markup in them would be run otherwise.
+    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Box);
     label->setMargin(2);
     label->setMinimumHeight(label->fontMetrics().height() + 10);
@@ -101,6 +116,7 @@ QLabel* headerLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("lblHeader"));
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     QFont font(QStringLiteral("Arial"));
     font.setWeight(QFont::Black);
@@ -203,8 +219,12 @@ void fillChoiceList(QComboBox* box, std::unique_ptr<Recordset> list, const QStri
     try {
         rsShared = std::move(list);
         FillComboBox(box, sharedList(), field);
-        if (sorted)
-            box->model()->sort(0);
+        if (sorted) {
+            QStringList names = entriesOf(box);
+            std::stable_sort(names.begin(), names.end(), nameLess);
+            box->clear();
+            box->addItems(names);
+        }
     } catch (...) {
     }
     CloseRecordset();
@@ -362,16 +382,17 @@ bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage
         QWidget* focus;
     };
     const QDate today = Clock::current().now().date();
+    const auto unchosen = [&fields](int list) {
+        return fields.lists[list]->currentIndex() < 0 && fields.stored[list].isEmpty();
+    };
     const Check checks[] = {
         {fields.text[0]->text().isEmpty(),
          QStringLiteral("Please enter name of individual called in by. "), fields.text[0]},
-        {fields.lists[0]->currentIndex() < 0,
-         QStringLiteral("Please select Department for this Ticket. "), fields.lists[0]},
-        {fields.lists[1]->currentIndex() < 0,
-         QStringLiteral("Please select name of Technician assigned to this Ticket. "),
+        {unchosen(0), QStringLiteral("Please select Department for this Ticket. "),
+         fields.lists[0]},
+        {unchosen(1), QStringLiteral("Please select name of Technician assigned to this Ticket. "),
          fields.lists[1]},
-        {fields.lists[2]->currentIndex() < 0,
-         QStringLiteral("Please select Location for this Ticket. "), fields.lists[2]},
+        {unchosen(2), QStringLiteral("Please select Location for this Ticket. "), fields.lists[2]},
         {fields.problem->toPlainText().isEmpty(),
          QStringLiteral("Please enter a brief description of the problem. "), fields.problem},
         {fields.callDate->date() > today, lateDateMessage, fields.callDate},
@@ -392,16 +413,20 @@ bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage
 
 QStringList ticketTexts(const TicketFields& fields)
 {
+    const auto chosen = [&fields](int list) {
+        const QComboBox* box = fields.lists[list];
+        return box->currentIndex() < 0 ? fields.stored[list] : box->currentText();
+    };
     return {
         fields.key->text(),
         fields.text[0]->text(),
-        fields.lists[0]->currentText(),
+        chosen(0),
         fields.text[1]->text(),
         fields.text[2]->text(),
         fields.text[3]->text().toLower(),
-        fields.lists[1]->currentText(),
+        chosen(1),
         fields.problem->toPlainText(),
-        fields.lists[2]->currentText(),
+        chosen(2),
         selectedPriority(fields.priority),
         QString(),
     };
@@ -495,10 +520,14 @@ qint64 nextTicketNumber()
     try {
         rsShared = jobs().FetchTicketID();
         const QVariant highest = sharedList().value(QStringLiteral("NewTicketID"));
-        const qint64 value = highest.isNull() ? 0 : highest.toLongLong();
-        number = value == 0 ? 1 : value + 1;
+        bool readable = true; // an empty table has no highest number: 0
+        const qint64 value = highest.isNull() ? 0 : highest.toLongLong(&readable);
+        // A number below zero is no key, and one at the top of the range has no
+        // successor.
+        if (readable && value >= 0 && value < std::numeric_limits<qint64>::max())
+            number = value == 0 ? 1 : value + 1;
     } catch (...) {
-        // The label then shows "T-0"; the operator sees the component's own box, if any.
+        // No key then; the operator sees the component's own box, if any.
     }
     CloseRecordset();
     return number;

@@ -46,6 +46,8 @@ QLabel* valueLabel(const QString& objectName, QWidget* parent, bool centred = fa
 QLabel* keyLabel(QWidget* parent);
 // lblHeader, the heading across the top of a window.
 QLabel* headerLabel(QWidget* parent);
+// Every label above shows its text as plain text: a stored name such as
+// "<img src=/dev/zero>" or "<b>x</b>" is shown as typed, never as markup.
 // A text box that takes at most maxLength characters.
 QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent);
 // Shows a stored value in a text box; the box's typing limit is lifted for a
@@ -70,9 +72,9 @@ void skipFailedStep(const std::function<void()>& body);
 // component, the busy pointer with the caption, then the program icon.
 void beginOpening(QWidget* window, const QString& title, const StepRunner& step = {});
 
-// Fills a drop-down list with the named column of a read's rows (sorted
-// alphabetically when asked), leaving no entry selected. A failed read leaves
-// the list as it is.
+// Fills a drop-down list with the named column of a read's rows (sorted as a
+// person reads names when asked: case and accents do not split the alphabet),
+// leaving no entry selected. A failed read leaves the list as it is.
 void fillChoiceList(QComboBox* box, std::unique_ptr<Recordset> list, const QString& field,
                     bool sorted = false);
 // A time of day as the windows show it.
@@ -103,6 +105,10 @@ struct TicketFields
     QTextEdit* problem;
     QDateEdit* callDate;
     PriorityButtons priority;
+    // The ticket's stored department, technician and location: what Save
+    // keeps for a list that shows no entry because the stored name is no
+    // longer listed. Empty in the new-ticket window.
+    std::array<QString, 3> stored = {};
 };
 
 // Typing limits of caller, telephone, extension and e-mail.
@@ -141,11 +147,13 @@ void clearTicketFields(const TicketFields& fields);
 
 // Checks a ticket before it is saved, in the order the fields are read: the
 // first missing field or a call date after today (lateDateMessage) is told,
-// with the pointer normal, and takes the focus. True when all is well.
+// with the pointer normal, and takes the focus. A list showing no entry
+// passes when the ticket has a stored value for it. True when all is well.
 bool ticketIsComplete(const TicketFields& fields, const QString& lateDateMessage);
 // The texts the data component saves a ticket from: key, caller, department,
 // telephone, extension, e-mail in lower case, technician, problem, location,
-// priority and an empty solution.
+// priority and an empty solution. A list showing no entry gives its stored
+// value.
 QStringList ticketTexts(const TicketFields& fields);
 
 // The ticket windows' list view lvTickets (see ::makeListView), twelve rows high.
@@ -177,7 +185,7 @@ Jobs& jobs();
 const Recordset& sharedList();
 
 // The key number that follows the highest ID of the tickets table: 1 on an
-// empty table, 0 when the number cannot be read at all.
+// empty table, 0 when the number cannot be read at all or no number follows.
 qint64 nextTicketNumber();
 
 } // namespace Tickets

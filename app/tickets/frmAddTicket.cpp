@@ -214,7 +214,22 @@ bool frmAddTicket::load()
 
 void frmAddTicket::showNextTicketKey()
 {
-    lblTicketID->setText(QStringLiteral("T-") + QString::number(nextTicketNumber()));
+    const qint64 number = nextTicketNumber();
+    // Without a number the label stays empty: Save never stores a made-up key.
+    lblTicketID->setText(number > 0 ? QStringLiteral("T-") + QString::number(number) : QString());
+}
+
+bool frmAddTicket::haveTicketKey()
+{
+    if (lblTicketID->text().isEmpty())
+        showNextTicketKey(); // the look-up may work again by now
+    if (!lblTicketID->text().isEmpty())
+        return true;
+    Cursor::normal();
+    Msg(QStringLiteral("The next Ticket number could not be read, so this ticket was NOT saved. "
+                       "Everything typed is kept; please try Save again. "),
+        MsgIcon::Critical);
+    return false;
 }
 
 TicketFields frmAddTicket::fields() const
@@ -229,6 +244,8 @@ void frmAddTicket::save()
 
         if (!ticketIsComplete(fields(),
                               QStringLiteral("Call Date can't be later then the current date. ")))
+            return;
+        if (!haveTicketKey())
             return;
 
         const QTime typed = datTime->time();
@@ -270,13 +287,12 @@ void frmAddTicket::clear()
 {
     showNextTicketKey();
     clearTicketFields(fields());
-    rtBox[1]->clear();
-    for (QLabel* label : lblData)
-        label->clear();
+    clearResultPane();
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());
     datTime->setTime(now.time());
-    txtSearch->clear();
+    // setText, unlike clear(), also marks the box as holding nothing typed.
+    txtSearch->setText(QString());
     txtBox[0]->setFocus();
 }
 
@@ -308,19 +324,32 @@ void frmAddTicket::search()
         return;
     }
     Cursor::busy();
-    fillResultList(keyWord);
+    const bool found = fillResultList(keyWord);
     Cursor::normal();
-    lvTickets->setFocus();
+    if (found)
+        lvTickets->setFocus();
+    else
+        txtSearch->setFocus();
 }
 
-void frmAddTicket::fillResultList(const QString& keyWord)
+bool frmAddTicket::fillResultList(const QString& keyWord)
 {
-    if (!fillListView(
+    if (fillListView(
             m_results, [&keyWord] { return jobs().SearchProblem(keyWord); },
             QStringLiteral("LoadProblem Load Error "),
             QStringLiteral("No Problem descriptions containing that key word or phrase "
                            "were found! ")))
-        clear();
+        return true;
+    // Only the knowledge-base side is emptied: the ticket being typed stays.
+    clearResultPane();
+    return false;
+}
+
+void frmAddTicket::clearResultPane()
+{
+    rtBox[1]->clear();
+    for (QLabel* label : lblData)
+        label->clear();
 }
 
 void frmAddTicket::resultClick()

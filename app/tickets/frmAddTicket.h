@@ -16,14 +16,18 @@ public:
     explicit frmAddTicket(QWidget* parent = nullptr);
 
     // The knowledge-base list, filled with the closed tickets whose problem
-    // holds keyWord.
-    void fillResultList(const QString& keyWord);
+    // holds keyWord. False when none does: the list, the solution and the
+    // labels beneath it are then empty, the ticket being typed untouched.
+    bool fillResultList(const QString& keyWord);
     const RecordListModel& resultModel() const { return *m_results; }
 
 private:
     void buildControls();
     bool load();
     void showNextTicketKey();
+    // True when the label holds a key to save under, read again if it holds
+    // none; otherwise tells the operator and stores nothing.
+    bool haveTicketKey();
 
     Tickets::TicketFields fields() const;
     void save();
@@ -31,6 +35,7 @@ private:
     void exitWindow();
     void search();
     void resultClick();
+    void clearResultPane();
 
     QLabel* lblHeader = nullptr;
     QLabel* lblTicketID = nullptr;

@@ -220,11 +220,18 @@ void frmUpdateTicket::rowClick()
         if (row < 0)
             return;
         const auto cell = [this, row](int column) { return m_tickets->text(row, column); };
+        // A name no longer listed shows no entry, never the previous ticket's;
+        // Save then keeps the stored name unless the operator picks another.
+        const auto showChoice = [this](int list, const QString& name) {
+            m_stored[list] = name;
+            if (!SelectComboText(cboBox[list], name))
+                cboBox[list]->setCurrentIndex(-1);
+        };
+        m_stored = {};
         lblTicketID->setText(m_tickets->key(row));
         showStoredText(txtBox[0], cell(ColCaller), CallerLimits[0]);
-        // A name no longer listed leaves the list showing what it showed before.
-        SelectComboText(cboBox[2], cell(ColLocation));
-        SelectComboText(cboBox[0], cell(ColDept));
+        showChoice(2, cell(ColLocation));
+        showChoice(0, cell(ColDept));
         showStoredText(txtBox[1], cell(ColPhone), CallerLimits[1]);
         showStoredText(txtBox[2], cell(ColExt), CallerLimits[2]);
         showStoredText(txtBox[3], cell(ColEmail), CallerLimits[3]);
@@ -233,8 +240,10 @@ void frmUpdateTicket::rowClick()
         if (callDate.isValid())
             datDate->setDate(callDate);
         lblCallTime->setText(cell(ColTime));
-        SelectComboText(cboBox[1], cell(ColTech));
+        showChoice(1, cell(ColTech));
         rtBox->setPlainText(cell(ColProblem));
+        // Likewise a priority other than the three shows none selected.
+        clearPriority(optBox);
         selectPriority(optBox, cell(ColPriority));
         Cursor::normal();
     });
@@ -242,7 +251,7 @@ void frmUpdateTicket::rowClick()
 
 TicketFields frmUpdateTicket::fields() const
 {
-    return {lblTicketID, txtBox, cboBox, rtBox, datDate, optBox};
+    return {lblTicketID, txtBox, cboBox, rtBox, datDate, optBox, m_stored};
 }
 
 void frmUpdateTicket::save()
@@ -291,6 +300,11 @@ void frmUpdateTicket::save()
 
 void frmUpdateTicket::deleteTicket()
 {
+    // Without a selected ticket there is nothing to ask about or delete.
+    if (lblTicketID->text().isEmpty()) {
+        Msg(QStringLiteral("No record selected! "), MsgIcon::Exclamation);
+        return;
+    }
     try {
         Cursor::busy();
         const bool deleted = jobs().DeleteTicket(lblTicketID->text());
@@ -318,6 +332,7 @@ void frmUpdateTicket::deleteTicket()
 
 void frmUpdateTicket::clear()
 {
+    m_stored = {};
     clearTicketFields(fields());
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());

@@ -40,6 +40,8 @@ private:
     QLabel* lblTicketID = nullptr;
     std::array<QLineEdit*, 4> txtBox{};
     std::array<QComboBox*, 3> cboBox{};
+    // Department, technician and location stored with the selected ticket.
+    std::array<QString, 3> m_stored;
     QTextEdit* rtBox = nullptr;
     QDateEdit* datDate = nullptr;
     QTimeEdit* datTime = nullptr;

@@ -92,6 +92,9 @@ void click(QWidget* widget);
 void typeInto(QWidget* widget, const QString& text);
 void choose(QComboBox* box, const QString& entry);
 void clickRow(QTreeView* view, int row);
+// A double click as the window system delivers it: press, release, double
+// click, release.
+void doubleClickRow(QTreeView* view, int row);
 void clickEmptyPart(QTreeView* view);
 QColor textColour(QWidget* widget);
 QStringList entries(QComboBox* box);

@@ -69,6 +69,23 @@ TEST_F(AddTicketTest, OpensWithCaptionFirstKeyTodayAndTheThreeLists)
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
+TEST_F(AddTicketTest, SortedListsIgnoreLetterCaseAndAccents)
+{
+    inst.addDepartment(QStringLiteral("billing"));
+    inst.addDepartment(QStringLiteral("\u00C9mergence"));
+    inst.addDepartment(QStringLiteral("accounting"));
+    inst.addTechnician(QStringLiteral("\u00E9mile"), QStringLiteral("durand"));
+    auto* w = open<frmAddTicket>();
+    EXPECT_EQ(
+        entries(find<QComboBox>(w, "cboBox(0)")),
+        QStringList({"accounting", "Accounts", "billing", "\u00C9mergence", "Sales", "Warehouse"}));
+    EXPECT_EQ(entries(find<QComboBox>(w, "cboBox(1)")),
+              QStringList({"Adam Brook", "\u00E9mile durand", "Maria Lopez", "Zoe Quinn"}));
+    // Locations keep the order received.
+    EXPECT_EQ(entries(find<QComboBox>(w, "cboBox(2)")),
+              QStringList({"North Campus", "Head Office"}));
+}
+
 TEST_F(AddTicketTest, TabRunsThroughTheFieldsInScreenOrder)
 {
     auto* w = open<frmAddTicket>();

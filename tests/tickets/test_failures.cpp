@@ -24,6 +24,29 @@ protected:
                         QStringLiteral("New cable"));
     }
     void removeDatabase() { ASSERT_TRUE(QFile::remove(inst.databasePath())); }
+    // The database out of reach for a while, then back as it was.
+    void takeDatabaseAway() { ASSERT_TRUE(QFile::rename(inst.databasePath(), awayPath())); }
+    void bringDatabaseBack() { ASSERT_TRUE(QFile::rename(awayPath(), inst.databasePath())); }
+    QString awayPath() const { return inst.databasePath() + QStringLiteral(".away"); }
+
+    // Every field of a new ticket filled so that its checks pass.
+    void fillTicket(frmAddTicket* w)
+    {
+        typeInto(find<QLineEdit>(w, "txtBox(0)"), QStringLiteral("Pat"));
+        choose(find<QComboBox>(w, "cboBox(0)"), QStringLiteral("Sales"));
+        choose(find<QComboBox>(w, "cboBox(1)"), QStringLiteral("Adam Brook"));
+        choose(find<QComboBox>(w, "cboBox(2)"), QStringLiteral("Head Office"));
+        typeInto(find<QTextEdit>(w, "rtBox(0)"), QStringLiteral("No network"));
+        click(find<QRadioButton>(w, "optBox(0)"));
+    }
+    QStringList ticketKeys()
+    {
+        QStringList keys;
+        for (const QVariantList& row :
+             inst.query(QStringLiteral("SELECT TicketID FROM tblTickets ORDER BY ID")))
+            keys.append(row.value(0).toString());
+        return keys;
+    }
 
     QString key;
 };
@@ -43,11 +66,71 @@ TEST_F(TicketFailureTest, ListsThatCannotBeReadSayWhichFillFailed)
     EXPECT_EQ(msgs.texts(), QStringList({"LoadSolutions Error " + NotSet}));
     EXPECT_EQ(find<QComboBox>(close, "cboBox")->count(), 0);
 
-    // The new-ticket window passes over what it cannot read.
+    // The new-ticket window passes over what it cannot read, and offers no
+    // made-up key such as "T-0".
     msgs.clear();
     auto* add = open<frmAddTicket>();
     EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
-    EXPECT_EQ(find<QLabel>(add, "lblTicketID")->text(), QStringLiteral("T-0"));
+    EXPECT_EQ(find<QLabel>(add, "lblTicketID")->text(), QString());
+}
+
+const QString NoKey = QStringLiteral(
+    "The next Ticket number could not be read, so this ticket was NOT saved. Everything typed "
+    "is kept; please try Save again. ");
+
+TEST_F(TicketFailureTest, WithoutATicketNumberSaveStoresNothingAndKeepsEverything)
+{
+    const QStringList keysBefore = ticketKeys();
+    auto* w = open<frmAddTicket>();
+    ASSERT_EQ(find<QLabel>(w, "lblTicketID")->text(), QStringLiteral("T-3"));
+    takeDatabaseAway();
+    click(find<QPushButton>(w, "cmdClear")); // the key look-up fails
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), QString());
+    fillTicket(w);
+    msgs.clear();
+    click(find<QPushButton>(w, "cmdSave"));
+    ASSERT_EQ(msgs.boxes().size(), 1) << msgs.texts().join('|').toStdString();
+    EXPECT_EQ(msgs.last().text, NoKey);
+    EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Pat"));
+    EXPECT_EQ(find<QTextEdit>(w, "rtBox(0)")->toPlainText(), QStringLiteral("No network"));
+    EXPECT_EQ(find<QComboBox>(w, "cboBox(0)")->currentText(), QStringLiteral("Sales"));
+    bringDatabaseBack();
+    EXPECT_EQ(ticketKeys(), keysBefore);
+}
+
+TEST_F(TicketFailureTest, ANumberThatCouldNotBeReadIsReadAgainAtSave)
+{
+    auto* w = open<frmAddTicket>();
+    takeDatabaseAway();
+    click(find<QPushButton>(w, "cmdClear"));
+    ASSERT_EQ(find<QLabel>(w, "lblTicketID")->text(), QString());
+    bringDatabaseBack();
+    fillTicket(w);
+    msgs.answer(MsgAnswer::No); // open another
+    msgs.answer(MsgAnswer::No); // the sheet
+    click(find<QPushButton>(w, "cmdSave"));
+    EXPECT_EQ(msgs.texts().value(0),
+              QStringLiteral("New Ticket record opened. Do you want to open another Ticket?"));
+    EXPECT_EQ(ticketKeys().last(), QStringLiteral("T-3"));
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT Caller FROM tblTickets WHERE TicketID = 'T-3'"))
+                  .toString(),
+              QStringLiteral("Pat"));
+}
+
+TEST_F(TicketFailureTest, NoNumberFollowsTheHighestPossibleOne)
+{
+    inst.exec(QStringLiteral("INSERT INTO tblTickets (ID, TicketID, Caller, Status) "
+                             "VALUES (9223372036854775807, 'T-9223372036854775807', 'Last', "
+                             "'CLOSED')"));
+    const QStringList keysBefore = ticketKeys();
+    auto* w = open<frmAddTicket>();
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), QString());
+    fillTicket(w);
+    msgs.clear();
+    click(find<QPushButton>(w, "cmdSave"));
+    EXPECT_EQ(msgs.texts(), QStringList({NoKey}));
+    EXPECT_EQ(ticketKeys(), keysBefore);
 }
 
 TEST_F(TicketFailureTest, ASearchThatCannotReadTheDatabaseSaysSo)

@@ -2,9 +2,11 @@
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
@@ -130,15 +132,18 @@ TEST_F(KnowledgeBaseTest, FindsClosedTicketsRegardlessOfCaseAndApostrophes)
     EXPECT_EQ(msgs.texts().last(), NothingFound);
 }
 
-TEST_F(KnowledgeBaseTest, NothingFoundClearsTheWholeWindowAndFetchesTheKeyAnew)
+TEST_F(KnowledgeBaseTest, NothingFoundEmptiesTheKnowledgeBaseSideAndKeepsTheTicketBeingTyped)
 {
     addKnowledge();
     auto* w = open<frmAddTicket>();
     search(w, QStringLiteral("monitor"));
     clickRow(find<QTreeView>(w, "lvTickets"), 0);
+    ASSERT_FALSE(find<QTextEdit>(w, "rtBox(1)")->toPlainText().isEmpty());
     typeInto(find<QLineEdit>(w, "txtBox(0)"), QStringLiteral("Someone"));
+    choose(find<QComboBox>(w, "cboBox(0)"), QStringLiteral("Sales"));
     typeInto(find<QTextEdit>(w, "rtBox(0)"), QStringLiteral("Keyboard sticky"));
-    // Another desk took a ticket meanwhile.
+    click(find<QRadioButton>(w, "optBox(2)"));
+    // Another desk took a ticket meanwhile; the key shown stays as it is.
     inst.addTicket(QStringLiteral("Eve"));
     const QString keyBefore = find<QLabel>(w, "lblTicketID")->text();
     msgs.clear();
@@ -147,14 +152,21 @@ TEST_F(KnowledgeBaseTest, NothingFoundClearsTheWholeWindowAndFetchesTheKeyAnew)
     ASSERT_EQ(msgs.boxes().size(), 1);
     EXPECT_EQ(msgs.last().text, NothingFound);
     EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+    // The knowledge-base side is empty.
     EXPECT_EQ(w->resultModel().rowCount(), 0);
-    EXPECT_TRUE(find<QLineEdit>(w, "txtBox(0)")->text().isEmpty());
-    EXPECT_TRUE(find<QTextEdit>(w, "rtBox(0)")->toPlainText().isEmpty());
     EXPECT_TRUE(find<QTextEdit>(w, "rtBox(1)")->toPlainText().isEmpty());
-    EXPECT_TRUE(find<QLabel>(w, "lblData(0)")->text().isEmpty());
-    EXPECT_TRUE(find<QLineEdit>(w, "txtSearch")->text().isEmpty());
-    EXPECT_NE(find<QLabel>(w, "lblTicketID")->text(), keyBefore);
-    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), QStringLiteral("T-6"));
+    for (const char* name : {"lblData(0)", "lblData(1)", "lblData(2)"})
+        EXPECT_TRUE(find<QLabel>(w, name)->text().isEmpty()) << name;
+    // The key word stays to be corrected.
+    EXPECT_EQ(find<QLineEdit>(w, "txtSearch")->text(), QStringLiteral("keyboard"));
+    EXPECT_EQ(w->focusWidget()->objectName(), QStringLiteral("txtSearch"));
+    // The ticket being typed is untouched.
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), keyBefore);
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Someone"));
+    EXPECT_TRUE(find<QLineEdit>(w, "txtBox(0)")->isModified());
+    EXPECT_EQ(find<QComboBox>(w, "cboBox(0)")->currentText(), QStringLiteral("Sales"));
+    EXPECT_EQ(find<QTextEdit>(w, "rtBox(0)")->toPlainText(), QStringLiteral("Keyboard sticky"));
+    EXPECT_TRUE(find<QRadioButton>(w, "optBox(2)")->isChecked());
 }
 
 TEST_F(KnowledgeBaseTest, ClickingARowShowsItsSolutionAndClearKeepsTheRows)

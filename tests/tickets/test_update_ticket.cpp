@@ -93,17 +93,59 @@ TEST_F(UpdateTicketTest, ClickingARowFillsTheFields)
     EXPECT_EQ(textColour(find<QRadioButton>(w, "optBox(1)")), QColor(255, 0, 0));
 }
 
-TEST_F(UpdateTicketTest, UnknownDepartmentAndPriorityKeepThePreviousChoice)
+TEST_F(UpdateTicketTest, NamesAndPriorityNoLongerListedShowNoChoiceNotThePreviousTicket)
 {
-    inst.exec(QStringLiteral("UPDATE tblTickets SET Dept = 'Closed Down' WHERE TicketID = ?"),
+    // The middle ticket has no priority; its names are no longer listed.
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Dept = 'Closed Down', Tech = 'Ex Staff', "
+                             "Location = 'Old Annex' WHERE TicketID = ?"),
               {middle});
     auto* w = open<frmUpdateTicket>();
-    select(w, newest); // HIGH, Sales
-    select(w, middle); // no priority, a department no longer listed
+    select(w, newest); // HIGH, Sales, Maria Lopez, North Campus
+    select(w, middle);
     EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), middle);
+    for (const char* name : {"cboBox(0)", "cboBox(1)", "cboBox(2)"})
+        EXPECT_EQ(find<QComboBox>(w, name)->currentIndex(), -1) << name;
+    for (const char* name : {"optBox(0)", "optBox(1)", "optBox(2)"}) {
+        EXPECT_FALSE(find<QRadioButton>(w, name)->isChecked()) << name;
+        EXPECT_EQ(textColour(find<QRadioButton>(w, name)), QColor(0, 0, 192)) << name;
+    }
+    // A listed name is shown again when the next ticket has one.
+    select(w, newest);
     EXPECT_EQ(find<QComboBox>(w, "cboBox(0)")->currentText(), QStringLiteral("Sales"));
     EXPECT_TRUE(find<QRadioButton>(w, "optBox(2)")->isChecked());
-    EXPECT_EQ(textColour(find<QRadioButton>(w, "optBox(2)")), QColor(255, 0, 0));
+}
+
+TEST_F(UpdateTicketTest, SaveKeepsAStoredNameThatIsNoLongerListed)
+{
+    // Two tickets; the second's department is gone from the department list.
+    inst.exec(QStringLiteral("DELETE FROM tblDepts WHERE Dept = 'Accounts'"));
+    auto* w = open<frmUpdateTicket>();
+    select(w, newest);                         // Sales
+    select(w, middle);                         // Accounts, no longer listed
+    click(find<QRadioButton>(w, "optBox(0)")); // it has no priority yet
+    msgs.answer(MsgAnswer::No);
+    msgs.answer(MsgAnswer::No);
+    click(find<QPushButton>(w, "cmdSave"));
+    EXPECT_EQ(msgs.texts().value(0),
+              QStringLiteral("Ticket record updated. Do you want to update another Ticket?"));
+    EXPECT_EQ(column(middle, "Dept").toString(), QStringLiteral("Accounts"));
+    EXPECT_EQ(column(middle, "Tech").toString(), QStringLiteral("Maria Lopez"));
+    EXPECT_EQ(column(middle, "Location").toString(), QStringLiteral("North Campus"));
+    EXPECT_EQ(column(middle, "Priority").toString(), QStringLiteral("LOW"));
+    EXPECT_EQ(column(newest, "Dept").toString(), QStringLiteral("Sales"));
+}
+
+TEST_F(UpdateTicketTest, APickedNameReplacesTheStoredOneThatIsNoLongerListed)
+{
+    inst.exec(QStringLiteral("DELETE FROM tblDepts WHERE Dept = 'Accounts'"));
+    auto* w = open<frmUpdateTicket>();
+    select(w, middle);
+    choose(find<QComboBox>(w, "cboBox(0)"), QStringLiteral("Warehouse"));
+    click(find<QRadioButton>(w, "optBox(1)"));
+    msgs.answer(MsgAnswer::No);
+    msgs.answer(MsgAnswer::No);
+    click(find<QPushButton>(w, "cmdSave"));
+    EXPECT_EQ(column(middle, "Dept").toString(), QStringLiteral("Warehouse"));
 }
 
 TEST_F(UpdateTicketTest, SaveWithoutASelectedTicketSaysSo)
@@ -168,14 +210,16 @@ TEST_F(UpdateTicketTest, SaveChecksTheFieldsInOrder)
         std::function<void(frmUpdateTicket*)> spoil;
         QString message;
         QString focus;
+        // The ticket's stored technician; a list showing no entry passes only
+        // while the ticket has a stored name.
+        QVariant storedTech = QStringLiteral("Maria Lopez");
     };
     const QList<Case> cases = {
         {"caller of blanks only",
          [](frmUpdateTicket* w) { find<QLineEdit>(w, "txtBox(0)")->setText("   "); },
          "Please enter name of individual called in by. ", "txtBox(0)"},
-        {"no technician",
-         [](frmUpdateTicket* w) { find<QComboBox>(w, "cboBox(1)")->setCurrentIndex(-1); },
-         "Please select name of Technician assigned to this Ticket. ", "cboBox(1)"},
+        {"no technician listed or stored", [](frmUpdateTicket*) {},
+         "Please select name of Technician assigned to this Ticket. ", "cboBox(1)", QVariant()},
         {"problem emptied", [](frmUpdateTicket* w) { find<QTextEdit>(w, "rtBox")->clear(); },
          "Please enter a brief description of the problem. ", "rtBox"},
         {"call date tomorrow",
@@ -187,6 +231,8 @@ TEST_F(UpdateTicketTest, SaveChecksTheFieldsInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         msgs.clear();
+        inst.exec(QStringLiteral("UPDATE tblTickets SET Tech = ? WHERE TicketID = ?"),
+                  {c.storedTech, newest});
         auto* w = open<frmUpdateTicket>();
         select(w, newest);
         c.spoil(w);
@@ -227,18 +273,44 @@ TEST_F(UpdateTicketTest, DeleteDeclinedKeepsTheTicket)
     EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), middle);
 }
 
-TEST_F(UpdateTicketTest, DeleteWithoutASelectionStillAsksAndRemovesNothing)
+TEST_F(UpdateTicketTest, DeleteWithoutASelectionSaysSoAndAsksNothing)
 {
     auto* w = open<frmUpdateTicket>();
     QPointer<QWidget> window(w);
-    msgs.answer(MsgAnswer::Yes); // the component's confirmation
+    // Right after opening, and again after a ticket was selected and cleared.
+    for (bool selectFirst : {false, true}) {
+        SCOPED_TRACE(selectFirst ? "after Clear" : "after opening");
+        msgs.clear();
+        if (selectFirst) {
+            select(w, middle);
+            click(find<QPushButton>(w, "cmdClear"));
+        }
+        msgs.answer(MsgAnswer::Yes); // would confirm a delete if one were asked
+        click(find<QPushButton>(w, "cmdDelete"));
+        // One box: the component's confirmation was never asked.
+        ASSERT_EQ(msgs.boxes().size(), 1) << msgs.texts().join('|').toStdString();
+        EXPECT_EQ(msgs.last().text, QStringLiteral("No record selected! "));
+        EXPECT_EQ(msgs.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 4);
+        EXPECT_FALSE(gone(window));
+    }
+}
+
+TEST_F(UpdateTicketTest, ADeleteThatMatchesNoTicketIsNotReportedAsDone)
+{
+    auto* w = open<frmUpdateTicket>();
+    select(w, middle);
+    // Another desk deleted the ticket meanwhile.
+    inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID = ?"), {middle});
+    msgs.answer(MsgAnswer::Yes); // would confirm a delete if one were asked
     click(find<QPushButton>(w, "cmdDelete"));
-    ASSERT_EQ(msgs.boxes().size(), 2);
-    EXPECT_EQ(msgs.boxes()[0].title, QStringLiteral("** WARNING **"));
-    EXPECT_EQ(msgs.last().text,
-              QStringLiteral("Ticket Deleted. Do you want to delete another Ticket? "));
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 4);
-    EXPECT_TRUE(gone(window)); // No, the default, closes the window
+    EXPECT_FALSE(msgs.texts().contains(
+        QStringLiteral("Ticket Deleted. Do you want to delete another Ticket? ")))
+        << msgs.texts().join('|').toStdString();
+    ASSERT_FALSE(msgs.boxes().isEmpty());
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket was NOT deleted! "));
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), middle);
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 3);
 }
 
 TEST_F(UpdateTicketTest, DeletingTheLastOpenTicketLeavesAnEmptyClearedWindow)

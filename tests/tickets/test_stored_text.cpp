@@ -1,0 +1,107 @@
+#include "ListFill.h"
+#include "TicketFixture.h"
+#include "frmAddTicket.h"
+#include "frmClose.h"
+#include "frmUpdateTicket.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+// Stored and typed names are shown as they are, never read as markup: an image
+// tag must not load anything, a bold tag must not make bold type.
+namespace {
+const QStringList MarkupNames = {QStringLiteral("<img src=/dev/zero>"), QStringLiteral("<b>x</b>")};
+
+class StoredTextTest : public TicketFixture
+{
+protected:
+    StoredTextTest() { addReferenceData(); }
+
+    // Expects the label to show text exactly, as plain text, and the window to
+    // draw itself with it.
+    static void expectPlain(QWidget* w, const char* label, const QString& text)
+    {
+        auto* shown = find<QLabel>(w, label);
+        EXPECT_EQ(shown->text(), text) << label;
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText) << label;
+        EXPECT_FALSE(w->grab().isNull());
+    }
+    // Every label of the window, captions and headings included.
+    static void expectOnlyPlainLabels(QWidget* w)
+    {
+        for (const QLabel* label : w->findChildren<QLabel*>())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                << label->objectName().toStdString() << " " << label->text().toStdString();
+    }
+    void setMarkup(const QString& key, const QString& value)
+    {
+        inst.exec(QStringLiteral("UPDATE tblTickets SET Caller = ?1, Dept = ?1, Location = ?1, "
+                                 "Tech = ?1 WHERE TicketID = ?2"),
+                  {value, key});
+    }
+};
+
+TEST_F(StoredTextTest, TheCloseWindowShowsMarkupInStoredNamesAsTyped)
+{
+    for (const QString& value : MarkupNames) {
+        SCOPED_TRACE(value.toStdString());
+        const QString key =
+            addOpenTicket(QStringLiteral("Abe"), QStringLiteral("Sales"), QDate(2026, 11, 2));
+        setMarkup(key, value);
+        auto* w = open<frmClose>();
+        expectOnlyPlainLabels(w);
+        clickRow(find<QTreeView>(w, "lvTickets"), w->ticketModel().findKey(key));
+        EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
+        expectPlain(w, "lblData(1)", QLatin1Char(' ') + value);
+        expectPlain(w, "lblData(2)", QLatin1Char(' ') + value);
+        expectPlain(w, "lblData(5)", QLatin1Char(' ') + value);
+        w->close();
+        inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID = ?"), {key});
+    }
+}
+
+TEST_F(StoredTextTest, TheUpdateWindowShowsMarkupInAStoredKeyAndCallerAsTyped)
+{
+    for (const QString& value : MarkupNames) {
+        SCOPED_TRACE(value.toStdString());
+        const QString key =
+            addOpenTicket(QStringLiteral("Abe"), QStringLiteral("Sales"), QDate(2026, 11, 2));
+        setMarkup(key, value);
+        inst.exec(QStringLiteral("UPDATE tblTickets SET TicketID = ? WHERE TicketID = ?"),
+                  {value, key});
+        auto* w = open<frmUpdateTicket>();
+        expectOnlyPlainLabels(w);
+        clickRow(find<QTreeView>(w, "lvTickets"), w->ticketModel().findKey(value));
+        EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
+        expectPlain(w, "lblTicketID", value);
+        EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), value);
+        w->close();
+        inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID = ?"), {value});
+    }
+}
+
+TEST_F(StoredTextTest, TheKnowledgeBaseShowsMarkupInAFoundTicketAsTyped)
+{
+    for (const QString& value : MarkupNames) {
+        SCOPED_TRACE(value.toStdString());
+        const QString key = addClosedTicket(QStringLiteral("Ann"), QStringLiteral("Toner leaks"),
+                                            QStringLiteral("New cartridge"));
+        setMarkup(key, value);
+        auto* w = open<frmAddTicket>();
+        expectOnlyPlainLabels(w);
+        typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("toner"));
+        click(find<QPushButton>(w, "cmdSearch"));
+        ASSERT_EQ(w->resultModel().rowCount(), 1);
+        clickRow(find<QTreeView>(w, "lvTickets"), 0);
+        EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
+        expectPlain(w, "lblData(0)", value);
+        expectPlain(w, "lblData(1)", value);
+        expectPlain(w, "lblData(2)", value);
+        w->close();
+        inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID = ?"), {key});
+    }
+}
+
+} // namespace
