@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "Hardening.h"
 #include "NameOrder.h"
 #include "Schema.h"
 #include "TextMatch.h"
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTime>
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
 #include <vector>
 
@@ -168,28 +170,40 @@ void fromStorage(DbResult& result)
 
 QByteArray readKey(const QString& settingsPath)
 {
+    // Unbuffered and read whole, so that no copy of the key stays behind in a
+    // buffer; every copy made while reading is wiped.
     QFile file(settingsPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
+    QByteArray content = file.read(64 * 1024);
+    file.close();
+    QByteArray key;
     bool inDatabase = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    qsizetype start = 0;
+    while (start < content.size() && key.isEmpty()) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        QByteArray line = content.mid(start, end - start).trimmed();
+        start = end + 1;
         if (line.startsWith('[')) {
             inDatabase = line.compare("[Database]", Qt::CaseInsensitive) == 0;
-            continue;
+        } else if (const qsizetype eq = line.indexOf('=');
+                   inDatabase && eq >= 0 && line.left(eq).trimmed().toLower() == "password") {
+            key = line.mid(eq + 1).trimmed();
+            const bool wellFormed =
+                key.size() == 64 && std::all_of(key.begin(), key.end(), [](char c) {
+                    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                });
+            if (!wellFormed) {
+                Hardening::wipe(key);
+                start = content.size(); // the first Password setting counts
+            }
         }
-        const int eq = line.indexOf('=');
-        if (!inDatabase || eq < 0 || line.left(eq).trimmed().toLower() != "password")
-            continue;
-        QByteArray key = line.mid(eq + 1).trimmed();
-        if (key.size() != 64)
-            return {};
-        for (char c : key)
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return {};
-        return key;
+        Hardening::wipe(line);
     }
-    return {};
+    Hardening::wipe(content);
+    return key;
 }
 
 } // namespace Storage
@@ -266,7 +280,7 @@ public:
                                        nullptr);
         if (rc != SQLITE_OK) {
             const AppError error = lastError(rc);
-            key.fill('0');
+            Hardening::wipe(key);
             close();
             throw error;
         }
@@ -277,9 +291,9 @@ public:
         // larger value fails its statement instead of taking the memory.
         sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, Storage::MaxValueBytes);
         QByteArray raw = "x'" + key + "'";
-        key.fill('0');
+        Hardening::wipe(key);
         const int krc = sqlite3_key(m_db, raw.constData(), static_cast<int>(raw.size()));
-        raw.fill('0');
+        Hardening::wipe(raw);
         try {
             if (krc != SQLITE_OK)
                 throw lastError(krc);

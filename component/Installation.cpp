@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "Hardening.h"
 #include "Schema.h"
 #include "SearchIndex.h"
 
@@ -10,7 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <unistd.h>
 
 namespace Installation {
 
@@ -22,23 +27,57 @@ void fail(QString* error, const QString& message)
         *error = message;
 }
 
+// Flushes a folder's entries (a new or renamed file) to the disk.
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The key is on the disk, file and folder entry, before anything depends on it:
+// written owner-only under a temporary name, synced, renamed, folder synced.
 bool writeKeyFile(const QString& path, QString* error)
 {
     QByteArray key(32, '\0');
     QRandomGenerator::system()->generate(key.begin(), key.end());
-    const QByteArray text = "[Database]\nPassword=" + key.toHex() + "\n";
-    key.fill('\0');
-    QFile file(path);
-    // Created owner-only from the start, so the key is never readable by others.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text) != text.size() || !file.flush()) {
-        fail(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-        file.close();
-        QFile::remove(path);
-        return false;
+    QByteArray hex = key.toHex();
+    Hardening::wipe(key);
+    QByteArray text = "[Database]\nPassword=" + hex + "\n";
+    Hardening::wipe(hex);
+    const QString folder = QFileInfo(path).absolutePath();
+    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.corvane.ini.XXXXXX"));
+    const int fd = ::mkstemp(temp.data()); // mode 0600
+    bool ok = fd >= 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    Hardening::wipe(text);
+    if (fd >= 0)
+        ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0 &&
+         syncFolder(folder);
+    if (!ok) {
+        if (fd >= 0)
+            ::unlink(temp.constData());
+        fail(error, QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
-    return true;
+    return ok;
 }
 
 bool hasTable(DbConnection& db, const QString& name)
@@ -61,14 +100,16 @@ bool create(const QString& programFolder, QString* error)
     const QString dbPath = folder.filePath(QStringLiteral("mdb/tessaly.db"));
     const QString iniPath = folder.filePath(QStringLiteral("corvane.ini"));
     const bool haveDb = QFileInfo::exists(dbPath);
-    if (Storage::readKey(iniPath).isEmpty()) {
+    QByteArray existingKey = Storage::readKey(iniPath);
+    const bool haveKey = !existingKey.isEmpty();
+    Hardening::wipe(existingKey);
+    if (!haveKey) {
         if (haveDb) {
             fail(error, QStringLiteral("%1 exists but its key setting %2 is missing or malformed; "
                                        "the database is left as it is.")
                             .arg(dbPath, iniPath));
             return false;
         }
-        QFile::remove(iniPath);
         if (!writeKeyFile(iniPath, error))
             return false;
     }
@@ -87,21 +128,39 @@ bool create(const QString& programFolder, QString* error)
             db->close();
             return true;
         }
-        // Built under a temporary name and moved into place only when complete.
-        const QString building = dbPath + QStringLiteral(".building");
-        QFile::remove(building);
-        {
-            auto db = makeSqlCipherConnection(building, iniPath, true);
+        // Built under a random name, owner-only from its first byte, and put in
+        // place only when complete (never over a database made meanwhile).
+        const QString mdb = folder.filePath(QStringLiteral("mdb"));
+        QByteArray building = QFile::encodeName(mdb + QStringLiteral("/.tessaly-XXXXXX.db"));
+        const int fd = ::mkstemps(building.data(), 3);
+        if (fd < 0) {
+            fail(error, QStringLiteral("Cannot create %1: %2")
+                            .arg(dbPath, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        ::close(fd);
+        const QString buildingPath = QFile::decodeName(building);
+        auto removeBuilding = [&] {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(buildingPath + QLatin1String(suffix));
+        };
+        try {
+            auto db = makeSqlCipherConnection(buildingPath, iniPath, true);
             db->open();
             db->beginWrite();
             Schema::create(*db);
             db->commit();
             db->close();
+        } catch (...) {
+            removeBuilding();
+            throw;
         }
-        QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (!QFile::rename(building, dbPath)) {
-            QFile::remove(building);
-            fail(error, QStringLiteral("Cannot create %1").arg(dbPath));
+        const bool placed =
+            ::link(building.constData(), QFile::encodeName(dbPath).constData()) == 0;
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        removeBuilding();
+        if (!placed || !syncFolder(mdb)) {
+            fail(error, QStringLiteral("Cannot create %1: %2").arg(dbPath, reason));
             return false;
         }
         return true;

@@ -1,5 +1,6 @@
 // corvane-setup: lays down an installation's database and key setting, and on
 // request fills the database with demonstration records.
+#include "Hardening.h"
 #include "Installation.h"
 
 #include <QCommandLineParser>
@@ -35,6 +36,7 @@ bool demoSize(const QString& name, Installation::DemoSize& size)
 
 int main(int argc, char* argv[])
 {
+    Hardening::disableCoreDumps(); // before the key is ever read
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-setup"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
