@@ -175,7 +175,7 @@ QByteArray readKey(const QString& settingsPath)
     QFile file(settingsPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    QByteArray content = file.read(64 * 1024);
+    QByteArray content = file.read(qint64(64) * 1024);
     file.close();
     QByteArray key;
     bool inDatabase = false;

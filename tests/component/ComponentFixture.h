@@ -54,7 +54,7 @@ protected:
                       const QString& location = QStringLiteral("Main Campus"))
     {
         auto highest = jobs.FetchTicketID();
-        const QString key = QStringLiteral("T-%1").arg(
+        QString key = QStringLiteral("T-%1").arg(
             highest ? highest->value(QStringLiteral("NewTicketID")).toLongLong() + 1 : 0);
         QStringList text = ticketText(key, caller, problem, dept, tech, location);
         QList<QDateTime> dates = callTime();

@@ -70,7 +70,7 @@ protected:
         for (const QString& sql : extra)
             db->execute(sql);
         db->commit();
-        const QString content = dump(*db);
+        QString content = dump(*db);
         db->close();
         return content;
     }
