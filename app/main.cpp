@@ -1,3 +1,4 @@
+#include "Hardening.h"
 #include "Jobs.h"
 #include "Register.h"
 #include "Services.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything can hold the key: a crash must not write it to a core file.
+    Hardening::disableCoreDumps();
     QApplication app(argc, argv);
     QtMessageService messages;
     MessageService::install(&messages);

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "Hardening.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ DbHandle openKeyed(const QString& path, const QByteArray& key, const QString& do
         throw engineError(db.get(), rc, doing);
     QByteArray literal = "x'" + key + "'";
     const int krc = sqlite3_key(db.get(), literal.constData(), static_cast<int>(literal.size()));
-    literal.fill('0');
+    Hardening::wipe(literal);
     if (krc != SQLITE_OK)
         throw engineError(db.get(), krc, doing);
     const QByteArray pageSize =
@@ -94,7 +95,7 @@ class Key
 {
 public:
     explicit Key(const QString& settingsPath) : m_bytes(Storage::readKey(settingsPath)) {}
-    ~Key() { m_bytes.fill('0'); }
+    ~Key() { Hardening::wipe(m_bytes); }
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
     const QByteArray& bytes() const { return m_bytes; }
