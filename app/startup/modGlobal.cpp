@@ -63,20 +63,30 @@ void TrimTextBoxes(QWidget* form)
         if (auto* rich = qobject_cast<QTextEdit*>(child)) {
             const QString plain = rich->toPlainText();
             const QString trimmed = trimBlanks(plain);
-            if (trimmed != plain)
+            if (trimmed != plain) {
+                // Trimming is no save: what was typed still counts as typed.
+                const bool typed = rich->document()->isModified();
                 rich->setPlainText(trimmed);
+                rich->document()->setModified(typed);
+            }
         } else if (auto* plainEdit = qobject_cast<QPlainTextEdit*>(child)) {
             const QString plain = plainEdit->toPlainText();
             const QString trimmed = trimBlanks(plain);
-            if (trimmed != plain)
+            if (trimmed != plain) {
+                const bool typed = plainEdit->document()->isModified();
                 plainEdit->setPlainText(trimmed);
+                plainEdit->document()->setModified(typed);
+            }
         } else if (auto* line = qobject_cast<QLineEdit*>(child)) {
             // A combo box's editor is not one of the form's text boxes.
             if (qobject_cast<QComboBox*>(line->parentWidget()))
                 continue;
             const QString trimmed = trimBlanks(line->text());
-            if (trimmed != line->text())
+            if (trimmed != line->text()) {
+                const bool typed = line->isModified();
                 line->setText(trimmed);
+                line->setModified(typed);
+            }
         }
     }
 }

@@ -81,6 +81,22 @@ TEST_F(UnsavedInputTest, NewTicketWindow)
     EXPECT_EQ(unsaved(w), QStringList());
 }
 
+TEST_F(UnsavedInputTest, TrimmingBeforeACheckOrASearchIsNoSave)
+{
+    auto* w = open<frmAddTicket>();
+    typeInto(find<QLineEdit>(w, "txtBox(0)"), QStringLiteral("Pat "));
+    typeInto(find<QTextEdit>(w, "rtBox(0)"), QStringLiteral("Printer jams "));
+    click(find<QPushButton>(w, "cmdSave")); // refused: no department yet
+    ASSERT_EQ(msgs.texts(), QStringList({"Please select Department for this Ticket. "}));
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Pat"));
+    EXPECT_EQ(unsaved(w), QStringList({"rtBox(0)", "txtBox(0)"}));
+
+    typeInto(find<QLineEdit>(w, "txtBox(3)"), QStringLiteral(" pat@example.com "));
+    typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral(" monitor "));
+    click(find<QPushButton>(w, "cmdSearch"));
+    EXPECT_EQ(unsaved(w), QStringList({"rtBox(0)", "txtBox(0)", "txtBox(3)", "txtSearch"}));
+}
+
 TEST_F(UnsavedInputTest, UpdateWindow)
 {
     auto* w = open<frmUpdateTicket>();
