@@ -159,7 +159,11 @@ public:
     using Picker::Picker;
 
 protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    // Past the picker's own section stepping on purpose, to the plain focus chain.
+    bool focusNextPrevChild(bool next) override
+    {
+        return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
+    }
 };
 } // namespace
 

@@ -57,8 +57,8 @@ void TicketFixture::addReferenceData()
 QString TicketFixture::addOpenTicket(const QString& caller, const QString& dept,
                                      const QDate& dateIn, const QString& priority)
 {
-    const QString key = inst.addTicket(caller, QStringLiteral("OPEN"),
-                                       QStringLiteral("Printer jams for ") + caller);
+    QString key = inst.addTicket(caller, QStringLiteral("OPEN"),
+                                 QStringLiteral("Printer jams for ") + caller);
     inst.exec(QStringLiteral("UPDATE tblTickets SET Dept = ?, Location = ?, Tech = ?, "
                              "Phone1 = ?, Ext1 = ?, Email = ?, DateIn = ?, TimeIn = ?, "
                              "Priority = ? WHERE TicketID = ?"),
@@ -72,7 +72,7 @@ QString TicketFixture::addOpenTicket(const QString& caller, const QString& dept,
 QString TicketFixture::addClosedTicket(const QString& caller, const QString& problem,
                                        const QString& solution)
 {
-    const QString key = inst.addTicket(caller, QStringLiteral("CLOSED"), problem);
+    QString key = inst.addTicket(caller, QStringLiteral("CLOSED"), problem);
     inst.exec(QStringLiteral("UPDATE tblTickets SET Solution = ?, Dept = ?, Location = ? "
                              "WHERE TicketID = ?"),
               {solution, QStringLiteral("Accounts"), QStringLiteral("Head Office"), key});
