@@ -151,10 +151,10 @@ class RowWatcher : public QObject
 {
 public:
     RowWatcher(QTreeView* view, std::function<void()> handler)
-        : QObject(view), m_view(view), m_handler(std::move(handler))
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_handler(std::move(handler))
     {
         view->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         // Rows reached with the keys; a press of the mouse selects too, but the
         // row is only settled when the button comes up.
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -167,16 +167,24 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_view->viewport()) {
+        // Pointers are only compared here: the view may be half destroyed.
+        if (watched == m_viewport) {
             if (event->type() == QEvent::MouseButtonDblClick) {
                 // The first click of the pair already chose the row.
                 m_skipRelease = true;
-            } else if (event->type() == QEvent::MouseButtonRelease &&
+            } else if (event->type() == QEvent::MouseButtonRelease && !m_passing &&
                        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                if (m_skipRelease)
+                if (m_skipRelease) {
                     m_skipRelease = false;
-                else
+                } else {
+                    // The view settles its selection on release (a click beside
+                    // the rows or with Ctrl clears it): let it, then choose.
+                    m_passing = true;
+                    QCoreApplication::sendEvent(m_viewport, event);
+                    m_passing = false;
                     fire();
+                    return true;
+                }
             }
         } else if (watched == m_view && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -197,8 +205,10 @@ private:
     }
 
     QTreeView* m_view;
+    QWidget* m_viewport;
     std::function<void()> m_handler;
     bool m_skipRelease = false;
+    bool m_passing = false;
 };
 
 } // namespace

@@ -75,6 +75,28 @@ TEST_F(ListViewTest, AClickBesideTheRowsSaysThereIsNoRecord)
     EXPECT_EQ(messages.texts(), QStringList({QStringLiteral("No records found! ")}));
 }
 
+TEST_F(ListViewTest, TheHandlerSeesTheSelectionThatTheClickLeaves)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(100, 250));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));
+    EXPECT_EQ(chosen, QList<int>({1, -1, 2, -1}));
+    EXPECT_EQ(messages.texts().size(), 2);
+}
+
+TEST_F(ListViewTest, AWindowClosingWithItsListIsQuiet)
+{
+    QTest::keyClick(view, Qt::Key_Down);
+    auto* other = new QWidget;
+    auto* otherModel = new RecordListModel({{QStringLiteral("Key"), QStringLiteral("Key")}}, other);
+    makeListView(
+        otherModel, QStringLiteral("lvOther"), {}, [] {}, other);
+    other->show();
+    delete other; // the sanitizer build catches a list touched while it goes
+    SUCCEED();
+}
+
 TEST_F(ListViewTest, RefillingTheListChoosesNothing)
 {
     QTest::keyClick(view, Qt::Key_Down);
