@@ -48,6 +48,7 @@ QLabel* keyLabel(QWidget* parent);
 QLabel* headerLabel(QWidget* parent);
 // Every label above shows its text as plain text: a stored name such as
 // "<img src=/dev/zero>" or "<b>x</b>" is shown as typed, never as markup.
+
 // A text box that takes at most maxLength characters.
 QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent);
 // Shows a stored value in a text box; the box's typing limit is lifted for a
