@@ -188,8 +188,18 @@ protected:
             }
         } else if (watched == m_view && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-                m_view->currentIndex().isValid()) {
+            const QModelIndex current = m_view->currentIndex();
+            const bool choosing = key == Qt::Key_Return || key == Qt::Key_Enter;
+            if (!current.isValid() || !(choosing || key == Qt::Key_Down || key == Qt::Key_Up))
+                return QObject::eventFilter(watched, event);
+            // A list that takes the focus marks its first row without selecting
+            // it: the first key chooses that row rather than passing it by.
+            if (!m_view->selectionModel()->isRowSelected(current.row(), current.parent())) {
+                m_view->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+                return true;
+            }
+            if (choosing) {
                 fire();
                 return true;
             }

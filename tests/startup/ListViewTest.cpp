@@ -97,6 +97,19 @@ TEST_F(ListViewTest, AWindowClosingWithItsListIsQuiet)
     SUCCEED();
 }
 
+TEST_F(ListViewTest, TheFirstKeyInAListThatTookTheFocusChoosesTheMarkedRow)
+{
+    for (int key : {int(Qt::Key_Down), int(Qt::Key_Return)}) {
+        // What the view does when it takes the focus with nothing current.
+        view->selectionModel()->clear();
+        view->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+        chosen.clear();
+        QTest::keyClick(view, Qt::Key(key));
+        EXPECT_EQ(chosen, QList<int>({0})) << key;
+    }
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
 TEST_F(ListViewTest, RefillingTheListChoosesNothing)
 {
     QTest::keyClick(view, Qt::Key_Down);
