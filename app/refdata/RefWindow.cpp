@@ -1,5 +1,6 @@
 #include "RefWindow.h"
 
+#include "FormHelpers.h"
 #include "Registry.h"
 #include "Services.h"
 #include "modGlobal.h"
@@ -72,24 +73,6 @@ constexpr int NoTypingLimit = 32767;
 int typingLimit(const RefField& field)
 {
     return field.maxLength > 0 ? field.maxLength : NoTypingLimit;
-}
-
-// Shows a stored value in a text box; the typing limit is lifted for a longer
-// value so that nothing of it is lost, until the next showStoredText. The same
-// as Tickets::showStoredText. setText also marks the box as not edited.
-void showStoredText(QLineEdit* box, const QString& text, int limit)
-{
-    box->setMaxLength(std::max(limit, static_cast<int>(text.size())));
-    box->setText(text);
-}
-
-// Stored and typed texts are never markup, whatever they look like.
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    return label;
 }
 
 // Box widths follow the longest input, so short fields look short.

@@ -1,5 +1,6 @@
 #include "TicketCommon.h"
 
+#include "FormHelpers.h"
 #include "ListFill.h"
 #include "NameOrder.h"
 #include "Registry.h"
@@ -64,8 +65,7 @@ void prepareWindow(QWidget* window, const QString& objectName)
 
 QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = plainLabel(text, parent);
     if (!toolTip.isEmpty())
         label->setToolTip(toolTip);
     // Captions keep their height; spare room goes to the lists and text boxes.
@@ -75,8 +75,7 @@ QLabel* caption(const QString& text, QWidget* parent, const QString& toolTip)
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = plainLabel(text, parent);
     label->setFrameShape(QFrame::Box);
     label->setAlignment(Qt::AlignCenter);
     label->setMargin(2);
@@ -86,10 +85,8 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 QLabel* valueLabel(const QString& objectName, QWidget* parent, bool centred)
 {
-    auto* label = new QLabel(parent);
+    QLabel* label = plainLabel(QString(), parent);
     label->setObjectName(objectName);
-    // Stored names are shown as typed; markup in them would be run otherwise.
-    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Box);
     label->setMargin(2);
     label->setMinimumHeight(label->fontMetrics().height() + 10);
@@ -114,9 +111,8 @@ QLabel* keyLabel(QWidget* parent)
 
 QLabel* headerLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    QLabel* label = plainLabel(QString(), parent);
     label->setObjectName(QStringLiteral("lblHeader"));
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     QFont font(QStringLiteral("Arial"));
     font.setWeight(QFont::Black);
@@ -131,13 +127,6 @@ QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent)
     box->setObjectName(objectName);
     box->setMaxLength(maxLength);
     return box;
-}
-
-void showStoredText(QLineEdit* box, const QString& text, int limit)
-{
-    // A longer stored value is shown whole, not cut to the typing limit.
-    box->setMaxLength(std::max(limit, static_cast<int>(text.size())));
-    box->setText(text);
 }
 
 QComboBox* choiceList(const QString& objectName, QWidget* parent)

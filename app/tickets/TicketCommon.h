@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormHelpers.h"
 #include "Recordset.h"
 
 #include <QColor>
@@ -51,9 +52,6 @@ QLabel* headerLabel(QWidget* parent);
 
 // A text box that takes at most maxLength characters.
 QLineEdit* textBox(const QString& objectName, int maxLength, QWidget* parent);
-// Shows a stored value in a text box; the box's typing limit is lifted for a
-// longer value so that nothing of it is lost, until the next showStoredText.
-void showStoredText(QLineEdit* box, const QString& text, int limit);
 // A drop-down list that offers only its own entries.
 QComboBox* choiceList(const QString& objectName, QWidget* parent);
 // Date and time pickers (the time in "HH:mm"). Tab leaves the picker, as in
