@@ -145,12 +145,7 @@ TEST_F(TicketFailureTest, ASearchThatCannotReadTheDatabaseSaysSo)
 TEST_F(TicketFailureTest, ASaveThatCannotReachTheDatabaseKeepsEverything)
 {
     auto* w = open<frmAddTicket>();
-    typeInto(find<QLineEdit>(w, "txtBox(0)"), QStringLiteral("Pat"));
-    choose(find<QComboBox>(w, "cboBox(0)"), QStringLiteral("Sales"));
-    choose(find<QComboBox>(w, "cboBox(1)"), QStringLiteral("Adam Brook"));
-    choose(find<QComboBox>(w, "cboBox(2)"), QStringLiteral("Head Office"));
-    typeInto(find<QTextEdit>(w, "rtBox(0)"), QStringLiteral("No network"));
-    click(find<QRadioButton>(w, "optBox(0)"));
+    fillTicket(w);
     removeDatabase();
     click(find<QPushButton>(w, "cmdSave"));
     // The component cannot even begin: the window's plain error form, no icon.
