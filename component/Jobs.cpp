@@ -153,6 +153,15 @@ public:
         }
     }
 
+    // An update of a ticket that another desk deleted meanwhile is not done.
+    static void requireChanged(DbConnection& db)
+    {
+        if (db.execute(QStringLiteral("SELECT changes()")).rows.value(0).value(0).toLongLong() == 0)
+            throw AppError(AppError::NoCurrentRecord,
+                           QStringLiteral("The record was not found. It may have been deleted "
+                                          "already."));
+    }
+
     // A delete that matched no row asks nothing and is not reported as done.
     static bool remove(Jobs& jobs, const QString& name, const QString& sql, const QString& key,
                        const QString& question, bool ticket)
@@ -409,6 +418,7 @@ bool Jobs::UpDateTicket(QStringList& strText)
                                       "Email=?,Tech=?,Problem=?,Location=?,Status=?,Priority=?,"
                                       "ModDate=? WHERE TicketID=?;"),
                        values);
+            Impl::requireChanged(db);
             SearchIndex::flush(db);
             return true;
         });
@@ -428,6 +438,7 @@ bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
                        {Impl::stored(strText[1]), QVariant(datDate.value(0).date()),
                         QVariant(minutesOnly(datDate.value(1).time())), Impl::stored(strText[2]),
                         CLOSED, Impl::stored(strText[0])});
+            Impl::requireChanged(db);
             SearchIndex::flush(db);
             return true;
         });

@@ -69,15 +69,20 @@ TEST_F(ComponentTest, UpDateTicketReopensAClosedTicketHandedToIt)
     EXPECT_EQ(ticketValue(key, QStringLiteral("Status")).toString(), QStringLiteral("OPEN"));
 }
 
-TEST_F(ComponentTest, WritesOfAnUnknownKeyChangeNothingAndSucceed)
+// Another desk may have deleted the ticket meanwhile: not a success.
+TEST_F(ComponentTest, WritesOfAnUnknownKeyChangeNothingAndFail)
 {
     addTicket(QStringLiteral("Ada"));
     const auto before = inst.query(QStringLiteral("SELECT * FROM tblTickets"));
     QStringList text = ticketText(QStringLiteral("T-99"), QStringLiteral("Nobody"));
-    EXPECT_TRUE(jobs.UpDateTicket(text));
-    EXPECT_TRUE(close(QStringLiteral("T-99")));
+    EXPECT_FALSE(jobs.UpDateTicket(text));
+    EXPECT_FALSE(close(QStringLiteral("T-99")));
     EXPECT_EQ(inst.query(QStringLiteral("SELECT * FROM tblTickets")), before);
-    EXPECT_TRUE(msgs.boxes().isEmpty());
+    ASSERT_EQ(msgs.boxes().size(), 2);
+    for (const MsgBox& box : msgs.boxes()) {
+        EXPECT_TRUE(box.text.contains(QStringLiteral("The record was not found."))) << box.text;
+        EXPECT_EQ(box.title, QStringLiteral("CV2"));
+    }
 }
 
 TEST_F(ComponentTest, CloseTicketWritesTheSolutionAndKeepsModDate)
