@@ -1,16 +1,23 @@
 #include "ListFill.h"
 
+#include "FormHelpers.h"
+#include "NameOrder.h"
 #include "Services.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QTreeView>
+#include <algorithm>
+#include <limits>
+#include <numeric>
 
 QString formatValue(const QVariant& value, ColumnFormat format)
 {
@@ -38,6 +45,45 @@ QString formatValue(const QVariant& value, ColumnFormat format)
     }
     return value.toString();
 }
+
+namespace {
+
+constexpr qint64 NoValue = std::numeric_limits<qint64>::min();
+
+// A date or time as a number in its order; a missing one sorts first.
+qint64 valueKey(const QVariant& value, ColumnFormat format)
+{
+    if (value.isNull())
+        return NoValue;
+    const bool stamp = value.typeId() == QMetaType::QDateTime;
+    if (format == ColumnFormat::ShortDate) {
+        const QDate date = stamp ? value.toDateTime().date() : value.toDate();
+        return date.isValid() ? date.toJulianDay() : NoValue;
+    }
+    const QTime time = stamp ? value.toDateTime().time() : value.toTime();
+    return time.isValid() ? time.msecsSinceStartOfDay() : NoValue;
+}
+
+// The first run of digits in text ("T-42" gives 42); text without one sorts first.
+qint64 numberIn(const QString& text)
+{
+    qint64 number = -1;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            const int digit = c.unicode() - '0';
+            if (number < 0)
+                number = 0;
+            if (number > (std::numeric_limits<qint64>::max() - digit) / 10)
+                return std::numeric_limits<qint64>::max();
+            number = number * 10 + digit;
+        } else if (number >= 0) {
+            break;
+        }
+    }
+    return number;
+}
+
+} // namespace
 
 int FillComboBox(QComboBox* box, const Recordset& list, const QString& field)
 {
@@ -79,18 +125,27 @@ int RecordListModel::fill(const Recordset& list)
 
     std::vector<QStringList> rows;
     rows.reserve(list.rowCount());
+    std::vector<std::vector<qint64>> values(m_columns.size());
+    for (qsizetype c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].format != ColumnFormat::Text)
+            values[c].reserve(list.rowCount());
     for (int row = 0; row < list.rowCount(); ++row) {
         QStringList texts;
         texts.reserve(m_columns.size());
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             const int from = source[c];
-            texts.append(from < 0 ? QString()
-                                  : formatValue(list.at(row, from), m_columns[c].format));
+            const QVariant& value = from < 0 ? QVariant() : list.at(row, from);
+            texts.append(formatValue(value, m_columns[c].format));
+            if (m_columns[c].format != ColumnFormat::Text)
+                values[c].push_back(valueKey(value, m_columns[c].format));
         }
         rows.push_back(std::move(texts));
     }
     beginResetModel();
     m_rows = std::move(rows);
+    m_values = std::move(values);
+    if (m_sortColumn >= 0)
+        reorder(sortedOrder(m_sortColumn, m_sortOrder));
     endResetModel();
     return static_cast<int>(m_rows.size());
 }
@@ -99,7 +154,137 @@ void RecordListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_values.clear();
     endResetModel();
+}
+
+QDate RecordListModel::date(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size() ||
+        m_columns[column].format != ColumnFormat::ShortDate ||
+        static_cast<std::size_t>(column) >= m_values.size() || row < 0 ||
+        static_cast<std::size_t>(row) >= m_values[column].size() ||
+        m_values[column][row] == NoValue)
+        return QDate();
+    return QDate::fromJulianDay(m_values[column][row]);
+}
+
+void RecordListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    Cursor::busy();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<int> from = sortedOrder(column, order);
+    reorder(from);
+    // The view's selection and current row follow their records.
+    std::vector<int> to(from.size());
+    for (std::size_t row = 0; row < from.size(); ++row)
+        to[from[row]] = static_cast<int>(row);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(index.row() < static_cast<int>(to.size())
+                         ? this->index(to[index.row()], index.column())
+                         : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Cursor::normal();
+}
+
+std::vector<qint64> RecordListModel::sortKeys(int column) const
+{
+    const std::size_t count = m_rows.size();
+    if (m_columns[column].format != ColumnFormat::Text &&
+        static_cast<std::size_t>(column) < m_values.size() && m_values[column].size() == count)
+        return m_values[column];
+
+    // Lists repeat their values (a few technicians over 100,000 tickets):
+    // order the distinct texts once, then compare ranks.
+    QHash<QString, int> ids;
+    QStringList distinct;
+    std::vector<int> rowIds(count);
+    for (std::size_t row = 0; row < count; ++row) {
+        const QString cell = m_rows[row].value(column);
+        auto found = ids.constFind(cell);
+        if (found == ids.constEnd()) {
+            found = ids.insert(cell, static_cast<int>(distinct.size()));
+            distinct.append(cell);
+        }
+        rowIds[row] = found.value();
+    }
+    std::vector<int> ranked(distinct.size());
+    std::iota(ranked.begin(), ranked.end(), 0);
+    switch (m_columns[column].sort) {
+    case ColumnSort::Name:
+        std::sort(ranked.begin(), ranked.end(),
+                  [&distinct](int a, int b) { return nameLess(distinct[a], distinct[b]); });
+        break;
+    case ColumnSort::Number:
+    case ColumnSort::Auto: {
+        struct Key
+        {
+            qint64 number;
+            QString folded;
+        };
+        const bool numeric = m_columns[column].sort == ColumnSort::Number;
+        std::vector<Key> keys;
+        keys.reserve(distinct.size());
+        for (const QString& text : std::as_const(distinct))
+            keys.push_back({numeric ? numberIn(text) : 0, text.toCaseFolded()});
+        std::sort(ranked.begin(), ranked.end(), [&](int a, int b) {
+            if (keys[a].number != keys[b].number)
+                return keys[a].number < keys[b].number;
+            if (const int byText = QString::compare(keys[a].folded, keys[b].folded); byText != 0)
+                return byText < 0;
+            return distinct[a] < distinct[b];
+        });
+        break;
+    }
+    }
+    std::vector<qint64> rank(distinct.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i)
+        rank[ranked[i]] = static_cast<qint64>(i);
+    std::vector<qint64> keys(count);
+    for (std::size_t row = 0; row < count; ++row)
+        keys[row] = rank[rowIds[row]];
+    return keys;
+}
+
+std::vector<int> RecordListModel::sortedOrder(int column, Qt::SortOrder order) const
+{
+    const std::vector<qint64> keys = sortKeys(column);
+    std::vector<int> from(m_rows.size());
+    std::iota(from.begin(), from.end(), 0);
+    // Stable both ways: rows of equal value keep their list order.
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(from.begin(), from.end(),
+                         [&keys](int a, int b) { return keys[a] < keys[b]; });
+    else
+        std::stable_sort(from.begin(), from.end(),
+                         [&keys](int a, int b) { return keys[b] < keys[a]; });
+    return from;
+}
+
+void RecordListModel::reorder(const std::vector<int>& from)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(from.size());
+    for (int row : from)
+        rows.push_back(std::move(m_rows[row]));
+    m_rows = std::move(rows);
+    for (std::vector<qint64>& values : m_values) {
+        if (values.size() != from.size())
+            continue;
+        std::vector<qint64> sorted;
+        sorted.reserve(from.size());
+        for (int row : from)
+            sorted.push_back(values[row]);
+        values = std::move(sorted);
+    }
 }
 
 QString RecordListModel::text(int row, int column) const
@@ -137,8 +322,12 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= m_columns.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return QVariant();
+    // A first click on a heading sorts upwards, whatever the last column did.
+    if (role == Qt::InitialSortOrderRole)
+        return static_cast<int>(Qt::AscendingOrder);
+    if (role != Qt::DisplayRole)
         return QVariant();
     return m_columns[section].header;
 }
@@ -239,8 +428,22 @@ QTreeView* makeListView(QAbstractItemModel* model, const QString& objectName,
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setTextElideMode(Qt::ElideRight);
-    view->header()->setSectionsMovable(false);
-    view->header()->setStretchLastSection(false);
+    QHeaderView* header = view->header();
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    // The model sorts (one pass over its rows), not the view row by row; the
+    // list keeps the order it was read in until a heading is clicked.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, view,
+                     [view](int column, Qt::SortOrder order) {
+                         if (column < 0)
+                             return;
+                         view->model()->sort(column, order);
+                         if (view->currentIndex().isValid())
+                             view->scrollTo(view->currentIndex());
+                     });
     // Cells show black, regular type, whatever the window's captions use.
     QPalette palette = view->palette();
     palette.setColor(QPalette::Text, Qt::black);
@@ -253,6 +456,31 @@ QTreeView* makeListView(QAbstractItemModel* model, const QString& objectName,
         view->setColumnWidth(column++, width);
     new RowWatcher(view, std::move(onRow));
     return view;
+}
+
+QLabel* makeRowCountLabel(const QAbstractItemModel* model, const QString& one, const QString& many,
+                          QWidget* parent)
+{
+    QLabel* label = plainLabel(QString(), parent);
+    label->setObjectName(QStringLiteral("lblCount"));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont font = label->font();
+    font.setBold(false);
+    label->setFont(font);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Room for the text before it first shows, so the layout does not jump.
+    label->setMinimumHeight(label->fontMetrics().height());
+    const auto show = [label, model, one, many] {
+        const int rows = model->rowCount();
+        label->setText(rows == 0 ? QString()
+                                 : QLocale::system().toString(rows) + QLatin1Char(' ') +
+                                       (rows == 1 ? one : many));
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, label, show);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, label, show);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, label, show);
+    show();
+    return label;
 }
 
 int chosenRow(const QTreeView* view, const RecordListModel& model)

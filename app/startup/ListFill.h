@@ -3,6 +3,7 @@
 #include "Recordset.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QTreeView;
 class QWidget;
 
@@ -21,11 +23,20 @@ enum class ColumnFormat
     ShortTime, // the short time form: 24-hour "HH:mm"
 };
 
+// How a column orders its rows when its heading is clicked.
+enum class ColumnSort
+{
+    Auto,   // dates and times by their value, any other text regardless of case
+    Name,   // as a person reads names (NameOrder): case and accents do not split
+    Number, // by the number in the text ("T-9" before "T-10"), then as text
+};
+
 struct ListColumn
 {
     QString header;
     QString field; // column of the list, matched regardless of case
     ColumnFormat format = ColumnFormat::Text;
+    ColumnSort sort = ColumnSort::Auto;
 };
 
 // Text of one value as the windows show it; null gives an empty text.
@@ -42,6 +53,8 @@ bool SelectComboText(QComboBox* box, const QString& text);
 
 // The model behind every list view: rows of pre-formatted texts, the first
 // column the row's key. Filled in one pass so that 100,000 rows stay quick.
+// Sorting reorders the rows themselves (row numbers are those the view shows)
+// and carries the view's selection along; a later fill keeps the order chosen.
 class RecordListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -57,6 +70,13 @@ public:
     QString key(int row) const { return text(row, 0); }
     QString text(int row, int column) const;
     int findKey(const QString& key) const; // -1 when absent
+    // The stored date of a ShortDate column; invalid when the row had none.
+    QDate date(int row, int column) const;
+    // The column the rows are ordered by, -1 while they are in list order.
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -65,19 +85,36 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    // Per row, a number whose order is the column's order.
+    std::vector<qint64> sortKeys(int column) const;
+    // Puts the rows in the column's order; from[new row] is the old row.
+    std::vector<int> sortedOrder(int column, Qt::SortOrder order) const;
+    void reorder(const std::vector<int>& from);
+
     QList<ListColumn> m_columns;
     std::vector<QStringList> m_rows;
+    // Date and time columns: the stored value of each row as a number (Julian
+    // day, milliseconds of the day), so that they sort as dates and times.
+    std::vector<std::vector<qint64>> m_values;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 // The one list view of every window: report view over model, whole-row single
 // selection, uniform rows so that 100,000 rows scroll smoothly, cells in plain
 // black type, column widths in pixels in column order (none: as the header
-// sizes them). onRow runs once whenever the operator chooses a row, however:
-// a click (also into the empty part, so that an empty list can say so), a
+// sizes them). A click on a column heading sorts the model by that column, a
+// second click the other way; the chosen row stays chosen. onRow runs once whenever the operator
+// chooses a row, however: a click (also into the empty part, so that an empty list can say so), a
 // double click, Enter or Return on a row, or a row reached with the keys.
 QTreeView* makeListView(QAbstractItemModel* model, const QString& objectName,
                         std::initializer_list<int> widths, std::function<void()> onRow,
                         QWidget* parent);
+
+// A quiet label for beside a list of results: how many rows it holds ("1 ticket",
+// "12 tickets"), empty while it holds none. It follows the model by itself.
+QLabel* makeRowCountLabel(const QAbstractItemModel* model, const QString& one, const QString& many,
+                          QWidget* parent);
 
 // The model row selected in view, or -1 after telling the operator that there
 // is none ("No records found! ") or that the row has gone ("No more records

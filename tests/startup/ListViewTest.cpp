@@ -2,9 +2,11 @@
 #include "ScriptedMessages.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +121,158 @@ TEST_F(ListViewTest, RefillingTheListChoosesNothing)
     model->fill(list);
     model->clear();
     EXPECT_TRUE(chosen.isEmpty());
+}
+
+// A click on a column heading, as the operator gives it.
+void clickHeading(QTreeView* view, int column)
+{
+    QHeaderView* header = view->header();
+    const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
+}
+
+QStringList column(const RecordListModel& model, int c)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.text(row, c));
+    return texts;
+}
+
+TEST_F(ListViewTest, AClickOnAHeadingSortsAndASecondClickSortsTheOtherWay)
+{
+    // Read in an order that is neither way sorted by name.
+    Recordset list({QStringLiteral("Key"), QStringLiteral("Name")},
+                   {{QStringLiteral("T-2"), QStringLiteral("Bo")},
+                    {QStringLiteral("T-3"), QStringLiteral("Cy")},
+                    {QStringLiteral("T-1"), QStringLiteral("Ann")}});
+    model->fill(list);
+    EXPECT_EQ(column(*model, 1), QStringList({"Bo", "Cy", "Ann"})); // list order until a click
+
+    clickHeading(view, 1);
+    EXPECT_EQ(column(*model, 1), QStringList({"Ann", "Bo", "Cy"}));
+    EXPECT_EQ(column(*model, 0), QStringList({"T-1", "T-2", "T-3"})); // rows stay whole
+    clickHeading(view, 1);
+    EXPECT_EQ(column(*model, 1), QStringList({"Cy", "Bo", "Ann"}));
+    // Another column starts upwards again.
+    clickHeading(view, 0);
+    EXPECT_EQ(column(*model, 0), QStringList({"T-1", "T-2", "T-3"}));
+    EXPECT_TRUE(chosen.isEmpty()); // sorting chooses nothing
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
+TEST_F(ListViewTest, TheChosenRowIsTheSameRecordAfterASort)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(0)); // "Ann"
+    clickHeading(view, 1);
+    clickHeading(view, 1); // now Cy, Bo, Ann
+    ASSERT_EQ(column(*model, 1), QStringList({"Cy", "Bo", "Ann"}));
+    const int row = chosenRow(view, *model);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(model->key(row), QStringLiteral("T-1"));
+
+    // The keys go on from the record, and a click picks what it shows.
+    chosen.clear();
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    ASSERT_EQ(chosen, QList<int>({1, 0}));
+    EXPECT_EQ(model->key(chosen[0]), QStringLiteral("T-2"));
+    EXPECT_EQ(model->key(chosen[1]), QStringLiteral("T-3"));
+}
+
+TEST_F(ListViewTest, ARefilledListKeepsTheOrderChosen)
+{
+    clickHeading(view, 1);
+    clickHeading(view, 1);
+    Recordset list({QStringLiteral("Key"), QStringLiteral("Name")},
+                   {{QStringLiteral("T-4"), QStringLiteral("Al")},
+                    {QStringLiteral("T-5"), QStringLiteral("Zoe")},
+                    {QStringLiteral("T-6"), QStringLiteral("Max")}});
+    model->fill(list);
+    EXPECT_EQ(column(*model, 1), QStringList({"Zoe", "Max", "Al"}));
+}
+
+// Each kind of column sorts by what it holds, not by its text as shown.
+TEST(RecordListModelSort, EachColumnSortsByItsKindOfValue)
+{
+    const QDate day(2026, 3, 1);
+    struct Case
+    {
+        const char* what;
+        ListColumn column;
+        QVariantList values; // as read
+        QList<int> order;    // rows upwards
+    };
+    const QList<Case> cases = {
+        {"names as a person reads them",
+         {"NAME", "V", ColumnFormat::Text, ColumnSort::Name},
+         {QStringLiteral("zeta"), QStringLiteral("Émile"), QStringLiteral("Billing"),
+          QStringLiteral("accounting"), QStringLiteral("emma")},
+         {3, 2, 1, 4, 0}},
+        {"numbers in keys as numbers",
+         {"KEY", "V", ColumnFormat::Text, ColumnSort::Number},
+         {QStringLiteral("T-10"), QStringLiteral("T-9"), QStringLiteral("T-100"),
+          QStringLiteral("T-2")},
+         {3, 1, 0, 2}},
+        {"dates as dates, an empty one first",
+         {"DATE", "V", ColumnFormat::ShortDate},
+         {day, day.addDays(-40), QVariant(), day.addYears(-1).addDays(30), day.addDays(1)},
+         {2, 3, 1, 0, 4}},
+        {"times as times",
+         {"TIME", "V", ColumnFormat::ShortTime},
+         {QTime(9, 5), QTime(14, 0), QTime(8, 59), QTime(10, 0)},
+         {2, 0, 3, 1}},
+        {"other text regardless of case",
+         {"TEXT", "V"},
+         {QStringLiteral("printer"), QStringLiteral("Monitor"), QStringLiteral("keyboard"),
+          QStringLiteral("Zip")},
+         {2, 1, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        RecordListModel model({{"KEY", "K"}, c.column});
+        QList<QVariantList> rows;
+        for (int i = 0; i < c.values.size(); ++i)
+            rows.append({i, c.values[i]});
+        model.fill(Recordset({QStringLiteral("K"), QStringLiteral("V")}, rows));
+        model.sort(1, Qt::AscendingOrder);
+        QList<int> upwards;
+        for (int row = 0; row < model.rowCount(); ++row)
+            upwards.append(model.key(row).toInt());
+        EXPECT_EQ(upwards, c.order) << c.what;
+        model.sort(1, Qt::DescendingOrder);
+        QList<int> downwards;
+        for (int row = 0; row < model.rowCount(); ++row)
+            downwards.append(model.key(row).toInt());
+        std::reverse(downwards.begin(), downwards.end());
+        EXPECT_EQ(downwards, c.order) << c.what;
+    }
+}
+
+TEST(RecordListModelSort, AStoredDateStaysWithItsRow)
+{
+    RecordListModel model({{"KEY", "K"}, {"DATE", "D", ColumnFormat::ShortDate}});
+    model.fill(Recordset(
+        {QStringLiteral("K"), QStringLiteral("D")},
+        {{QStringLiteral("b"), QDate(2026, 5, 1)}, {QStringLiteral("a"), QDate(2025, 1, 2)}}));
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(model.date(0, 1), QDate(2025, 1, 2));
+    EXPECT_EQ(model.date(1, 1), QDate(2026, 5, 1));
+    EXPECT_FALSE(model.date(0, 0).isValid()); // not a date column
+}
+
+TEST_F(ListViewTest, TheCountLabelSaysHowManyRowsTheListHolds)
+{
+    QLabel* count =
+        makeRowCountLabel(model, QStringLiteral("ticket"), QStringLiteral("tickets"), &window);
+    EXPECT_EQ(count->text(), QStringLiteral("3 tickets"));
+    Recordset one({QStringLiteral("Key"), QStringLiteral("Name")},
+                  {{QStringLiteral("T-9"), QStringLiteral("Di")}});
+    model->fill(one);
+    EXPECT_EQ(count->text(), QStringLiteral("1 ticket"));
+    model->clear();
+    EXPECT_TRUE(count->text().isEmpty());
+    EXPECT_EQ(count->textFormat(), Qt::PlainText);
 }
 
 } // namespace
