@@ -1,6 +1,5 @@
 #include "PrintService.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,16 +16,16 @@ bool PrintService::hasPrinter() const
 
 bool PrintService::setUpPrinter(QPrinter& printer, QWidget* parent)
 {
+    // Printing into a PDF file stays on offer, also when no printer is installed.
     QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     return dialog.exec() == QDialog::Accepted;
 }
 
 QString PrintService::saveFileName(QWidget* parent, const QString& caption,
-                                   const QString& suggestedName, const QString& filter)
+                                   const QString& suggestedPath, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggestedName),
-                                        filter);
+    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
 }
 
 void PrintService::install(PrintService* service)

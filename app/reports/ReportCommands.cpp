@@ -48,6 +48,13 @@ QHash<QString, QPointer<ReportWindow>>& windows()
     return open;
 }
 
+// Kept with the open windows, for the program's run.
+QString& exportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 void closeWindow(const QString& reportName)
 {
     QPointer<ReportWindow> window = windows().take(reportName);
@@ -171,8 +178,19 @@ ReportWindow* openWindow(const QString& reportName)
     return it == windows().constEnd() ? nullptr : it->data();
 }
 
+QString lastExportFolder()
+{
+    return exportFolder();
+}
+
+void rememberExportFolder(const QString& folder)
+{
+    exportFolder() = folder;
+}
+
 void releaseReports()
 {
+    exportFolder().clear();
     const QStringList names = windows().keys();
     for (const QString& name : names)
         closeWindow(name);

@@ -46,6 +46,11 @@ void showTicketSheet(const QString& ticketKey);
 // The open window of a report; nullptr when none.
 ReportWindow* openWindow(const QString& reportName);
 
+// The folder of the last file a report window wrote in this run; empty before
+// the first.
+QString lastExportFolder();
+void rememberExportFolder(const QString& folder);
+
 // Closes every report window and releases the report data environment.
 void releaseReports();
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace report {
 
@@ -164,22 +165,32 @@ struct BandInstance
     std::vector<PlacedText> carried;
 };
 
+} // namespace
+
 class Layouter
 {
 public:
-    Layouter(const Definition& definition, const Result& result, const LayoutContext& context)
-        : m_def(definition), m_result(result), m_context(context)
+    Layouter(const Definition& definition, const Result& result, LayoutContext context)
+        : m_def(definition), m_result(result), m_context(std::move(context))
     {
-        m_out.pageSize = context.pageSize.isEmpty() ? printableTwips(pageLayoutOf(definition))
-                                                    : context.pageSize;
+        m_out.pageSize = m_context.pageSize.isEmpty() ? printableTwips(pageLayoutOf(definition))
+                                                      : m_context.pageSize;
         const QLocale system = QLocale::system();
-        m_longDate = system.toString(context.now.date(), QLocale::LongFormat);
-        m_shortDate = system.toString(context.now.date(), QLocale::ShortFormat);
+        m_longDate = system.toString(m_context.now.date(), QLocale::LongFormat);
+        m_shortDate = system.toString(m_context.now.date(), QLocale::ShortFormat);
     }
 
-    Pages run();
+    // Lays out up to `rows` more detail rows; true once the report is complete.
+    bool step(int rows);
+    bool complete() const { return m_complete; }
+    int rowsLaidOut() const { return m_rowsDone; }
+    int readyPages() const { return m_complete ? m_out.pageCount() : m_out.pageCount() - 1; }
+    const Pages& pages() const { return m_out; }
+    Pages take() { return std::move(m_out); }
+    Page withCodes(int index, int total);
 
 private:
+    void start();
     int fontIndex(const FontSpec& spec);
     QString literal(const QString& text, int page = 0, int pages = 0) const;
     qreal advance(int font, const QString& text);
@@ -196,7 +207,7 @@ private:
 
     const Definition& m_def;
     const Result& m_result;
-    const LayoutContext& m_context;
+    const LayoutContext m_context;
     Pages m_out;
     std::vector<FontEntry> m_fonts;
     // Widths of the short texts that repeat from row to row (names, dates).
@@ -208,6 +219,15 @@ private:
     qreal m_y = 0;
     qreal m_contentTop = 0;
     qreal m_limit = 0;
+    // Where the layout stands between steps.
+    QList<Result::Group> m_groups;
+    bool m_grouped = false;
+    bool m_started = false;
+    bool m_complete = false;
+    qsizetype m_group = 0;
+    qsizetype m_row = 0;      // next row of the current group
+    bool m_groupOpen = false; // its header is placed
+    int m_rowsDone = 0;
 };
 
 int Layouter::fontIndex(const FontSpec& spec)
@@ -452,6 +472,10 @@ void Layouter::put(const BandInstance& band, qreal y, size_t pageIndex)
 
 void Layouter::newPage()
 {
+    // The page left behind is complete but for its page numbers: its footer
+    // goes on now, so that it can be shown while the rest is laid out.
+    if (!m_out.pages.empty())
+        put(m_pageFooter, m_limit);
     m_out.pages.emplace_back();
     put(m_pageHeader, 0);
     m_y = m_pageHeader.height;
@@ -563,49 +587,69 @@ void Layouter::carryOn(const std::vector<PlacedText>& texts, const QVariantList*
 
 void Layouter::finish()
 {
+    // The page footer sits at the bottom of the printable area.
+    put(m_pageFooter, m_limit);
     const int total = m_out.pageCount();
     for (int index = 0; index < total; ++index) {
-        // The page footer sits at the bottom of the printable area.
-        put(m_pageFooter, m_limit, static_cast<size_t>(index));
-        Page& page = m_out.pages[static_cast<size_t>(index)];
-        for (PlacedText& text : page.texts) {
+        for (PlacedText& text : m_out.pages[static_cast<size_t>(index)].texts) {
             if (!text.pageCodes)
                 continue;
-            const QString value = literal(text.source, index + 1, total);
-            text.lines = {value};
+            text.lines = {literal(text.source, index + 1, total)};
             alignLines(text);
         }
     }
 }
 
-Pages Layouter::run()
+Page Layouter::withCodes(int index, int total)
 {
+    Page page = m_out.pages.at(static_cast<size_t>(index));
+    if (m_complete)
+        return page;
+    for (PlacedText& text : page.texts) {
+        if (!text.pageCodes)
+            continue;
+        text.lines = {literal(text.source, index + 1, total)};
+        alignLines(text);
+    }
+    return page;
+}
+
+void Layouter::start()
+{
+    m_started = true;
     m_pageHeader = instantiate(m_def.pageHeader, nullptr, 0);
     m_pageFooter = instantiate(m_def.pageFooter, nullptr, 0);
     m_limit = m_out.pageSize.height() - m_pageFooter.height;
 
     newPage();
-    const bool grouped = !m_def.groupColumn.isEmpty();
-    QList<Result::Group> groups;
-    if (grouped) {
-        groups = m_result.groupColumn.compare(m_def.groupColumn, Qt::CaseInsensitive) == 0
-                     ? m_result.groups
-                     : groupRows(m_result, m_def.groupColumn);
+    m_grouped = !m_def.groupColumn.isEmpty();
+    if (m_grouped) {
+        m_groups = m_result.groupColumn.compare(m_def.groupColumn, Qt::CaseInsensitive) == 0
+                       ? m_result.groups
+                       : groupRows(m_result, m_def.groupColumn);
     } else {
         Result::Group all;
         all.rows.reserve(m_result.rows.size());
         for (int row = 0; row < m_result.rows.size(); ++row)
             all.rows.append(row);
-        groups.append(all);
+        m_groups.append(all);
     }
+}
 
+bool Layouter::step(int rows)
+{
+    if (m_complete)
+        return true;
+    if (!m_started)
+        start();
     const bool hasReportFooter = !m_def.reportFooter.isEmpty();
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        const Result::Group& group = groups.at(g);
+    int budget = rows;
+    while (m_group < m_groups.size() && budget > 0) {
+        const Result::Group& group = m_groups.at(m_group);
         const QVariantList* first =
             group.rows.isEmpty() ? nullptr : &m_result.rows.at(group.rows.first());
-        qsizetype from = 0;
-        if (grouped) {
+        if (m_grouped && !m_groupOpen) {
+            m_groupOpen = true;
             BandInstance header = instantiate(m_def.groupHeader, first, 0);
             if (!first) {
                 place(std::move(header), true);
@@ -618,71 +662,133 @@ Pages Layouter::run()
                     newPage();
                 place(std::move(header), true);
                 placeRow(std::move(firstDetail), first, false);
-                from = 1;
+                m_row = 1;
+                ++m_rowsDone;
+                --budget;
             }
+            continue;
         }
-        for (qsizetype r = from; r < group.rows.size(); ++r) {
-            const QVariantList* row = &m_result.rows.at(group.rows.at(r));
+        if (m_row < group.rows.size()) {
+            const QVariantList* row = &m_result.rows.at(group.rows.at(m_row));
             placeRow(instantiate(m_def.detail, row, 0), row, m_def.keepDetailTogether);
+            ++m_row;
+            ++m_rowsDone;
+            --budget;
+            continue;
         }
-        if (grouped) {
+        if (m_grouped) {
             place(instantiate(m_def.groupFooter, first, static_cast<int>(group.rows.size())), true);
-            if (m_def.pageBreakAfterGroup && (g + 1 < groups.size() || hasReportFooter))
+            if (m_def.pageBreakAfterGroup && (m_group + 1 < m_groups.size() || hasReportFooter))
                 newPage();
         }
+        ++m_group;
+        m_row = 0;
+        m_groupOpen = false;
     }
+    if (m_group < m_groups.size())
+        return false;
     if (hasReportFooter)
         place(instantiate(m_def.reportFooter, nullptr, static_cast<int>(m_result.rows.size())),
               true);
-
     finish();
-    return std::move(m_out);
+    m_complete = true;
+    return true;
 }
 
-} // namespace
+Layout::Layout(const Definition& definition, const Result& result, const LayoutContext& context)
+    : d(std::make_unique<Layouter>(definition, result, context))
+{
+}
+
+Layout::~Layout() = default;
+
+bool Layout::step(int rows)
+{
+    return d->step(rows);
+}
+
+bool Layout::isComplete() const
+{
+    return d->complete();
+}
+
+int Layout::rowsLaidOut() const
+{
+    return d->rowsLaidOut();
+}
+
+int Layout::readyPages() const
+{
+    return d->readyPages();
+}
+
+const Pages& Layout::pages() const
+{
+    return d->pages();
+}
+
+Page Layout::pageToShow(int index)
+{
+    return d->withCodes(index, d->pages().pageCount());
+}
+
+Pages Layout::takePages()
+{
+    return d->take();
+}
 
 Pages layOut(const Definition& definition, const Result& result, const LayoutContext& context)
 {
-    return Layouter(definition, result, context).run();
+    Layout layout(definition, result, context);
+    while (!layout.step(std::numeric_limits<int>::max())) {
+    }
+    return layout.takePages();
 }
 
-void paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from, int to)
+void paintPage(QPainter& painter, const QPaintDevice& device, const QList<QFont>& fonts,
+               const Page& page)
+{
+    QPen pen(Qt::black);
+    pen.setWidthF(12); // about 1/120 inch
+    painter.save();
+    painter.scale(device.logicalDpiX() / TwipsPerInch, device.logicalDpiY() / TwipsPerInch);
+    painter.setPen(pen);
+    painter.drawLines(page.rules);
+    int current = -1;
+    for (const PlacedText& text : page.texts) {
+        if (text.lines.isEmpty() || (text.lines.size() == 1 && text.lines.first().isEmpty()))
+            continue;
+        if (text.font != current) {
+            current = text.font;
+            painter.setFont(fonts.at(current));
+        }
+        for (qsizetype i = 0; i < text.lines.size(); ++i)
+            painter.drawText(QPointF(text.lineX.at(i), text.baseline + i * text.lineHeight),
+                             text.lines.at(i));
+    }
+    painter.restore();
+}
+
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from, int to,
+                const Progress& progress)
 {
     if (to < 0 || to >= pages.pageCount())
         to = pages.pageCount() - 1;
-    const qreal scaleX = device.logicalDpiX() / TwipsPerInch;
-    const qreal scaleY = device.logicalDpiY() / TwipsPerInch;
-    QPen pen(Qt::black);
-    pen.setWidthF(12); // about 1/120 inch
     for (int index = from; index <= to; ++index) {
+        if (progress && !progress(index - from, to - from + 1))
+            return false;
         if (index > from)
             device.newPage();
-        const Page& page = pages.pages[static_cast<size_t>(index)];
-        painter.save();
-        painter.scale(scaleX, scaleY);
-        painter.setPen(pen);
-        painter.drawLines(page.rules);
-        int current = -1;
-        for (const PlacedText& text : page.texts) {
-            if (text.lines.isEmpty() || (text.lines.size() == 1 && text.lines.first().isEmpty()))
-                continue;
-            if (text.font != current) {
-                current = text.font;
-                painter.setFont(pages.fonts.at(current));
-            }
-            for (qsizetype i = 0; i < text.lines.size(); ++i)
-                painter.drawText(QPointF(text.lineX.at(i), text.baseline + i * text.lineHeight),
-                                 text.lines.at(i));
-        }
-        painter.restore();
+        paintPage(painter, device, pages.fonts, pages.pages[static_cast<size_t>(index)]);
     }
+    return true;
 }
 
-bool exportPdf(const Definition& definition, const Pages& pages, const QString& path,
-               const QString& title, QString* error)
+Written exportPdf(const Definition& definition, const Pages& pages, const QString& path,
+                  const QString& title, QString* error, const Progress& progress)
 {
-    // Made in memory and put in place at the end, so a failure never leaves a
-    // half-written file under the chosen name.
+    // Made in memory and put in place at the end, so a failure or a cancel
+    // never leaves a half-written file under the chosen name.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -694,19 +800,21 @@ bool exportPdf(const Definition& definition, const Pages& pages, const QString& 
         if (!painter.begin(&writer)) {
             if (error)
                 *error = QStringLiteral("The PDF writer could not start.");
-            return false;
+            return Written::Failed;
         }
-        paintPages(painter, writer, pages);
+        const bool painted = paintPages(painter, writer, pages, 0, -1, progress);
         painter.end();
+        if (!painted)
+            return Written::Cancelled;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() ||
         !file.commit()) {
         if (error)
             *error = file.errorString();
-        return false;
+        return Written::Failed;
     }
-    return true;
+    return Written::Done;
 }
 
 QString csvCell(const QString& text)

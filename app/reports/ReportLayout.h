@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QFont>
 #include <QRectF>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
 
 namespace report {
@@ -60,19 +63,65 @@ QFont fontFor(const FontSpec& spec);
 // A value as the report writes it; null gives an empty text.
 QString formatValue(const QVariant& value, ValueFormat format, const QString& pattern);
 
-// The one layout pass: bands placed on pages with their paging rules.
+class Layouter;
+
+// The one layout pass, taken in steps: bands placed on pages with their paging
+// rules. A report window shows its first pages while the rest are laid out,
+// so a page is final (footer placed) as soon as the next one begins; page
+// numbers %p and %P are filled in when the last row is placed. The definition
+// and the result must outlive the layout.
+class Layout
+{
+public:
+    Layout(const Definition& definition, const Result& result, const LayoutContext& context);
+    ~Layout();
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+
+    // Lays out up to `rows` more detail rows; true once the report is complete.
+    bool step(int rows);
+    bool isComplete() const;
+    int rowsLaidOut() const;
+    // Pages whose content is final: every page once complete, else all but the last.
+    int readyPages() const;
+    const Pages& pages() const;
+    // A ready page with its page codes filled, %P the pages so far until the
+    // layout is complete.
+    Page pageToShow(int index);
+    Pages takePages();
+
+private:
+    std::unique_ptr<Layouter> d;
+};
+
+// The whole layout in one go.
 Pages layOut(const Definition& definition, const Result& result, const LayoutContext& context);
+
+// Told the pages done and the pages in all before each page; false cancels.
+using Progress = std::function<bool(int done, int total)>;
+
+// One laid-out page on a painter whose device is a page of the report.
+void paintPage(QPainter& painter, const QPaintDevice& device, const QList<QFont>& fonts,
+               const Page& page);
 
 // Paints pages [from, to] (zero-based) on a painter whose device is a page of
 // the report; calls newPage() on the device between pages. The same code serves
-// the preview, a printer and the PDF export.
-void paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from = 0,
-                int to = -1);
+// the preview, a printer and the PDF export. False when progress cancelled.
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from = 0,
+                int to = -1, const Progress& progress = {});
 
-// Writes every page into a PDF file. False with a reason in *error when the
-// file cannot be written.
-bool exportPdf(const Definition& definition, const Pages& pages, const QString& path,
-               const QString& title, QString* error);
+enum class Written
+{
+    Done,
+    Failed,
+    Cancelled
+};
+
+// Writes every page into a PDF file, put in place only when complete. Failed
+// with a reason in *error when the file cannot be written; Cancelled (nothing
+// written) when progress says so.
+Written exportPdf(const Definition& definition, const Pages& pages, const QString& path,
+                  const QString& title, QString* error, const Progress& progress = {});
 
 // One CSV cell: quoted when it holds a comma, a quote or a line break; a text
 // that a spreadsheet would run as a formula gets a leading quote.

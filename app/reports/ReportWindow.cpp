@@ -7,11 +7,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QStringConverter>
 #include <QToolBar>
 #include <cmath>
@@ -35,7 +43,47 @@ QString exportFailure(const QString& path, const QString& reason)
         .arg(path, reason);
 }
 
+report::LayoutContext contextFor(const QSizeF& pageSize = QSizeF())
+{
+    report::LayoutContext context;
+    context.title = strCompany;
+    context.now = Clock::current().now();
+    context.pageSize = pageSize;
+    return context;
+}
+
+void setUpProgress(QProgressDialog& progress)
+{
+    progress.setObjectName(QStringLiteral("dlgProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(300);
+}
+
 } // namespace
+
+QString reportFileName(const QString& caption, const QDate& date, const QString& suffix)
+{
+    QString name = caption.simplified();
+    if (name.endsWith(QLatin1String(" Report")))
+        name.chop(7);
+    // Characters that some file system or the shell's globbing reads as its own.
+    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || unsafe.contains(c))
+            c = QLatin1Char('-');
+    }
+    name = name.simplified();
+    // A leading dot would hide the file.
+    while (name.startsWith(QLatin1Char('.')))
+        name = name.mid(1).trimmed();
+    if (name.size() > 120)
+        name = name.left(120).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Report");
+    return name + QLatin1Char(' ') + date.toString(Qt::ISODate) + suffix;
+}
 
 ReportWindow::ReportWindow(report::Definition definition, report::Result result, QWidget* parent)
     : QMainWindow(parent), m_definition(std::move(definition)), m_result(std::move(result)),
@@ -54,15 +102,17 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     resize(qRound(m_definition.windowSize.width() * dpiX),
            qRound(m_definition.windowSize.height() * dpiY));
 
-    report::LayoutContext context;
-    context.title = strCompany;
-    context.now = Clock::current().now();
-    m_pages = report::layOut(m_definition, m_result, context);
+    // Only as much as the first page needs now; the rest from the event loop.
+    m_layout = std::make_unique<report::Layout>(m_definition, m_result, contextFor());
+    while (!m_layout->step(RowsPerSlice) && m_layout->readyPages() < 1) {
+    }
+    m_lastReady = pageCount();
 
     m_printer.setPageLayout(report::pageLayoutOf(m_definition));
     m_printer.setDocName(m_definition.name);
     m_preview = new QPrintPreviewWidget(&m_printer, this);
     m_preview->setObjectName(QStringLiteral("pvwReport"));
+    m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
     setCentralWidget(m_preview);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &ReportWindow::paintPreview);
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportWindow::updatePageLabel);
@@ -70,23 +120,30 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     auto* bar = addToolBar(QStringLiteral("Report"));
     bar->setObjectName(QStringLiteral("tbrReport"));
     bar->setMovable(false);
-    auto addButton = [&](const QString& name, const QString& text, auto slot) {
+    auto addButton = [&](const QString& name, const QString& text, auto slot,
+                         const QList<QKeySequence>& keys) {
         QAction* action = bar->addAction(text);
         action->setObjectName(name);
+        action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    addButton(QStringLiteral("cmdFirst"), QStringLiteral("|<  First"), &ReportWindow::firstPage);
+    addButton(QStringLiteral("cmdFirst"), QStringLiteral("|<  First"), &ReportWindow::firstPage,
+              {Qt::Key_Home});
     addButton(QStringLiteral("cmdPrevious"), QStringLiteral("<  Previous"),
-              &ReportWindow::previousPage);
+              &ReportWindow::previousPage, {Qt::Key_PageUp});
     m_pageLabel = new QLabel(bar);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
     m_pageLabel->setTextFormat(Qt::PlainText);
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageLabel);
-    addButton(QStringLiteral("cmdNext"), QStringLiteral("Next  >"), &ReportWindow::nextPage);
-    addButton(QStringLiteral("cmdLast"), QStringLiteral("Last  >|"), &ReportWindow::lastPage);
+    addButton(QStringLiteral("cmdNext"), QStringLiteral("Next  >"), &ReportWindow::nextPage,
+              {Qt::Key_PageDown});
+    addButton(QStringLiteral("cmdLast"), QStringLiteral("Last  >|"), &ReportWindow::lastPage,
+              {Qt::Key_End});
     bar->addSeparator();
+    addButton(QStringLiteral("cmdZoomOut"), QStringLiteral("-"), &ReportWindow::zoomOut,
+              {QKeySequence::ZoomOut});
     m_zoom = new QComboBox(bar);
     m_zoom->setObjectName(QStringLiteral("cboZoom"));
     m_zoom->addItem(QStringLiteral("Fit Width"));
@@ -95,16 +152,36 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
         m_zoom->addItem(QStringLiteral("%1%").arg(qRound(step * 100)));
     bar->addWidget(m_zoom);
     connect(m_zoom, &QComboBox::currentIndexChanged, this, &ReportWindow::applyZoom);
+    // Ctrl+= is Ctrl++ without the Shift that most keyboards need for "+".
+    addButton(QStringLiteral("cmdZoomIn"), QStringLiteral("+"), &ReportWindow::zoomIn,
+              {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     bar->addSeparator();
-    addButton(QStringLiteral("cmdPrint"), QStringLiteral("Print..."), &ReportWindow::print);
+    addButton(QStringLiteral("cmdPrint"), QStringLiteral("Print..."), &ReportWindow::print,
+              {QKeySequence::Print});
     addButton(QStringLiteral("cmdExportPdf"), QStringLiteral("Export PDF..."),
-              &ReportWindow::exportToPdf);
+              &ReportWindow::exportToPdf, {});
     addButton(QStringLiteral("cmdExportCsv"), QStringLiteral("Export CSV..."),
-              &ReportWindow::exportToCsv);
+              &ReportWindow::exportToCsv, {});
     bar->addSeparator();
-    addButton(QStringLiteral("cmdClose"), QStringLiteral("Close"), &QWidget::close);
+    addButton(QStringLiteral("cmdClose"), QStringLiteral("Close"), &QWidget::close,
+              {Qt::Key_Escape});
 
-    // Pages are painted now, so the window opens on its first page.
+    m_layoutProgress = new QProgressBar(this);
+    m_layoutProgress->setObjectName(QStringLiteral("prgLayout"));
+    m_layoutProgress->setRange(0, static_cast<int>(m_result.rows.size()));
+    m_layoutProgress->setFormat(QStringLiteral("Laying out pages: %p%"));
+    m_layoutProgress->setMaximumWidth(260);
+    statusBar()->addPermanentWidget(m_layoutProgress);
+    m_layoutProgress->setValue(m_layout->rowsLaidOut());
+    m_layoutProgress->setVisible(!isLaidOut());
+    statusBar()->setVisible(!isLaidOut());
+
+    m_slicer.setInterval(0);
+    connect(&m_slicer, &QTimer::timeout, this, &ReportWindow::layOutSlice);
+    if (!isLaidOut())
+        m_slicer.start();
+
+    // The first page is painted now, so the window opens on it.
     m_preview->updatePreview();
     applyZoom(0);
     updatePageLabel();
@@ -123,14 +200,9 @@ void ReportWindow::showEvent(QShowEvent* event)
     goTo(1);
 }
 
-int ReportWindow::currentPage() const
-{
-    return m_preview->currentPage();
-}
-
 int ReportWindow::pageCount() const
 {
-    return m_preview->pageCount();
+    return m_layout->readyPages();
 }
 
 QString ReportWindow::pageText() const
@@ -138,15 +210,74 @@ QString ReportWindow::pageText() const
     return m_pageLabel->text();
 }
 
+void ReportWindow::layOutSlice()
+{
+    m_layout->step(RowsPerSlice);
+    afterSlice();
+}
+
+void ReportWindow::afterSlice()
+{
+    const int ready = pageCount();
+    const bool grew = ready != m_lastReady;
+    m_lastReady = ready;
+    m_layoutProgress->setValue(m_layout->rowsLaidOut());
+    if (isLaidOut()) {
+        m_slicer.stop();
+        m_layoutProgress->hide();
+        statusBar()->hide();
+        // The page on show gets its final "of N".
+        m_preview->updatePreview();
+    }
+    updatePageLabel();
+    if (grew)
+        emit pageCountChanged(ready);
+}
+
+bool ReportWindow::advance(QProgressDialog& progress, int value, int maximum)
+{
+    if (progress.maximum() != maximum)
+        progress.setMaximum(maximum);
+    progress.setValue(value);
+    // Keeps the windows painted and Cancel answering.
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+}
+
+bool ReportWindow::finishLayout(QProgressDialog& progress)
+{
+    if (isLaidOut())
+        return true;
+    m_slicer.stop();
+    const QString label = progress.labelText();
+    progress.setLabelText(QStringLiteral("Laying out pages..."));
+    const int rows = static_cast<int>(m_result.rows.size());
+    bool cancelled = false;
+    while (!m_layout->step(RowsPerSlice)) {
+        if (!advance(progress, m_layout->rowsLaidOut(), rows)) {
+            cancelled = true;
+            break;
+        }
+    }
+    afterSlice();
+    if (!isLaidOut())
+        m_slicer.start();
+    progress.setLabelText(label);
+    return !cancelled;
+}
+
 void ReportWindow::paintPreview(QPrinter* printer)
 {
+    if (pageCount() < 1)
+        return;
     QPainter painter(printer);
-    report::paintPages(painter, *printer, m_pages);
+    report::paintPage(painter, *printer, pages().fonts, m_layout->pageToShow(m_current - 1));
 }
 
 void ReportWindow::goTo(int page)
 {
-    m_preview->setCurrentPage(std::clamp(page, 1, std::max(1, pageCount())));
+    m_current = std::clamp(page, 1, std::max(1, pageCount()));
+    m_preview->updatePreview();
     updatePageLabel();
 }
 
@@ -156,11 +287,11 @@ void ReportWindow::firstPage()
 }
 void ReportWindow::previousPage()
 {
-    goTo(currentPage() - 1);
+    goTo(m_current - 1);
 }
 void ReportWindow::nextPage()
 {
-    goTo(currentPage() + 1);
+    goTo(m_current + 1);
 }
 void ReportWindow::lastPage()
 {
@@ -169,8 +300,7 @@ void ReportWindow::lastPage()
 
 void ReportWindow::updatePageLabel()
 {
-    m_pageLabel->setText(
-        QStringLiteral("Page %1 of %2").arg(std::max(1, currentPage())).arg(pageCount()));
+    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_current).arg(pageCount()));
 }
 
 void ReportWindow::applyZoom(int index)
@@ -185,34 +315,111 @@ void ReportWindow::applyZoom(int index)
     }
 }
 
+// The next listed step above or below what the preview shows now, also when
+// it shows a fit.
+void ReportWindow::zoomBy(int direction)
+{
+    const double now = m_preview->zoomFactor();
+    int target = -1;
+    for (int i = 0; i < static_cast<int>(std::size(ZoomSteps)); ++i) {
+        if (direction > 0 && ZoomSteps[i] > now * 1.001) {
+            target = i;
+            break;
+        }
+        if (direction < 0 && ZoomSteps[i] < now * 0.999)
+            target = i;
+    }
+    if (target < 0)
+        return;
+    if (m_zoom->currentIndex() == target + 2)
+        applyZoom(target + 2);
+    else
+        m_zoom->setCurrentIndex(target + 2);
+}
+
+void ReportWindow::zoomIn()
+{
+    zoomBy(1);
+}
+
+void ReportWindow::zoomOut()
+{
+    zoomBy(-1);
+}
+
+QString ReportWindow::exportFileName(const QString& suffix) const
+{
+    QString caption = m_definition.caption;
+    // A ticket's sheet is named after its ticket too.
+    const int key = m_result.columnIndex(QStringLiteral("TicketID"));
+    if (m_definition.command == QLatin1String("cmdTicketOpen") && m_result.rows.size() == 1 &&
+        key >= 0)
+        caption += QLatin1Char(' ') + m_result.rows.first().at(key).toString();
+    return reportFileName(caption, Clock::current().now().date(), suffix);
+}
+
+QString ReportWindow::suggestedPath(const QString& suffix) const
+{
+    QString folder = reports::lastExportFolder();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(exportFileName(suffix));
+}
+
+void ReportWindow::sayWritten(const QString& path)
+{
+    reports::rememberExportFolder(QFileInfo(path).absolutePath());
+    Msg(QStringLiteral("The report was written to %1").arg(QDir::toNativeSeparators(path)),
+        MsgIcon::Information);
+}
+
 void ReportWindow::print()
 {
     PrintService& service = PrintService::current();
-    if (!service.hasPrinter()) {
+    const bool installed = service.hasPrinter();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(report::pageLayoutOf(m_definition));
+    printer.setDocName(m_definition.name);
+    if (isLaidOut())
+        printer.setFromTo(1, pageCount());
+    if (!installed) {
+        // Without a printer the dialog still offers what the desktop offers:
+        // printing into a PDF file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(suggestedPath(QStringLiteral(".pdf")));
+    }
+    if (!service.setUpPrinter(printer, this))
+        return;
+    const bool toFile =
+        printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (!installed && !toFile) {
         reports::showPrintFailure(
             std::make_exception_ptr(reports::PrinterError(reports::PrinterError::Kind::NoDriver)));
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(report::pageLayoutOf(m_definition));
-    printer.setDocName(m_definition.name);
-    printer.setFromTo(1, m_pages.pageCount());
-    if (!service.setUpPrinter(printer, this))
-        return;
-    Cursor::busy();
+    QProgressDialog progress(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, 1, this);
+    setUpProgress(progress);
+    QPainter painter;
     try {
+        if (!finishLayout(progress))
+            return;
         // The chosen paper may differ from the preview's: lay the pages out for it.
-        report::Pages pages;
-        const report::Pages* toPrint = &m_pages;
+        std::unique_ptr<report::Layout> other;
+        const report::Pages* toPrint = &pages();
         const QSizeF paper = report::printableTwips(printer.pageLayout());
-        if (std::abs(paper.height() - m_pages.pageSize.height()) > 1 ||
-            std::abs(paper.width() - m_pages.pageSize.width()) > 1) {
-            report::LayoutContext context;
-            context.title = strCompany;
-            context.now = Clock::current().now();
-            context.pageSize = paper;
-            pages = report::layOut(m_definition, m_result, context);
-            toPrint = &pages;
+        if (std::abs(paper.height() - pages().pageSize.height()) > 1 ||
+            std::abs(paper.width() - pages().pageSize.width()) > 1) {
+            other = std::make_unique<report::Layout>(m_definition, m_result, contextFor(paper));
+            const int rows = static_cast<int>(m_result.rows.size());
+            progress.setLabelText(QStringLiteral("Laying out pages..."));
+            while (!other->step(RowsPerSlice)) {
+                if (!advance(progress, other->rowsLaidOut(), rows))
+                    return;
+            }
+            progress.setLabelText(QStringLiteral("Printing..."));
+            toPrint = &other->pages();
         }
         int from = 0;
         int to = toPrint->pageCount() - 1;
@@ -220,41 +427,65 @@ void ReportWindow::print()
             from = std::min(printer.fromPage() - 1, to);
             to = std::min(printer.toPage() - 1, to);
         }
-        QPainter painter;
         if (!painter.begin(&printer))
             throw reports::PrinterError(reports::PrinterError::Kind::Device);
-        report::paintPages(painter, printer, *toPrint, from, to);
+        const bool painted =
+            report::paintPages(painter, printer, *toPrint, from, to, [&](int done, int total) {
+                progress.setLabelText(
+                    QStringLiteral("Printing page %1 of %2").arg(done + 1).arg(total));
+                return advance(progress, done, total);
+            });
+        if (!painted) {
+            printer.abort();
+            painter.end();
+            if (toFile)
+                QFile::remove(printer.outputFileName()); // never half a document
+            return;
+        }
         painter.end();
         if (printer.printerState() == QPrinter::Error)
             throw reports::PrinterError(reports::PrinterError::Kind::Device);
-        Cursor::normal();
+        progress.hide();
+        if (toFile)
+            sayWritten(printer.outputFileName());
     } catch (...) {
-        Cursor::normal();
+        if (painter.isActive())
+            painter.end();
+        progress.hide();
         reports::showPrintFailure(std::current_exception());
     }
 }
 
 void ReportWindow::exportToPdf()
 {
-    const QString path = PrintService::current().saveFileName(
-        this, QStringLiteral("Export to PDF"), m_definition.name + QStringLiteral(".pdf"),
-        QStringLiteral("PDF files (*.pdf)"));
+    const QString path = PrintService::current().saveFileName(this, QStringLiteral("Export to PDF"),
+                                                              suggestedPath(QStringLiteral(".pdf")),
+                                                              QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
-    Cursor::busy();
+    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1, this);
+    setUpProgress(progress);
+    if (!finishLayout(progress))
+        return;
     QString reason;
-    const bool written = report::exportPdf(m_definition, m_pages, path,
-                                           (strCompany + m_definition.caption).trimmed(), &reason);
-    Cursor::normal();
-    if (!written)
+    const report::Written written = report::exportPdf(
+        m_definition, pages(), path, (strCompany + m_definition.caption).trimmed(), &reason,
+        [&](int done, int total) {
+            progress.setLabelText(QStringLiteral("Writing page %1 of %2").arg(done + 1).arg(total));
+            return advance(progress, done, total);
+        });
+    progress.hide();
+    if (written == report::Written::Done)
+        sayWritten(path);
+    else if (written == report::Written::Failed)
         Msg(exportFailure(path, reason), MsgIcon::Critical);
 }
 
 void ReportWindow::exportToCsv()
 {
-    const QString path = PrintService::current().saveFileName(
-        this, QStringLiteral("Export to CSV"), m_definition.name + QStringLiteral(".csv"),
-        QStringLiteral("CSV files (*.csv)"));
+    const QString path = PrintService::current().saveFileName(this, QStringLiteral("Export to CSV"),
+                                                              suggestedPath(QStringLiteral(".csv")),
+                                                              QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
     Cursor::busy();
@@ -266,6 +497,8 @@ void ReportWindow::exportToCsv()
         written = file.write(bytes) == bytes.size() && file.commit();
     }
     Cursor::normal();
-    if (!written)
+    if (written)
+        sayWritten(path);
+    else
         Msg(exportFailure(path, file.errorString()), MsgIcon::Critical);
 }

@@ -3,54 +3,92 @@
 #include "ReportLayout.h"
 #include "ReportModel.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPrinter>
+#include <QTimer>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QPrintPreviewWidget;
+class QProgressBar;
+class QProgressDialog;
 
 // A report's own top-level window: the pages in a preview with paging and
 // zoom, Print through the system's print dialog, and export to PDF and CSV.
 // Printing and export failures are reported here.
+//
+// The first page shows as soon as it is laid out; the rest are laid out in
+// slices from the event loop while the operator reads, the page count growing
+// with a progress bar. The preview holds the current page only, so a page
+// costs the same to show at any size of report.
 class ReportWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Detail rows laid out between two turns of the event loop.
+    static constexpr int RowsPerSlice = 150;
+
     ReportWindow(report::Definition definition, report::Result result, QWidget* parent = nullptr);
     ~ReportWindow() override;
 
     const report::Definition& definition() const { return m_definition; }
     const report::Result& result() const { return m_result; }
-    const report::Pages& pages() const { return m_pages; }
-    int currentPage() const; // one-based
-    int pageCount() const;
-    QString pageText() const; // "Page n of N"
+    // The pages laid out so far; all of them once isLaidOut().
+    const report::Pages& pages() const { return m_layout->pages(); }
+    bool isLaidOut() const { return m_layout->isComplete(); }
+    int currentPage() const { return m_current; } // one-based
+    int pageCount() const;                        // pages ready to show
+    QString pageText() const;                     // "Page n of N"
     QPrintPreviewWidget* preview() const { return m_preview; }
+    // The name Export offers, without its folder: "Open Tickets 2026-12-15.pdf".
+    QString exportFileName(const QString& suffix) const;
 
     void firstPage();
     void previousPage();
     void nextPage();
     void lastPage();
+    void zoomIn();
+    void zoomOut();
     void print();
     void exportToPdf();
     void exportToCsv();
+
+signals:
+    void pageCountChanged(int pages);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void paintPreview(QPrinter* printer);
+    void layOutSlice();
+    void afterSlice();
+    // The rest of the layout now, under a progress dialog; false when cancelled.
+    bool finishLayout(QProgressDialog& progress);
+    bool advance(QProgressDialog& progress, int value, int maximum);
     void goTo(int page);
     void updatePageLabel();
     void applyZoom(int index);
+    void zoomBy(int direction);
+    QString suggestedPath(const QString& suffix) const;
+    void sayWritten(const QString& path);
 
     report::Definition m_definition;
     report::Result m_result;
-    report::Pages m_pages;
+    std::unique_ptr<report::Layout> m_layout;
+    int m_current = 1;
+    int m_lastReady = 0; // pages ready after the last slice
+    QTimer m_slicer;
     QPrinter m_printer;
     QPrintPreviewWidget* m_preview = nullptr;
     QLabel* m_pageLabel = nullptr;
     QComboBox* m_zoom = nullptr;
+    QProgressBar* m_layoutProgress = nullptr;
     bool m_shown = false;
 };
+
+// A file name from a report's caption and a date, safe on any file system:
+// "     Open Tickets Report" and 2026-12-15 give "Open Tickets 2026-12-15.pdf".
+QString reportFileName(const QString& caption, const QDate& date, const QString& suffix);

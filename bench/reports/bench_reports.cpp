@@ -1,6 +1,7 @@
-// A list report of 10,000 open tickets: the engine's first preview page and its
-// complete PDF export, against a baseline that paints the same rows' texts with
-// QPainter into a QPdfWriter without the engine.
+// A list report of 10,000 open tickets (and 100,000 rows made from them): the
+// report window's first preview page, its layout in slices, and the complete
+// PDF export, each against a baseline that paints the same rows' texts with
+// plain QPainter into the same device (a QPdfWriter; the preview's printer).
 #include "DataReport.h"
 #include "Installation.h"
 #include "Jobs.h"
@@ -12,6 +13,8 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,7 @@ struct Data
     QTemporaryDir folder;
     report::Definition definition = report::definitionFor(QStringLiteral("rptOpenTickets"));
     report::Result result;
+    report::Result large; // the rows repeated to 100,000, under keys of their own
 };
 
 Data& data()
@@ -48,6 +52,19 @@ void prepare()
     d.result = *DataReport::instance().result(d.definition.command);
     if (d.result.rows.size() != Tickets)
         qFatal("expected %d open tickets", Tickets);
+    d.large = d.result;
+    d.large.rows.clear();
+    const int key = d.result.columnIndex(QStringLiteral("TicketID"));
+    for (int i = 0; i < 10 * Tickets; ++i) {
+        QVariantList row = d.result.rows.at(i % Tickets);
+        row[key] = QStringLiteral("T-%1").arg(i + 1);
+        d.large.rows.append(row);
+    }
+}
+
+const report::Result& rowsOf(const benchmark::State& state)
+{
+    return state.range(0) > Tickets ? data().large : data().result;
 }
 
 report::LayoutContext context()
@@ -102,10 +119,76 @@ void BM_Baseline_QPainterIntoPdf(benchmark::State& state)
 void BM_Engine_LayoutOnly(benchmark::State& state)
 {
     const Data& d = data();
+    const report::Result& rows = rowsOf(state);
+    int pages = 0;
     for (auto _ : state) {
-        const report::Pages pages = report::layOut(d.definition, d.result, context());
-        benchmark::DoNotOptimize(pages.pageCount());
+        const report::Pages laidOut = report::layOut(d.definition, rows, context());
+        pages = laidOut.pageCount();
     }
+    state.counters["pages"] = pages;
+}
+
+// The baseline of the preview: a print preview whose one page is the first
+// page's rows painted with plain QPainter::drawText into the preview's printer.
+void BM_Baseline_FirstPreviewPage(benchmark::State& state)
+{
+    const Data& d = data();
+    const report::Result& rows = rowsOf(state);
+    const QList<report::Field>& fields = d.definition.detail.fields;
+    QList<int> columns;
+    for (const report::Field& field : fields)
+        columns.append(rows.columnIndex(field.text));
+    const QFont font = report::fontFor(fields.first().font);
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(report::pageLayoutOf(d.definition));
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* device) {
+            QPainter painter(device);
+            painter.scale(device->logicalDpiX() / 1440.0, device->logicalDpiY() / 1440.0);
+            painter.setFont(font);
+            for (int row = 0; row < 10; ++row) {
+                for (qsizetype f = 0; f < fields.size(); ++f) {
+                    const report::Field& field = fields.at(f);
+                    const QString text = report::formatValue(rows.rows.at(row).at(columns.at(f)),
+                                                             field.format, field.pattern);
+                    painter.drawText(
+                        QRectF(field.rect.left(), 1890 + row * 800 + 144, field.rect.width(), 800),
+                        field.grows ? Qt::TextWordWrap : Qt::TextSingleLine, text);
+                }
+            }
+        });
+        preview.updatePreview();
+        benchmark::DoNotOptimize(preview.pageCount());
+    }
+}
+
+// From the data to a report window showing page 1, the rest still to lay out.
+void BM_Engine_FirstPreviewPage(benchmark::State& state)
+{
+    const Data& d = data();
+    const report::Result& rows = rowsOf(state);
+    for (auto _ : state) {
+        ReportWindow window(d.definition, rows);
+        benchmark::DoNotOptimize(window.pageCount());
+    }
+}
+
+// The report window laying out every page in slices from the event loop,
+// against BM_Engine_LayoutOnly, which lays them out in one go.
+void BM_Engine_WindowLaidOutInSlices(benchmark::State& state)
+{
+    const Data& d = data();
+    const report::Result& rows = rowsOf(state);
+    int pages = 0;
+    for (auto _ : state) {
+        ReportWindow window(d.definition, rows);
+        window.show();
+        while (!window.isLaidOut())
+            QCoreApplication::processEvents();
+        pages = window.pageCount();
+    }
+    state.counters["pages"] = pages;
 }
 
 void BM_Engine_PdfExport(benchmark::State& state)
@@ -116,7 +199,8 @@ void BM_Engine_PdfExport(benchmark::State& state)
     for (auto _ : state) {
         const report::Pages laidOut = report::layOut(d.definition, d.result, context());
         pages = laidOut.pageCount();
-        if (!report::exportPdf(d.definition, laidOut, path, QStringLiteral("bench"), nullptr))
+        if (report::exportPdf(d.definition, laidOut, path, QStringLiteral("bench"), nullptr) !=
+            report::Written::Done)
             state.SkipWithError("export failed");
     }
     state.counters["pages"] = pages;
@@ -139,16 +223,6 @@ void BM_Engine_PaintOnlyIntoPdf(benchmark::State& state)
     }
 }
 
-// From the data to a report window whose preview holds its pages.
-void BM_Engine_FirstPreviewPage(benchmark::State& state)
-{
-    const Data& d = data();
-    for (auto _ : state) {
-        ReportWindow window(d.definition, d.result);
-        benchmark::DoNotOptimize(window.pageCount());
-    }
-}
-
 void BM_DataReport_RunCommand(benchmark::State& state)
 {
     const QString command = data().definition.command;
@@ -159,10 +233,28 @@ void BM_DataReport_RunCommand(benchmark::State& state)
 }
 
 BENCHMARK(BM_Baseline_QPainterIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Engine_LayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Engine_LayoutOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(Tickets)
+    ->Arg(10 * Tickets);
+BENCHMARK(BM_Engine_WindowLaidOutInSlices)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(Tickets)
+    ->Arg(10 * Tickets);
 BENCHMARK(BM_Engine_PaintOnlyIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Engine_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Engine_FirstPreviewPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Baseline_FirstPreviewPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(Tickets)
+    ->Arg(10 * Tickets);
+BENCHMARK(BM_Engine_FirstPreviewPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(Tickets)
+    ->Arg(10 * Tickets);
 BENCHMARK(BM_DataReport_RunCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -184,32 +185,49 @@ TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)
     }
 }
 
-TEST_F(ReportTest, PrintWithoutAPrinterSaysSoAndPrintsToTheChosenPrinter)
+TEST_F(ReportTest, PrintWithoutAPrinterOffersAPdfFileBeforeSayingThereIsNone)
 {
     addTicket({.caller = "x"});
     reports::runReportCommand("rptOpenTickets");
     ReportWindow* window = reports::openWindow("rptOpenTickets");
     ASSERT_NE(window, nullptr);
 
+    // No printer: the dialog comes preset to a PDF file named after the report.
     printing.printerInstalled = false;
     trigger(window, "cmdPrint");
+    EXPECT_EQ(printing.printDialogs, 1);
+    EXPECT_EQ(printing.offeredFormat, QPrinter::PdfFormat);
+    EXPECT_EQ(QFileInfo(printing.offeredPrintFile).fileName(), "Open Tickets 2026-03-09.pdf");
+    EXPECT_EQ(fileStart(printing.printFile, 5), "%PDF-");
+    ASSERT_EQ(messages.boxes().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              "The report was written to " + QDir::toNativeSeparators(printing.printFile));
+
+    // A dialog that gives nothing to print to: the no-printer message.
+    messages.clear();
+    QFile::remove(printing.printFile);
+    printing.dialogPrintsToFile = false;
+    trigger(window, "cmdPrint");
+    EXPECT_EQ(printing.printDialogs, 2);
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_EQ(messages.last().text,
               "Printer Driver not found or WIN.INI printer information is missing or "
               "insufficient");
     EXPECT_EQ(messages.last().title, "Printer Error");
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(printing.printDialogs, 0);
+    EXPECT_FALSE(QFileInfo::exists(printing.printFile));
 
+    // Cancelled: nothing printed, nothing said.
     messages.clear();
+    printing.dialogPrintsToFile = true;
     printing.printerInstalled = true;
     printing.acceptDialog = false;
     trigger(window, "cmdPrint");
     EXPECT_FALSE(QFileInfo::exists(printing.printFile));
+    EXPECT_TRUE(messages.boxes().isEmpty());
 
     printing.acceptDialog = true;
     trigger(window, "cmdPrint");
-    EXPECT_TRUE(messages.boxes().isEmpty());
     EXPECT_EQ(fileStart(printing.printFile, 5), "%PDF-");
 }
 
@@ -239,7 +257,10 @@ TEST_F(ReportTest, ExportsWritePdfAndCsvOrSayWhyNot)
     trigger(window, "cmdExportPdf");
     trigger(window, "cmdExportCsv");
     trigger(window, "cmdExportPdf"); // cancelled: nothing happens
-    EXPECT_TRUE(messages.boxes().isEmpty());
+    EXPECT_EQ(messages.texts(),
+              QStringList({"The report was written to " + QDir::toNativeSeparators(pdf),
+                           "The report was written to " + QDir::toNativeSeparators(csv)}));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Information);
     EXPECT_EQ(fileStart(pdf, 5), "%PDF-");
     const QString text = QString::fromUtf8(fileStart(csv, 4096));
     EXPECT_TRUE(text.contains("TICKET,DEPARTMENT,LOCATION"));
@@ -247,6 +268,7 @@ TEST_F(ReportTest, ExportsWritePdfAndCsvOrSayWhyNot)
 
     const QString bad = out.filePath("missing/folder/open.pdf");
     printing.saveNames = {bad};
+    messages.clear();
     trigger(window, "cmdExportPdf");
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_TRUE(messages.last().text.startsWith("Export Error: "));
@@ -388,7 +410,8 @@ TEST_F(ReportTest, EveryReportAndTheSheetExportToPdf)
         if (!keep.isEmpty())
             window->grab().save(keep + "/" + name + ".window.png");
     }
-    EXPECT_TRUE(messages.boxes().isEmpty());
+    for (const MsgBox& box : messages.boxes())
+        EXPECT_TRUE(box.text.startsWith("The report was written to ")) << box.text.toStdString();
 }
 
 TEST_F(ReportTest, StoredTextShowsAsTypedInReportWindows)

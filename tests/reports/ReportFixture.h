@@ -24,20 +24,37 @@ public:
 
     bool printerInstalled = true;
     bool acceptDialog = true;
+    // Whether the dialog's answer is a PDF file (printFile); else the printer
+    // as it came, with no file, as a dialog that has nothing to print to.
+    bool dialogPrintsToFile = true;
     QString printFile;     // where the "printer" writes
     QStringList saveNames; // answers of the save dialog, first first
     int printDialogs = 0;
+    // What the windows offered: the print dialog's preset file and the save
+    // dialog's suggested paths.
+    QPrinter::OutputFormat offeredFormat = QPrinter::NativeFormat;
+    QString offeredPrintFile;
+    QStringList suggested;
 
     bool hasPrinter() const override { return printerInstalled; }
     bool setUpPrinter(QPrinter& printer, QWidget*) override
     {
         ++printDialogs;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printFile);
+        offeredFormat = printer.outputFormat();
+        offeredPrintFile = printer.outputFileName();
+        if (dialogPrintsToFile) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printFile);
+        } else {
+            printer.setOutputFileName(QString());
+            printer.setOutputFormat(QPrinter::NativeFormat);
+        }
         return acceptDialog;
     }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QString saveFileName(QWidget*, const QString&, const QString& suggestedPath,
+                         const QString&) override
     {
+        suggested.append(suggestedPath);
         return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
     }
 };

@@ -1,0 +1,357 @@
+#include "DataReport.h"
+#include "Installation.h"
+#include "ReportCommands.h"
+#include "ReportDefinitions.h"
+#include "ReportFixture.h"
+#include "ReportLayout.h"
+#include "ReportWindow.h"
+#include "modGlobal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <limits>
+
+// The report window as an operator uses it: keys, the names and folders it
+// offers for files, cancelling, and pages shown while the rest is laid out.
+namespace {
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void trigger(ReportWindow* window, const char* action)
+{
+    QAction* found = window->findChild<QAction*>(action);
+    ASSERT_NE(found, nullptr) << action;
+    found->trigger();
+}
+
+void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : window, static_cast<Qt::Key>(key), modifiers);
+}
+
+QByteArray fileStart(const QString& path, int bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+QString documents()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// Cancels the window's progress dialog as soon as the work lets events through.
+void cancelProgressOf(ReportWindow* window)
+{
+    QTimer::singleShot(0, window, [window] {
+        if (auto* progress = window->findChild<QProgressDialog*>("dlgProgress"))
+            progress->cancel();
+    });
+}
+
+QString describe(const report::Page& page)
+{
+    QStringList out;
+    for (const report::PlacedText& text : page.texts)
+        out.append(QString("T %1,%2,%3,%4 %5 = %6")
+                       .arg(text.rect.left())
+                       .arg(text.rect.top())
+                       .arg(text.rect.width())
+                       .arg(text.rect.height())
+                       .arg(text.source, text.lines.join(" | ")));
+    for (const QLineF& rule : page.rules)
+        out.append(
+            QString("R %1,%2 %3,%4").arg(rule.x1()).arg(rule.y1()).arg(rule.x2()).arg(rule.y2()));
+    return out.join('\n');
+}
+
+void expectSamePages(const report::Pages& got, const report::Pages& expected)
+{
+    ASSERT_EQ(got.pageCount(), expected.pageCount());
+    ASSERT_EQ(got.fonts, expected.fonts);
+    for (int i = 0; i < got.pageCount(); ++i) {
+        SCOPED_TRACE(i + 1);
+        ASSERT_EQ(describe(got.pages.at(size_t(i))).toStdString(),
+                  describe(expected.pages.at(size_t(i))).toStdString());
+    }
+}
+
+} // namespace
+
+class ReportWindowTest : public ReportTest
+{
+protected:
+    // A report window over `tickets` open tickets, shown and active.
+    ReportWindow* openTickets(int tickets)
+    {
+        for (int i = 0; i < tickets; ++i)
+            addTicket({.caller = QString("Caller %1").arg(i)});
+        reports::runReportCommand("rptOpenTickets");
+        ReportWindow* window = reports::openWindow("rptOpenTickets");
+        if (!window)
+            return nullptr;
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        return window;
+    }
+
+    // Many rows without writing them all: the rows of a few stored tickets
+    // repeated under new keys.
+    report::Result manyRows(int count)
+    {
+        addTicket({.caller = "Maria Lopez", .dept = "Accounting"});
+        addTicket({.caller = "Tom O'Neil",
+                   .dept = "Human Resources",
+                   .problem = "Cannot reach the shared drive from the second floor after the "
+                              "weekend network change; tried twice"});
+        addTicket({.caller = "Ana Ruiz", .dept = "Accounting", .tech = "Ben Carter"});
+        DataReport::instance().Run("cmdOpenTickets");
+        report::Result result = *DataReport::instance().result("cmdOpenTickets");
+        DataReport::instance().Close("cmdOpenTickets");
+        const QList<QVariantList> stored = result.rows;
+        const int key = result.columnIndex("TicketID");
+        result.rows.clear();
+        for (int i = 0; i < count; ++i) {
+            QVariantList row = stored.at(i % stored.size());
+            row[key] = QString("T-%1").arg(i + 1);
+            result.rows.append(row);
+        }
+        return result;
+    }
+};
+
+TEST_F(ReportWindowTest, KeysPageThroughTheReport)
+{
+    ReportWindow* window = openTickets(60);
+    ASSERT_NE(window, nullptr);
+    const int pages = window->pageCount();
+    ASSERT_GE(pages, 3);
+    struct Step
+    {
+        int key;
+        int page;
+    };
+    const Step steps[] = {{Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 3},     {Qt::Key_PageUp, 2},
+                          {Qt::Key_End, pages},  {Qt::Key_PageDown, pages}, {Qt::Key_Home, 1},
+                          {Qt::Key_PageUp, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        press(window, step.key);
+        EXPECT_EQ(window->currentPage(), step.page);
+        EXPECT_EQ(window->pageText(), QString("Page %1 of %2").arg(step.page).arg(pages));
+    }
+}
+
+TEST_F(ReportWindowTest, CtrlPlusAndMinusZoomCtrlPPrintsEscapeCloses)
+{
+    ReportWindow* window = openTickets(3);
+    ASSERT_NE(window, nullptr);
+    QPrintPreviewWidget* preview = window->preview();
+    struct Step
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int direction; // of the zoom
+    };
+    const Step steps[] = {{Qt::Key_Plus, Qt::ControlModifier, +1},
+                          {Qt::Key_Equal, Qt::ControlModifier, +1},
+                          {Qt::Key_Minus, Qt::ControlModifier, -1},
+                          {Qt::Key_Minus, Qt::ControlModifier, -1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        const double before = preview->zoomFactor();
+        press(window, step.key, step.modifiers);
+        EXPECT_EQ(preview->zoomMode(), QPrintPreviewWidget::CustomZoom);
+        if (step.direction > 0)
+            EXPECT_GT(preview->zoomFactor(), before * 1.01);
+        else
+            EXPECT_LT(preview->zoomFactor(), before * 0.99);
+    }
+
+    press(window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printing.printDialogs, 1);
+    EXPECT_EQ(fileStart(printing.printFile, 5), "%PDF-");
+
+    QPointer<ReportWindow> guard(window);
+    press(window, Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(reports::openWindow("rptOpenTickets"), nullptr);
+}
+
+TEST_F(ReportWindowTest, ExportOffersCaptionAndDateInTheFolderUsedLast)
+{
+    clock.set(QDateTime(QDate(2026, 12, 15), QTime(16, 40)));
+    ReportWindow* window = openTickets(2);
+    ASSERT_NE(window, nullptr);
+    const QString chosen = out.filePath("mine/Open.pdf");
+    ASSERT_TRUE(QDir().mkpath(out.filePath("mine")));
+    printing.saveNames = {chosen, out.filePath("mine/open.csv")};
+
+    trigger(window, "cmdExportPdf");
+    trigger(window, "cmdExportCsv");
+    ASSERT_EQ(printing.suggested.size(), 2);
+    // First the documents folder, then the folder chosen last.
+    EXPECT_EQ(printing.suggested.at(0), QDir(documents()).filePath("Open Tickets 2026-12-15.pdf"));
+    EXPECT_EQ(printing.suggested.at(1), out.filePath("mine/Open Tickets 2026-12-15.csv"));
+    ASSERT_EQ(messages.boxes().size(), 2);
+    EXPECT_EQ(messages.boxes().first().text,
+              "The report was written to " + QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(messages.boxes().first().icon, MsgIcon::Information);
+
+    // A new window of another report starts in the same folder; a sheet
+    // carries its ticket's key.
+    reports::showTicketSheet("T-2");
+    ReportWindow* sheet = reports::openWindow("rptTicketOpen");
+    ASSERT_NE(sheet, nullptr);
+    trigger(sheet, "cmdExportPdf"); // cancelled in the dialog
+    EXPECT_EQ(printing.suggested.last(),
+              out.filePath("mine/Corvane Open Ticket T-2 2026-12-15.pdf"));
+}
+
+TEST_F(ReportWindowTest, FileNamesAreSafeWhateverTheCaption)
+{
+    const QDate day(2026, 12, 15);
+    const struct
+    {
+        const char* caption;
+        const char* name;
+    } cases[] = {
+        {"     Open Tickets Report", "Open Tickets 2026-12-15.pdf"},
+        {"     Department & Location List Report", "Department & Location List 2026-12-15.pdf"},
+        {"     Sales/Support: Open Report", "Sales-Support- Open 2026-12-15.pdf"},
+        {"a\\b*c?d\"e<f>g|h", "a-b-c-d-e-f-g-h 2026-12-15.pdf"},
+        {"tab\there\nnewline", "tab here newline 2026-12-15.pdf"},
+        {"../..hidden", "-..hidden 2026-12-15.pdf"},
+        {"..hidden", "hidden 2026-12-15.pdf"},
+        {"     ", "Report 2026-12-15.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(reportFileName(c.caption, day, ".pdf"), c.name);
+    }
+
+    // Through a window: the offered name is written as one file in the folder.
+    report::Definition definition = report::definitionFor("rptOpenTickets");
+    definition.caption = "     Sales/Support: Open Report";
+    addTicket({.caller = "x"});
+    DataReport::instance().Run(definition.command);
+    ReportWindow window(definition, *DataReport::instance().result(definition.command));
+    const QString path = out.filePath(window.exportFileName(".pdf"));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
+    printing.saveNames = {path};
+    trigger(&window, "cmdExportPdf");
+    EXPECT_EQ(fileStart(path, 5), "%PDF-");
+}
+
+TEST_F(ReportWindowTest, CancelledExportOrPrintLeavesNoFile)
+{
+    ReportWindow* window = openTickets(60);
+    ASSERT_NE(window, nullptr);
+    const QString pdf = out.filePath("open.pdf");
+    printing.saveNames = {pdf};
+    cancelProgressOf(window);
+    trigger(window, "cmdExportPdf");
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList());
+    EXPECT_TRUE(messages.boxes().isEmpty());
+
+    cancelProgressOf(window);
+    trigger(window, "cmdPrint");
+    EXPECT_FALSE(QFileInfo::exists(printing.printFile));
+    EXPECT_TRUE(messages.boxes().isEmpty());
+
+    // Not cancelled, the same export is written whole.
+    printing.saveNames = {pdf};
+    trigger(window, "cmdExportPdf");
+    EXPECT_EQ(fileStart(pdf, 5), "%PDF-");
+}
+
+TEST_F(ReportWindowTest, PagesGrowWhileShownAndSettleAsOneFullLayout)
+{
+    const report::Result result = manyRows(1200);
+    for (const char* name : {"rptOpenTickets", "rptOpenDept"}) {
+        SCOPED_TRACE(name);
+        const report::Definition definition = report::definitionFor(name);
+        QList<int> counts;
+        ReportWindow window(definition, result);
+        QObject::connect(&window, &ReportWindow::pageCountChanged,
+                         [&](int pages) { counts.append(pages); });
+        window.show();
+
+        // The first page is there before the rest.
+        EXPECT_FALSE(window.isLaidOut());
+        EXPECT_GE(window.pageCount(), 1);
+        EXPECT_EQ(window.currentPage(), 1);
+        const auto* bar = window.findChild<QProgressBar*>("prgLayout");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        const int firstCount = window.pageCount();
+
+        for (int turns = 0; !window.isLaidOut() && turns < 10000; ++turns)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isLaidOut());
+        EXPECT_FALSE(bar->isVisible());
+        ASSERT_GE(counts.size(), 3);
+        EXPECT_TRUE(std::is_sorted(counts.cbegin(), counts.cend()));
+        EXPECT_GT(counts.last(), firstCount);
+        EXPECT_EQ(counts.last(), window.pageCount());
+        EXPECT_EQ(window.pageText(), QString("Page 1 of %1").arg(window.pageCount()));
+
+        report::LayoutContext context;
+        context.title = strCompany;
+        context.now = clock.now();
+        expectSamePages(window.pages(), report::layOut(definition, result, context));
+    }
+}
+
+TEST_F(ReportWindowTest, ALayoutTakenRowByRowEqualsOneTakenAtOnce)
+{
+    Installation::DemoSize size;
+    size.openTickets = 40;
+    size.closedTickets = 50;
+    QString error;
+    ASSERT_TRUE(Installation::fillDemoData(install.folder(), size, 5, &error))
+        << error.toStdString();
+    addTicket(
+        {.caller = "Long", .problem = QString("A problem that goes on and on. ").repeated(120)});
+    const QString key =
+        QString("T-%1").arg(install.scalar("SELECT MAX(ID) FROM tblTickets").toLongLong());
+    QStringList names = report::listReportNames();
+    names.append("rptTicketOpen");
+    report::LayoutContext context;
+    context.title = strCompany;
+    context.now = QDateTime(QDate(2026, 3, 9), QTime(8, 0));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const report::Definition definition = report::definitionFor(name);
+        DataReport& data = DataReport::instance();
+        data.Run(definition.command, name == "rptTicketOpen" ? key : QString());
+        const report::Result& result = *data.result(definition.command);
+        report::Layout layout(definition, result, context);
+        int ready = 0;
+        while (!layout.step(1)) {
+            // Pages already shown never change their count or lose their page.
+            EXPECT_GE(layout.readyPages(), ready);
+            ready = layout.readyPages();
+        }
+        expectSamePages(layout.pages(), report::layOut(definition, result, context));
+        data.Close(definition.command);
+    }
+}
