@@ -24,9 +24,10 @@ struct DemoSize
 TESSALY_EXPORT bool create(const QString& programFolder, QString* error = nullptr);
 
 // Fills an existing installation's database with demonstration records (and a
-// company row when there is none). The tickets are dated in the two years up to
-// `today` (the current date when not given), open ones in its last month.
-// Deterministic for a given seed and day, whatever the compiler or build.
+// company row when there is none): DemoData::fill without a report. The tickets
+// are dated in the two years up to `today` (the current date when not given),
+// open ones in its last month. Deterministic for a given seed and day, whatever
+// the compiler or build.
 TESSALY_EXPORT bool fillDemoData(const QString& programFolder, const DemoSize& size,
                                  quint32 seed = 1, QString* error = nullptr, QDate today = QDate());
 

@@ -105,7 +105,7 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
     EXPECT_EQ(QCryptographicHash::hash(dumpAll(a.path()).toUtf8(), QCryptographicHash::Sha1)
                   .toHex()
                   .toStdString(),
-              "afc091dfdb248422f6969de6a78a1252f86a56bc");
+              "85b158e9c54d967444cfb03936e384927450d069");
 
     TestInstallation none; // keeps the program folder as it was afterwards
     Jobs::setProgramFolder(a.path());
@@ -114,12 +114,13 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->rowCount(), 1);
     EXPECT_EQ(jobs.VerifyData(1)->rowCount(), 20);
-    EXPECT_EQ(jobs.VerifyData(2)->rowCount(), 300);
+    EXPECT_EQ(jobs.VerifyData(2)->rowCount(), 1); // one closed ticket answers "some exist"
     EXPECT_EQ(jobs.VerifyData(3)->rowCount(), 5);
     EXPECT_EQ(jobs.VerifyData(6)->rowCount(), 6);
     EXPECT_EQ(jobs.VerifyData(7)->rowCount(), 4);
     auto closed = jobs.LoadClosedTickets();
     ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->rowCount(), 300);
     QSet<QString> problems;
     for (closed->MoveFirst(); !closed->isEOF(); closed->MoveNext()) {
         EXPECT_FALSE(closed->text(QStringLiteral("Solution")).isEmpty());
