@@ -6,15 +6,30 @@
 #include "Schema.h"
 #include "TextMatch.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QTime>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 #include <vector>
 
 DbConnection::~DbConnection() = default;
+
+void DbConnection::fetch(const QString& sql, const QVariantList& params, Recordset::Builder& out)
+{
+    DbResult result = execute(sql, params);
+    Storage::fromStorage(result);
+    if (!out.hasColumns())
+        out.setColumns(std::move(result.columns));
+    for (const QVariantList& row : result.rows) {
+        for (const QVariant& v : row)
+            out.addValue(v);
+        out.endRow();
+    }
+}
 
 namespace Storage {
 
@@ -269,7 +284,11 @@ public:
         if (m_db)
             throw AppError(3705,
                            QStringLiteral("Operation is not allowed when the object is open."));
+        // Taken before the files are read: a file replaced meanwhile then differs
+        // at the next check and the connection is opened afresh.
+        m_fileIdentity = identity(m_path);
         QByteArray key = Storage::readKey(m_settings);
+        m_keyDigest = digest(key);
         if (key.isEmpty())
             throw AppError(AppError::FileNotFound,
                            QStringLiteral("The database key setting is missing or malformed."));
@@ -298,6 +317,7 @@ public:
             if (krc != SQLITE_OK)
                 throw lastError(krc);
             exec("PRAGMA cipher_page_size = " + QByteArray::number(m_pageSize));
+            exec("PRAGMA cache_size = -" + QByteArray::number(Storage::PageCacheKiB));
             // A wrong key or a file that is no database shows here, at the open; an
             // empty file would otherwise pass for an empty database.
             if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
@@ -337,39 +357,59 @@ public:
 
     DbResult executeMany(const QString& sql, const QList<QVariantList>& paramSets) override
     {
-        requireOpen();
-        sqlite3_stmt* raw = nullptr;
-        const QByteArray text = sql.toUtf8();
-        int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw,
-                                    nullptr);
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
-        if (rc != SQLITE_OK)
-            throw lastError(rc);
         DbResult result;
-        if (!stmt) // nothing but blanks or a comment
-            return result;
-        const int n = sqlite3_column_count(stmt.get());
         std::vector<Storage::Form> forms;
-        for (int c = 0; c < n; ++c) {
-            result.columns << QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
-            forms.push_back(Storage::formOf(result.columns.back()));
-        }
-        for (const QVariantList& params : paramSets) {
-            sqlite3_reset(stmt.get());
-            sqlite3_clear_bindings(stmt.get());
-            for (int i = 0; i < params.size(); ++i)
-                bind(stmt.get(), i + 1, Storage::toStorage(params[i]));
-            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        run(
+            sql, paramSets,
+            [&](sqlite3_stmt* stmt) {
+                const int n = sqlite3_column_count(stmt);
+                for (int c = 0; c < n; ++c) {
+                    result.columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+                    forms.push_back(Storage::formOf(result.columns.back()));
+                }
+            },
+            [&](sqlite3_stmt* stmt) {
                 QVariantList row;
-                row.reserve(n);
-                for (int c = 0; c < n; ++c)
-                    row << column(stmt.get(), c, forms[size_t(c)]);
+                row.reserve(qsizetype(forms.size()));
+                for (size_t c = 0; c < forms.size(); ++c)
+                    row << column(stmt, int(c), forms[c]);
                 result.rows << std::move(row);
-            }
-            if (rc != SQLITE_DONE)
-                throw lastError(rc);
-        }
+            });
         return result;
+    }
+
+    void fetch(const QString& sql, const QVariantList& params, Recordset::Builder& out) override
+    {
+        std::vector<Storage::Form> forms;
+        run(
+            sql, {params},
+            [&](sqlite3_stmt* stmt) {
+                const int n = sqlite3_column_count(stmt);
+                QStringList columns;
+                for (int c = 0; c < n; ++c) {
+                    columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+                    forms.push_back(Storage::formOf(columns.back()));
+                }
+                if (!out.hasColumns())
+                    out.setColumns(std::move(columns));
+            },
+            [&](sqlite3_stmt* stmt) {
+                for (size_t c = 0; c < forms.size(); ++c)
+                    append(stmt, int(c), forms[c], out);
+                out.endRow();
+            });
+    }
+
+    bool isCurrent() const override
+    {
+        if (!m_db || identity(m_path) != m_fileIdentity)
+            return false;
+        // The key setting is read again: a rewrite with the same size within
+        // one tick of the file clock would pass a look at its times.
+        QByteArray key = Storage::readKey(m_settings);
+        const bool same = !key.isEmpty() && digest(key) == m_keyDigest;
+        Hardening::wipe(key);
+        return same;
     }
 
     void commit() override
@@ -493,6 +533,69 @@ private:
             throw lastError(rc);
     }
 
+    // Prepares a statement, runs it once per parameter set and hands each row
+    // to onRow; onColumns sees the prepared statement first.
+    template <typename OnColumns, typename OnRow>
+    void run(const QString& sql, const QList<QVariantList>& paramSets, OnColumns&& onColumns,
+             OnRow&& onRow)
+    {
+        requireOpen();
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray text = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw,
+                                    nullptr);
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+        if (rc != SQLITE_OK)
+            throw lastError(rc);
+        if (!stmt) // nothing but blanks or a comment
+            return;
+        onColumns(stmt.get());
+        for (const QVariantList& params : paramSets) {
+            sqlite3_reset(stmt.get());
+            sqlite3_clear_bindings(stmt.get());
+            for (int i = 0; i < params.size(); ++i)
+                bind(stmt.get(), i + 1, Storage::toStorage(params[i]));
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+                onRow(stmt.get());
+            if (rc != SQLITE_DONE)
+                throw lastError(rc);
+        }
+    }
+
+    // A column straight into a packed list, with no QVariant in between.
+    static void append(sqlite3_stmt* stmt, int c, Storage::Form form, Recordset::Builder& out)
+    {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            return out.addInteger(sqlite3_column_int64(stmt, c));
+        case SQLITE_FLOAT:
+            return out.addDouble(sqlite3_column_double(stmt, c));
+        case SQLITE_BLOB:
+            return out.addBlob(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                               sqlite3_column_bytes(stmt, c));
+        case SQLITE_NULL:
+            return out.addNull();
+        default: {
+            const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            const int size = sqlite3_column_bytes(stmt, c);
+            if (form != Storage::Form::Plain) {
+                const QVariant value = Storage::parse(form, utf8, size);
+                switch (value.typeId()) {
+                case QMetaType::QDate:
+                    return out.addDate(*static_cast<const QDate*>(value.constData()));
+                case QMetaType::QTime:
+                    return out.addTime(*static_cast<const QTime*>(value.constData()));
+                case QMetaType::QDateTime:
+                    return out.addDateTime(*static_cast<const QDateTime*>(value.constData()));
+                default:
+                    break;
+                }
+            }
+            return out.addText(utf8, size);
+        }
+        }
+    }
+
     static QVariant column(sqlite3_stmt* stmt, int c, Storage::Form form)
     {
         switch (sqlite3_column_type(stmt, c)) {
@@ -518,8 +621,29 @@ private:
         }
     }
 
+    // What names a file on disk: device and inode (none when it is missing).
+    using Identity = std::pair<dev_t, ino_t>;
+
+    static Identity identity(const QString& path)
+    {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return {0, 0};
+        return {st.st_dev, st.st_ino};
+    }
+
+    // Tells a changed key setting from the one opened with, without keeping the key.
+    static QByteArray digest(const QByteArray& key)
+    {
+        return QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    }
+
     QString m_path;
     QString m_settings;
+    Identity m_fileIdentity;
+    QByteArray m_keyDigest;
     bool m_create;
     int m_pageSize;
     sqlite3* m_db = nullptr;

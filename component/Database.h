@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Recordset.h"
 #include "TessalyExport.h"
 
 #include <QList>
@@ -36,6 +37,13 @@ public:
     virtual DbResult execute(const QString& sql, const QVariantList& params = {}) = 0;
     // Runs one statement once for each parameter set, rows of all runs in order.
     virtual DbResult executeMany(const QString& sql, const QList<QVariantList>& paramSets) = 0;
+    // Runs one statement and appends its rows to a list being built (its
+    // columns too, when the list has none yet); stored dates and times are read
+    // as Storage::fromStorage reads them.
+    virtual void fetch(const QString& sql, const QVariantList& params, Recordset::Builder& out);
+    // Whether an open connection still reaches the file and key it was opened
+    // with, so that it may serve another operation. False when in doubt.
+    virtual bool isCurrent() const { return false; }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
@@ -51,6 +59,10 @@ inline constexpr int CipherPageSize = 4096;
 // How long an operation waits for another program's write to end before it
 // fails with "database is locked".
 inline constexpr int BusyWaitMs = 10000;
+
+// Page cache of a connection, in KiB. A connection may now outlive a call, so
+// pages read by one search serve the next.
+inline constexpr int PageCacheKiB = 65536;
 
 // The longest text, blob or row the engine accepts.
 inline constexpr int MaxValueBytes = 16 * 1024 * 1024;

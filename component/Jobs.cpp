@@ -41,10 +41,11 @@ QTime minutesOnly(const QTime& t)
     return t.isValid() ? QTime(t.hour(), t.minute()) : QTime();
 }
 
-Jobs::List toList(DbResult&& result)
+Jobs::List fetchList(DbConnection& db, const QString& sql, const QVariantList& params = {})
 {
-    Storage::fromStorage(result);
-    return std::make_unique<Recordset>(std::move(result.columns), std::move(result.rows));
+    Recordset::Builder builder;
+    db.fetch(sql, params, builder);
+    return builder.finish();
 }
 
 AppError noConnection()
@@ -87,28 +88,60 @@ public:
     // reported; no list when the query failed.
     static List read(Jobs& jobs, const QString& sql, const QVariantList& params = {})
     {
+        return readCycle(jobs, [&](DbConnection& db) { return fetchList(db, sql, params); });
+    }
+
+    template <typename Query> static List readCycle(Jobs& jobs, Query&& query)
+    {
         DbConnection* db = jobs.conDataBase.get();
         if (!db)
             return nullptr;
         List list;
+        bool clean = true;
         try {
-            db->open();
+            connect(*db);
         } catch (...) {
+            clean = false;
         }
         try {
             db->begin();
         } catch (...) {
+            clean = false;
         }
         try {
-            list = toList(db->execute(sql, params));
+            list = query(*db);
         } catch (...) {
+            clean = false;
         }
         try {
             db->commit();
         } catch (...) {
+            clean = false;
         }
-        db->close();
+        release(*db, clean);
         return list;
+    }
+
+    // The connection of the last operation serves the next one while it still
+    // reaches the same database file with the same key setting and holds no
+    // transaction; otherwise it is opened afresh (the key read again), and an
+    // open that fails takes the operation's failure path.
+    static void connect(DbConnection& db)
+    {
+        if (db.isOpen()) {
+            if (!db.inTransaction() && db.isCurrent())
+                return;
+            db.close();
+        }
+        db.open();
+    }
+
+    // Kept after an operation that ended cleanly (no transaction, so no lock,
+    // is held); closed after any failure, so the next operation starts afresh.
+    static void release(DbConnection& db, bool clean)
+    {
+        if (!clean || db.inTransaction())
+            db.close();
     }
 
     // Write cycle. `body` runs the statements inside the open transaction and
@@ -122,17 +155,17 @@ public:
             prepare();
             if (!db)
                 throw noConnection();
-            db->open();
+            connect(*db);
             db->beginWrite();
             began = true;
             const bool go = body(*db);
             if (!go) {
                 db->rollback();
-                db->close();
+                release(*db, true);
                 return false;
             }
             db->commit();
-            db->close();
+            release(*db, true);
             return true;
         } catch (...) {
             const AppError error = AppError::from(std::current_exception());
@@ -236,12 +269,12 @@ public:
         bool began = false;
         List list;
         try {
-            db->open();
+            connect(*db);
             db->begin();
             began = true;
-            list = toList(db->execute(sql));
+            list = fetchList(*db, sql);
             db->commit();
-            db->close();
+            release(*db, true);
             QCoreApplication::processEvents();
             return list;
         } catch (...) {
@@ -335,29 +368,12 @@ Jobs::List Jobs::LoadLocations()
 
 Jobs::List Jobs::SearchProblem(const QString& strProblem)
 {
-    DbConnection* db = conDataBase.get();
-    if (!db)
-        return nullptr;
     const QString pattern = QLatin1Char('%') + strProblem + QLatin1Char('%');
-    List list;
-    try {
-        db->open();
-    } catch (...) {
-    }
-    try {
-        db->begin();
-    } catch (...) {
-    }
-    try {
-        list = toList(SearchIndex::search(*db, pattern));
-    } catch (...) {
-    }
-    try {
-        db->commit();
-    } catch (...) {
-    }
-    db->close();
-    return list;
+    return Impl::readCycle(*this, [&](DbConnection& db) {
+        Recordset::Builder builder;
+        SearchIndex::search(db, pattern, builder);
+        return builder.finish();
+    });
 }
 
 Jobs::List Jobs::LoadClosedTickets()
@@ -643,8 +659,11 @@ Jobs::List Jobs::VerifyData(qint16 intType, const QString& strDept, const QStrin
         return Impl::read(*this,
                           QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = 'OPEN';"));
     case 2:
+        // Its callers ask only whether a closed ticket exists: the first one
+        // found answers that without reading the whole history.
         return Impl::read(
-            *this, QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = 'CLOSED';"));
+            *this,
+            QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = 'CLOSED' LIMIT 1;"));
     case 3:
         return Impl::read(*this, QStringLiteral("SELECT TechID FROM tblTechs;"));
     case 4:

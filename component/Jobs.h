@@ -12,9 +12,11 @@
 
 class DbConnection;
 
-// The data component: every read and write of the windows. Each operation opens
-// the connection, works in one transaction, commits or rolls back and closes it
-// again; nothing stays open between calls.
+// The data component: every read and write of the windows. Each operation works
+// in one transaction and commits or rolls it back. The connection is kept
+// between operations (decrypted pages then serve the next call) but holds no
+// transaction or lock; it is opened afresh, the key read again, when the
+// database file or the key setting changed on disk, and after any failure.
 //
 // Reads return a detached list, or nullptr after a failure (told apart from an
 // empty list). Writes return true or false and show their own "CV2" error box

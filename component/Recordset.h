@@ -2,17 +2,30 @@
 
 #include "TessalyExport.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QStringList>
+#include <QTime>
 #include <QVariant>
+#include <memory>
+#include <string>
+#include <vector>
 
 // A detached list: every row of a query, fetched whole while the connection was
 // open, readable after the connection and the Jobs object are gone.
+//
+// Rows are kept packed: each row one run of bytes (a type byte per column, then
+// the value: texts as UTF-8, dates as day numbers), in large shared blocks, so
+// a list costs little more than the bytes it holds. A value is made into a
+// QVariant when it is read.
 class TESSALY_EXPORT Recordset
 {
 public:
     Recordset() = default;
-    Recordset(QStringList columns, QList<QVariantList> rows);
+    Recordset(QStringList columns, const QList<QVariantList>& rows);
+    Recordset(Recordset&&) noexcept = default;
+    Recordset& operator=(Recordset&&) noexcept = default;
 
     // Cursor movement, as the windows read a list.
     void MoveFirst();
@@ -20,7 +33,7 @@ public:
     bool isEOF() const; // past the last row
     bool isBOF() const; // before the first row
     // No rows at all: EOF and BOF at once.
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isEmpty() const { return m_rowAt.empty(); }
 
     // Column of the current row by name, regardless of letter case. A null
     // column gives a null QVariant. Throws AppError 3021 without a current row
@@ -32,16 +45,56 @@ public:
     void Close(); // drops the rows; further reads throw 3021
 
     // Direct access for models and reports that read every row.
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int rowCount() const { return static_cast<int>(m_rowAt.size()); }
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     const QStringList& columns() const { return m_columns; }
     int columnIndex(const QString& column) const; // -1 when unknown
-    const QVariant& at(int row, int column) const { return m_rows[row][column]; }
-    const QList<QVariantList>& rows() const { return m_rows; }
+    QVariant at(int row, int column) const;
     int position() const { return m_pos; }
 
+    // Bytes held for the rows (blocks and row index), for measuring.
+    qint64 bytesHeld() const;
+
+    // Fills a list row by row: the values of a row in column order, then endRow().
+    class TESSALY_EXPORT Builder
+    {
+    public:
+        Builder();
+        ~Builder();
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
+
+        bool hasColumns() const { return !m_list->m_columns.isEmpty(); }
+        void setColumns(QStringList columns);
+        void addNull();
+        void addInteger(qint64 value);
+        void addDouble(double value);
+        void addText(const char* utf8, qsizetype size);
+        void addText(const QString& text);
+        void addBlob(const char* data, qsizetype size);
+        void addDate(const QDate& date);
+        void addTime(const QTime& time);
+        void addDateTime(const QDateTime& dateTime);
+        void addValue(const QVariant& value); // any of the above by type
+        void endRow();
+        int rowCount() const { return m_list->rowCount(); }
+        // The list; the builder is empty afterwards.
+        std::unique_ptr<Recordset> finish();
+
+    private:
+        void addBytes(unsigned char tag, const char* data, qsizetype size);
+        std::unique_ptr<Recordset> m_list;
+        std::string m_row;
+    };
+
 private:
+    const char* rowData(int row) const;
+
     QStringList m_columns;
-    QList<QVariantList> m_rows;
-    int m_pos = 0; // -1 = BOF, rowCount() = EOF
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<qsizetype> m_blockSizes;
+    // Block number (high 24 bits) and offset in the block (low 40 bits).
+    std::vector<quint64> m_rowAt;
+    qsizetype m_used = 0; // bytes used in the last block
+    int m_pos = 0;        // -1 = BOF, rowCount() = EOF
 };

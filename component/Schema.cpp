@@ -42,16 +42,12 @@ const QStringList& otherStatements()
         QStringLiteral("CREATE TABLE IF NOT EXISTS tblConfig (ConfigID TEXT NOT NULL PRIMARY KEY, "
                        "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, "
                        "Phone1 TEXT, Email TEXT, URL TEXT, ModDate TEXT)"),
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS ixTicketsStatus ON tblTickets (Status, TicketID)"),
-        // Status has two values, so the index narrows nothing for whole rows: tell the
-        // planner, so that reads of whole tickets scan the table in order instead of
-        // jumping through the index (which still serves the key-only checks).
-        // (analysing the one-row table creates the statistics table cheaply).
-        QStringLiteral("ANALYZE tblConfig"),
-        QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'"),
-        QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tblTickets', "
-                       "'ixTicketsStatus', '100000 100000 1')"),
+        // Only the open tickets: the calls that need them read a few hundred
+        // entries whatever the closed history. A query for the closed tickets
+        // finds no index to use and reads the table in order, which for whole
+        // rows is the cheapest way.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixTicketsOpen ON tblTickets (DateIn) WHERE "
+                       "Status = 'OPEN'"),
     };
     return statements;
 }
@@ -101,6 +97,19 @@ void toVersion1(DbConnection& db)
     }
 }
 
+// 1 -> 2: the index over every ticket's status and the planner statistic that
+// made reads of the open tickets scan the whole table give way to an index of
+// the open tickets alone (made with the other statements); the search table
+// gets its word fragments, filled from the words it holds.
+void toVersion2(DbConnection& db)
+{
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS ixTicketsStatus"));
+    if (!db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                                   "'sqlite_stat1'"))
+             .rows.isEmpty())
+        db.execute(QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'"));
+}
+
 } // namespace
 
 void create(DbConnection& db)
@@ -132,6 +141,8 @@ void upgrade(DbConnection& db)
                                     .rows.isEmpty();
         if (from < 1)
             toVersion1(db);
+        if (from < 2)
+            toVersion2(db);
         if (from < Latest) {
             for (const QString& sql : otherStatements())
                 db.execute(sql);
@@ -139,6 +150,8 @@ void upgrade(DbConnection& db)
                 db.execute(sql);
             if (!hadSearch)
                 SearchIndex::rebuild(db);
+            else if (from < 2)
+                SearchIndex::rebuildFragments(db);
             setVersion(db, Latest);
         }
         db.commit();

@@ -11,7 +11,9 @@ namespace Schema {
 
 // 0: the first databases (record numbers could be handed out again).
 // 1: record numbers AUTOINCREMENT: the highest one ever handed out is kept.
-inline constexpr int Latest = 1;
+// 2: an index of the open tickets alone (no statistic forcing scans); the
+//    search table's words found by their three-letter fragments.
+inline constexpr int Latest = 2;
 
 // Creates whatever is missing of the latest schema (IF NOT EXISTS), search
 // table included, and marks the database as the latest version.

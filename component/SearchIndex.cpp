@@ -93,6 +93,35 @@ QString toText(const std::u32string& word)
     return QString::fromUcs4(word.data(), static_cast<qsizetype>(word.size()));
 }
 
+// Letters of a word's fragments: a fragment of the search text of at least
+// this many letters lies inside only the words that hold all its fragments.
+constexpr size_t GramSize = 3;
+
+std::set<std::u32string> gramsOf(const std::u32string& word)
+{
+    std::set<std::u32string> grams;
+    for (size_t i = 0; i + GramSize <= word.size(); ++i)
+        grams.insert(word.substr(i, GramSize));
+    return grams;
+}
+
+// Sorted numbers, stored in chunks of (key, number >> ChunkBits) rows.
+void writeChunks(DbConnection& db, const QString& insert, const QVariant& key, const Ids& sorted)
+{
+    QList<QVariantList> rows;
+    size_t start = 0;
+    while (start < sorted.size()) {
+        const qint64 chunk = sorted[start] >> ChunkBits;
+        size_t end = start;
+        while (end < sorted.size() && (sorted[end] >> ChunkBits) == chunk)
+            ++end;
+        rows << QVariantList{key, chunk,
+                             encode(Ids(sorted.begin() + long(start), sorted.begin() + long(end)))};
+        start = end;
+    }
+    db.executeMany(insert, rows);
+}
+
 std::set<std::u32string> wordsOf(const QString& problem)
 {
     const auto list = TextMatch::words(TextMatch::fold(problem));
@@ -107,7 +136,41 @@ QString placeholders(qsizetype n)
     return s;
 }
 
-// Word numbers of the given words, adding the words that are new.
+// Adds or removes one number in the chunked lists of `key` in `table`.
+void changeEntry(DbConnection& db, const QString& table, const QString& keyColumn,
+                 const QString& listColumn, const QVariant& key, qint64 number, bool add)
+{
+    const qint64 chunk = number >> ChunkBits;
+    const DbResult r = db.execute(QStringLiteral("SELECT %3 FROM %1 WHERE %2 = ? AND Chunk = ?")
+                                      .arg(table, keyColumn, listColumn),
+                                  {key, chunk});
+    Ids ids = r.rows.isEmpty() ? Ids() : decode(r.rows[0][0].toByteArray());
+    const auto it = std::lower_bound(ids.begin(), ids.end(), number);
+    const bool present = it != ids.end() && *it == number;
+    if (add == present)
+        return;
+    if (add)
+        ids.insert(it, number);
+    else
+        ids.erase(it);
+    if (ids.empty())
+        db.execute(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND Chunk = ?").arg(table, keyColumn),
+            {key, chunk});
+    else
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, Chunk, %3) VALUES (?,?,?)")
+                       .arg(table, keyColumn, listColumn),
+                   {key, chunk, encode(ids)});
+}
+
+void changePosting(DbConnection& db, qint64 wordNo, qint64 id, bool add)
+{
+    changeEntry(db, QStringLiteral("tblSearchPostings"), QStringLiteral("WordNo"),
+                QStringLiteral("IDs"), wordNo, id, add);
+}
+
+// Word numbers of the given words, adding the words that are new (with their
+// fragments).
 std::map<std::u32string, qint64> wordNumbers(DbConnection& db,
                                              const std::set<std::u32string>& words)
 {
@@ -131,37 +194,24 @@ std::map<std::u32string, qint64> wordNumbers(DbConnection& db,
             added << QVariantList{toText(w)};
     if (!added.isEmpty()) {
         db.executeMany(QStringLiteral("INSERT INTO tblSearchWords (Word) VALUES (?)"), added);
+        std::map<std::u32string, Ids> grams;
         for (const QVariantList& a : added) {
             const DbResult r =
                 db.execute(QStringLiteral("SELECT WordNo FROM tblSearchWords WHERE Word = ?"), a);
-            numbers[TextMatch::fold(a[0].toString())] = r.rows.value(0).value(0).toLongLong();
+            const std::u32string word = TextMatch::fold(a[0].toString());
+            const qint64 no = r.rows.value(0).value(0).toLongLong();
+            numbers[word] = no;
+            for (const auto& gram : gramsOf(word))
+                grams[gram].push_back(no);
+        }
+        for (auto& [gram, nos] : grams) {
+            std::sort(nos.begin(), nos.end());
+            for (qint64 no : nos)
+                changeEntry(db, QStringLiteral("tblSearchGrams"), QStringLiteral("Gram"),
+                            QStringLiteral("WordNos"), toText(gram), no, true);
         }
     }
     return numbers;
-}
-
-void changePosting(DbConnection& db, qint64 wordNo, qint64 id, bool add)
-{
-    const qint64 chunk = id >> ChunkBits;
-    const DbResult r = db.execute(
-        QStringLiteral("SELECT IDs FROM tblSearchPostings WHERE WordNo = ? AND Chunk = ?"),
-        {wordNo, chunk});
-    Ids ids = r.rows.isEmpty() ? Ids() : decode(r.rows[0][0].toByteArray());
-    const auto it = std::lower_bound(ids.begin(), ids.end(), id);
-    const bool present = it != ids.end() && *it == id;
-    if (add == present)
-        return;
-    if (add)
-        ids.insert(it, id);
-    else
-        ids.erase(it);
-    if (ids.empty())
-        db.execute(QStringLiteral("DELETE FROM tblSearchPostings WHERE WordNo = ? AND Chunk = ?"),
-                   {wordNo, chunk});
-    else
-        db.execute(QStringLiteral("INSERT OR REPLACE INTO tblSearchPostings (WordNo, Chunk, IDs) "
-                                  "VALUES (?,?,?)"),
-                   {wordNo, chunk, encode(ids)});
 }
 
 void reindex(DbConnection& db, qint64 id)
@@ -203,9 +253,76 @@ Ids unite(const Ids& a, const Ids& b)
     return out;
 }
 
+// Numbers stored in the chunked lists of one key, ascending.
+Ids readChunks(DbConnection& db, const QString& sql, const QVariant& key)
+{
+    Ids out;
+    for (const QVariantList& row : db.execute(sql, {key}).rows) {
+        const Ids part = decode(row[0].toByteArray());
+        if (!out.empty() && !part.empty() && part.front() <= out.back())
+            throw BadEntry{};
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// Numbers of the words that contain `fragment`, found through its three-letter
+// fragments: the cost follows the words that share them, not the vocabulary.
+Ids wordsByGrams(DbConnection& db, const std::u32string& fragment)
+{
+    std::optional<Ids> nos;
+    for (const auto& gram : gramsOf(fragment)) {
+        Ids these = readChunks(
+            db, QStringLiteral("SELECT WordNos FROM tblSearchGrams WHERE Gram = ? ORDER BY Chunk"),
+            toText(gram));
+        if (nos) {
+            Ids both;
+            std::set_intersection(nos->begin(), nos->end(), these.begin(), these.end(),
+                                  std::back_inserter(both));
+            nos = std::move(both);
+        } else {
+            nos = std::move(these);
+        }
+        if (nos->empty())
+            return {};
+    }
+    if (fragment.size() == GramSize)
+        return *nos; // the fragment is the one gram: every word found holds it
+    // Longer: the words holding every gram, checked for the fragment itself.
+    Ids out;
+    for (size_t start = 0; start < nos->size(); start += FetchBatch) {
+        const size_t end = std::min(nos->size(), start + FetchBatch);
+        QVariantList params;
+        for (size_t i = start; i < end; ++i)
+            params << (*nos)[i];
+        const DbResult r = db.execute(
+            QStringLiteral("SELECT WordNo, Word FROM tblSearchWords WHERE WordNo IN (%1)")
+                .arg(placeholders(params.size())),
+            params);
+        for (const QVariantList& row : r.rows)
+            if (TextMatch::fold(row[1].toString()).find(fragment) != std::u32string::npos)
+                out.push_back(row[0].toLongLong());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Numbers of the words that contain a fragment too short for the fragments
+// table: every word is read.
+Ids wordsByScan(DbConnection& db, const std::u32string& fragment)
+{
+    Ids out;
+    for (const QVariantList& row :
+         db.execute(QStringLiteral("SELECT WordNo, Word FROM tblSearchWords")).rows)
+        if (TextMatch::fold(row[1].toString()).find(fragment) != std::u32string::npos)
+            out.push_back(row[0].toLongLong());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // Tickets whose indexed words can hold every fragment; nullopt when the
 // pattern gives nothing to look up.
-std::optional<Ids> candidates(DbConnection& db, const QString& pattern)
+std::optional<Ids> candidates(DbConnection& db, const QString& pattern, bool grams)
 {
     const QByteArray utf8 = pattern.toUtf8();
     auto fragments =
@@ -217,25 +334,27 @@ std::optional<Ids> candidates(DbConnection& db, const QString& pattern)
               [](const auto& a, const auto& b) { return a.size() > b.size(); });
     fragments.resize(std::min<size_t>(fragments.size(), 3));
 
-    const DbResult vocabulary =
-        db.execute(QStringLiteral("SELECT WordNo, Word FROM tblSearchWords"));
-    std::vector<std::pair<qint64, std::u32string>> words;
-    words.reserve(size_t(vocabulary.rows.size()));
-    for (const QVariantList& row : vocabulary.rows)
-        words.emplace_back(row[0].toLongLong(), TextMatch::fold(row[1].toString()));
-
     std::optional<Ids> result;
     for (const auto& fragment : fragments) {
-        QList<QVariantList> params;
-        for (const auto& [no, word] : words)
-            if (word.find(fragment) != std::u32string::npos)
-                params << QVariantList{no};
+        const Ids words = grams && fragment.size() >= GramSize ? wordsByGrams(db, fragment)
+                                                               : wordsByScan(db, fragment);
         Ids ids;
-        if (!params.isEmpty()) {
+        if (!words.empty()) {
+            QList<QVariantList> params;
+            for (qint64 no : words)
+                params << QVariantList{no};
             const DbResult postings = db.executeMany(
                 QStringLiteral("SELECT IDs FROM tblSearchPostings WHERE WordNo = ?"), params);
-            for (const QVariantList& row : postings.rows)
-                ids = unite(ids, decode(row[0].toByteArray()));
+            if (postings.rows.size() == 1) {
+                ids = decode(postings.rows[0][0].toByteArray());
+            } else {
+                for (const QVariantList& row : postings.rows) {
+                    const Ids part = decode(row[0].toByteArray());
+                    ids.insert(ids.end(), part.begin(), part.end());
+                }
+                std::sort(ids.begin(), ids.end());
+                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            }
         }
         if (result) {
             Ids both;
@@ -251,11 +370,10 @@ std::optional<Ids> candidates(DbConnection& db, const QString& pattern)
     return result;
 }
 
-DbResult fullScan(DbConnection& db, const QString& pattern)
+void fullScan(DbConnection& db, const QString& pattern, Recordset::Builder& out)
 {
-    return db.execute(
-        QStringLiteral("SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem LIKE ?;"),
-        {pattern});
+    db.fetch(QStringLiteral("SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem LIKE ?;"),
+             {pattern}, out);
 }
 
 // A database laid down before the search table existed has none until the
@@ -264,6 +382,15 @@ bool present(DbConnection& db)
 {
     return !db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
                                       "'tblSearchPending'"))
+                .rows.isEmpty();
+}
+
+// A file of an older version that could not be upgraded (read-only) has no
+// fragments table; its words are then read whole.
+bool hasGrams(DbConnection& db)
+{
+    return !db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                                      "'tblSearchGrams'"))
                 .rows.isEmpty();
 }
 
@@ -280,6 +407,10 @@ const QStringList& schema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchDocs (ID INTEGER PRIMARY KEY, "
                        "WordNos BLOB NOT NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchPending (ID INTEGER PRIMARY KEY)"),
+        // Per three-letter fragment, the numbers of the words that hold it.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchGrams (Gram TEXT NOT NULL, "
+                       "Chunk INTEGER NOT NULL, WordNos BLOB NOT NULL, PRIMARY KEY (Gram, Chunk)) "
+                       "WITHOUT ROWID"),
         // Any writer, also one that knows nothing of this table, leaves a note.
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS trgTicketsSearchInsert AFTER INSERT ON "
                        "tblTickets WHEN NEW.Status = 'CLOSED' BEGIN INSERT OR IGNORE INTO "
@@ -324,10 +455,31 @@ void flush(DbConnection& db)
     db.execute(QStringLiteral("DELETE FROM tblSearchPending"));
 }
 
+namespace {
+void writeGrams(DbConnection& db, const std::map<std::u32string, Ids>& grams)
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO tblSearchGrams (Gram, Chunk, WordNos) VALUES (?,?,?)");
+    for (const auto& [gram, nos] : grams)
+        writeChunks(db, insert, toText(gram), nos);
+}
+} // namespace
+
+void rebuildFragments(DbConnection& db)
+{
+    db.execute(QStringLiteral("DELETE FROM tblSearchGrams"));
+    std::map<std::u32string, Ids> grams;
+    for (const QVariantList& row :
+         db.execute(QStringLiteral("SELECT WordNo, Word FROM tblSearchWords ORDER BY WordNo")).rows)
+        for (const auto& gram : gramsOf(TextMatch::fold(row[1].toString())))
+            grams[gram].push_back(row[0].toLongLong());
+    writeGrams(db, grams);
+}
+
 void rebuild(DbConnection& db)
 {
-    for (const char* table :
-         {"tblSearchPostings", "tblSearchDocs", "tblSearchWords", "tblSearchPending"})
+    for (const char* table : {"tblSearchPostings", "tblSearchDocs", "tblSearchWords",
+                              "tblSearchPending", "tblSearchGrams"})
         db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 
     const DbResult tickets = db.execute(
@@ -353,37 +505,32 @@ void rebuild(DbConnection& db)
         std::sort(nos.begin(), nos.end());
         docs << QVariantList{id, encode(nos)};
     }
-    QList<QVariantList> wordRows, postingRows;
+    QList<QVariantList> wordRows;
+    std::map<std::u32string, Ids> grams;
     for (size_t i = 0; i < vocabulary.size(); ++i) {
         const qint64 no = qint64(i) + 1;
         wordRows << QVariantList{no, toText(vocabulary[i])};
-        const Ids& ids = postings[i];
-        size_t start = 0;
-        while (start < ids.size()) {
-            const qint64 chunk = ids[start] >> ChunkBits;
-            size_t end = start;
-            while (end < ids.size() && (ids[end] >> ChunkBits) == chunk)
-                ++end;
-            postingRows << QVariantList{
-                no, chunk, encode(Ids(ids.begin() + long(start), ids.begin() + long(end)))};
-            start = end;
-        }
+        for (const auto& gram : gramsOf(vocabulary[i]))
+            grams[gram].push_back(no); // numbers rise with i
     }
     db.executeMany(QStringLiteral("INSERT INTO tblSearchWords (WordNo, Word) VALUES (?,?)"),
                    wordRows);
-    db.executeMany(
-        QStringLiteral("INSERT INTO tblSearchPostings (WordNo, Chunk, IDs) VALUES (?,?,?)"),
-        postingRows);
+    wordRows.clear();
+    const QString posting =
+        QStringLiteral("INSERT INTO tblSearchPostings (WordNo, Chunk, IDs) VALUES (?,?,?)");
+    for (size_t i = 0; i < vocabulary.size(); ++i)
+        writeChunks(db, posting, qint64(i) + 1, postings[i]);
+    writeGrams(db, grams);
     db.executeMany(QStringLiteral("INSERT INTO tblSearchDocs (ID, WordNos) VALUES (?,?)"), docs);
 }
 
-DbResult search(DbConnection& db, const QString& pattern)
+void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
 {
     if (!present(db))
-        return fullScan(db, pattern);
+        return fullScan(db, pattern, out);
     std::optional<Ids> ids;
     try {
-        ids = candidates(db, pattern);
+        ids = candidates(db, pattern, hasGrams(db));
     } catch (const BadEntry&) {
         // The plain query gives the right rows; the next ticket write rebuilds
         // the table (if the note cannot be left now, the search still answers).
@@ -392,10 +539,10 @@ DbResult search(DbConnection& db, const QString& pattern)
                        {RebuildNote});
         } catch (const AppError&) {
         }
-        return fullScan(db, pattern);
+        return fullScan(db, pattern, out);
     }
     if (!ids)
-        return fullScan(db, pattern);
+        return fullScan(db, pattern, out);
     // Tickets written by others since the last indexing are checked as well.
     Ids pending;
     for (const QVariantList& row :
@@ -410,12 +557,11 @@ DbResult search(DbConnection& db, const QString& pattern)
                                .value(0)
                                .toLongLong();
     if (qint64(ids->size()) * 10 > highest)
-        return fullScan(db, pattern);
+        return fullScan(db, pattern, out);
 
     // A few statements with long ID lists rather than one run per ticket: the
     // engine still visits the IDs in ascending order (each page read once, in
     // file order), and compiles the LIKE pattern once per statement.
-    DbResult result;
     QString sql;
     for (size_t start = 0; start < ids->size(); start += FetchBatch) {
         const size_t end = std::min(ids->size(), start + FetchBatch);
@@ -428,13 +574,25 @@ DbResult search(DbConnection& db, const QString& pattern)
             sql = QStringLiteral("SELECT * FROM tblTickets WHERE Problem LIKE ? AND Status = "
                                  "'CLOSED' AND ID IN (%1)")
                       .arg(placeholders(params.size() - 1));
-        DbResult part = db.execute(sql, params);
-        if (result.columns.isEmpty())
-            result.columns = std::move(part.columns);
-        result.rows.append(std::move(part.rows));
+        db.fetch(sql, params, out);
     }
-    if (result.columns.isEmpty()) // no candidates: the columns of an empty result
-        return db.execute(QStringLiteral("SELECT * FROM tblTickets WHERE 0"));
+    if (!out.hasColumns()) // no candidates: the columns of an empty result
+        db.fetch(QStringLiteral("SELECT * FROM tblTickets WHERE 0"), {}, out);
+}
+
+DbResult search(DbConnection& db, const QString& pattern)
+{
+    Recordset::Builder builder;
+    search(db, pattern, builder);
+    const std::unique_ptr<Recordset> list = builder.finish();
+    DbResult result;
+    result.columns = list->columns();
+    for (int r = 0; r < list->rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < list->columnCount(); ++c)
+            row << list->at(r, c);
+        result.rows << std::move(row);
+    }
     return result;
 }
 

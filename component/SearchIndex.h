@@ -18,8 +18,13 @@ TESSALY_EXPORT const QStringList& schema();
 void flush(DbConnection& db);
 // Rebuilds the whole table from tblTickets.
 TESSALY_EXPORT void rebuild(DbConnection& db);
+// Rebuilds the words' three-letter fragments from the words held.
+TESSALY_EXPORT void rebuildFragments(DbConnection& db);
 
-// Every column of the closed tickets whose Problem LIKE pattern.
+// Every column of the closed tickets whose Problem LIKE pattern, appended to a
+// list being built.
+TESSALY_EXPORT void search(DbConnection& db, const QString& pattern, Recordset::Builder& out);
+// The same as engine rows (dates and times already read into their types).
 TESSALY_EXPORT DbResult search(DbConnection& db, const QString& pattern);
 
 } // namespace SearchIndex

@@ -33,7 +33,7 @@ TEST_F(ComponentTest, ReadsOfEmptyTablesGiveEmptyListsNotNull)
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(list->isEOF());
         EXPECT_TRUE(list->isBOF());
-        EXPECT_FALSE(jobs.conDataBase->isOpen()) << "connection left open";
+        EXPECT_FALSE(jobs.conDataBase->inTransaction()) << "transaction left open";
     }
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }

@@ -126,7 +126,7 @@ TEST_F(ComponentTest, VerifyDataSelectsTheKeysOfEachKind)
     } cases[] = {
         {0, {"T-1", "T-2", "T-3"}},
         {1, {"T-1"}},
-        {2, {"T-2", "T-3"}},
+        {2, {"T-2"}}, // its callers ask only whether one exists: the first found
         {3, {"T-1"}},
         {4, {"T-3"}},
         {5, {"T-3"}},

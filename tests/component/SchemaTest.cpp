@@ -128,7 +128,7 @@ TEST_F(SchemaTest, AVersion0DatabaseIsUpgradedAtItsFirstOpenKeepingEveryRowAndNu
                                          "'%\\_v1' ESCAPE '\\'"))
                   .toInt(),
               0);
-    EXPECT_FALSE(tableSql(QStringLiteral("ixTicketsStatus")).isEmpty());
+    EXPECT_FALSE(tableSql(QStringLiteral("ixTicketsOpen")).isEmpty());
     auto found = jobs.SearchProblem(QStringLiteral("lamp"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(column(found.get(), QStringLiteral("TicketID")), QSet<QString>{"T-7"});

@@ -182,7 +182,7 @@ TEST_F(ComponentTest, DeletionsAskWithTheRowAlreadyGoneAndNoRollsBack)
             EXPECT_EQ(box.buttons, MsgButtons::YesNo);
             EXPECT_EQ(box.defaultButton, MsgAnswer::No);
             EXPECT_EQ(inst.scalar(count, {key}).toLongLong(), answer == MsgAnswer::Yes ? 0 : 1);
-            EXPECT_FALSE(jobs.conDataBase->isOpen());
+            EXPECT_FALSE(jobs.conDataBase->inTransaction());
         }
     }
 }
