@@ -22,12 +22,26 @@ namespace {
 
 constexpr int Tickets = 10000;
 
-struct Data
+// What a benchmark's argument names: a report and the rows it shows.
+enum Case
+{
+    Open10k,   // "Open Tickets", 10,000 open tickets
+    Open100k,  // "Open Tickets", those rows ten times over, under keys of their own
+    Closed100k // "Closed Tickets", 100,000 closed tickets of an installation
+};
+
+struct Installed
 {
     QTemporaryDir folder;
-    report::Definition definition = report::definitionFor(QStringLiteral("rptOpenTickets"));
+    report::Definition definition;
     report::Result result;
-    report::Result large; // the rows repeated to 100,000, under keys of their own
+};
+
+struct Data
+{
+    Installed open;
+    Installed closed;
+    report::Result open100k;
 };
 
 Data& data()
@@ -36,35 +50,55 @@ Data& data()
     return d;
 }
 
+void install(Installed& into, const QString& report, int open, int closed)
+{
+    QString error;
+    if (!Installation::create(into.folder.path(), &error))
+        qFatal("set-up failed: %s", qPrintable(error));
+    Installation::DemoSize size;
+    size.openTickets = open;
+    size.closedTickets = closed;
+    if (!Installation::fillDemoData(into.folder.path(), size, 11, &error))
+        qFatal("demo data failed: %s", qPrintable(error));
+    into.definition = report::definitionFor(report);
+    DataReport::release();
+    Jobs::setProgramFolder(into.folder.path());
+    DataReport::instance().Run(into.definition.command);
+    into.result = *DataReport::instance().result(into.definition.command);
+    if (into.result.rows.size() != std::max(open, closed))
+        qFatal("expected %d rows", std::max(open, closed));
+}
+
 void prepare()
 {
     Data& d = data();
-    QString error;
-    if (!Installation::create(d.folder.path(), &error))
-        qFatal("set-up failed: %s", qPrintable(error));
-    Installation::DemoSize size;
-    size.openTickets = Tickets;
-    size.closedTickets = 0;
-    if (!Installation::fillDemoData(d.folder.path(), size, 11, &error))
-        qFatal("demo data failed: %s", qPrintable(error));
-    Jobs::setProgramFolder(d.folder.path());
-    DataReport::instance().Run(d.definition.command);
-    d.result = *DataReport::instance().result(d.definition.command);
-    if (d.result.rows.size() != Tickets)
-        qFatal("expected %d open tickets", Tickets);
-    d.large = d.result;
-    d.large.rows.clear();
-    const int key = d.result.columnIndex(QStringLiteral("TicketID"));
+    install(d.closed, QStringLiteral("rptClosedTickets"), 1, 10 * Tickets);
+    install(d.open, QStringLiteral("rptOpenTickets"), Tickets, 0);
+    d.open100k = d.open.result;
+    d.open100k.rows.clear();
+    const int key = d.open.result.columnIndex(QStringLiteral("TicketID"));
     for (int i = 0; i < 10 * Tickets; ++i) {
-        QVariantList row = d.result.rows.at(i % Tickets);
+        QVariantList row = d.open.result.rows.at(i % Tickets);
         row[key] = QStringLiteral("T-%1").arg(i + 1);
-        d.large.rows.append(row);
+        d.open100k.rows.append(row);
     }
+}
+
+const report::Definition& definitionOf(const benchmark::State& state)
+{
+    return state.range(0) == Closed100k ? data().closed.definition : data().open.definition;
 }
 
 const report::Result& rowsOf(const benchmark::State& state)
 {
-    return state.range(0) > Tickets ? data().large : data().result;
+    switch (state.range(0)) {
+    case Open100k:
+        return data().open100k;
+    case Closed100k:
+        return data().closed.result;
+    default:
+        return data().open.result;
+    }
 }
 
 report::LayoutContext context()
@@ -79,7 +113,7 @@ report::LayoutContext context()
 // own word wrapping at the report's positions, a fixed number of rows a page.
 void BM_Baseline_QPainterIntoPdf(benchmark::State& state)
 {
-    const Data& d = data();
+    const Installed& d = data().open;
     const QList<report::Field>& fields = d.definition.detail.fields;
     QList<int> columns;
     for (const report::Field& field : fields)
@@ -118,11 +152,11 @@ void BM_Baseline_QPainterIntoPdf(benchmark::State& state)
 
 void BM_Engine_LayoutOnly(benchmark::State& state)
 {
-    const Data& d = data();
+    const report::Definition& definition = definitionOf(state);
     const report::Result& rows = rowsOf(state);
     int pages = 0;
     for (auto _ : state) {
-        const report::Pages laidOut = report::layOut(d.definition, rows, context());
+        const report::Pages laidOut = report::layOut(definition, rows, context());
         pages = laidOut.pageCount();
     }
     state.counters["pages"] = pages;
@@ -132,16 +166,16 @@ void BM_Engine_LayoutOnly(benchmark::State& state)
 // page's rows painted with plain QPainter::drawText into the preview's printer.
 void BM_Baseline_FirstPreviewPage(benchmark::State& state)
 {
-    const Data& d = data();
+    const report::Definition& definition = definitionOf(state);
     const report::Result& rows = rowsOf(state);
-    const QList<report::Field>& fields = d.definition.detail.fields;
+    const QList<report::Field>& fields = definition.detail.fields;
     QList<int> columns;
     for (const report::Field& field : fields)
         columns.append(rows.columnIndex(field.text));
     const QFont font = report::fontFor(fields.first().font);
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(report::pageLayoutOf(d.definition));
+        printer.setPageLayout(report::pageLayoutOf(definition));
         QPrintPreviewWidget preview(&printer);
         QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* device) {
             QPainter painter(device);
@@ -166,10 +200,10 @@ void BM_Baseline_FirstPreviewPage(benchmark::State& state)
 // From the data to a report window showing page 1, the rest still to lay out.
 void BM_Engine_FirstPreviewPage(benchmark::State& state)
 {
-    const Data& d = data();
+    const report::Definition& definition = definitionOf(state);
     const report::Result& rows = rowsOf(state);
     for (auto _ : state) {
-        ReportWindow window(d.definition, rows);
+        ReportWindow window(definition, rows);
         benchmark::DoNotOptimize(window.pageCount());
     }
 }
@@ -178,11 +212,11 @@ void BM_Engine_FirstPreviewPage(benchmark::State& state)
 // against BM_Engine_LayoutOnly, which lays them out in one go.
 void BM_Engine_WindowLaidOutInSlices(benchmark::State& state)
 {
-    const Data& d = data();
+    const report::Definition& definition = definitionOf(state);
     const report::Result& rows = rowsOf(state);
     int pages = 0;
     for (auto _ : state) {
-        ReportWindow window(d.definition, rows);
+        ReportWindow window(definition, rows);
         window.show();
         while (!window.isLaidOut())
             QCoreApplication::processEvents();
@@ -193,7 +227,7 @@ void BM_Engine_WindowLaidOutInSlices(benchmark::State& state)
 
 void BM_Engine_PdfExport(benchmark::State& state)
 {
-    const Data& d = data();
+    const Installed& d = data().open;
     const QString path = d.folder.filePath(QStringLiteral("export.pdf"));
     int pages = 0;
     for (auto _ : state) {
@@ -209,7 +243,7 @@ void BM_Engine_PdfExport(benchmark::State& state)
 // Painting alone, of pages laid out beforehand, into memory as the baseline does.
 void BM_Engine_PaintOnlyIntoPdf(benchmark::State& state)
 {
-    const Data& d = data();
+    const Installed& d = data().open;
     const report::Pages pages = report::layOut(d.definition, d.result, context());
     for (auto _ : state) {
         QBuffer out;
@@ -225,37 +259,51 @@ void BM_Engine_PaintOnlyIntoPdf(benchmark::State& state)
 
 void BM_DataReport_RunCommand(benchmark::State& state)
 {
-    const QString command = data().definition.command;
+    const Installed& d = state.range(0) == Closed100k ? data().closed : data().open;
+    DataReport::release();
+    Jobs::setProgramFolder(d.folder.path());
+    const QString command = d.definition.command;
+    DataReport::instance().Run(command); // the connection opens here, not in the loop
     for (auto _ : state) {
         DataReport::instance().Close(command);
         DataReport::instance().Run(command);
     }
+    state.counters["rows"] =
+        static_cast<double>(DataReport::instance().result(command)->rows.size());
 }
 
 BENCHMARK(BM_Baseline_QPainterIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Engine_LayoutOnly)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(Tickets)
-    ->Arg(10 * Tickets);
+    ->Arg(Open10k)
+    ->Arg(Open100k)
+    ->Arg(Closed100k);
 BENCHMARK(BM_Engine_WindowLaidOutInSlices)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Arg(Tickets)
-    ->Arg(10 * Tickets);
+    ->Arg(Open10k)
+    ->Arg(Open100k)
+    ->Arg(Closed100k);
 BENCHMARK(BM_Engine_PaintOnlyIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Engine_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Baseline_FirstPreviewPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
-    ->Arg(Tickets)
-    ->Arg(10 * Tickets);
+    ->Arg(Open10k)
+    ->Arg(Open100k)
+    ->Arg(Closed100k);
 BENCHMARK(BM_Engine_FirstPreviewPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
-    ->Arg(Tickets)
-    ->Arg(10 * Tickets);
-BENCHMARK(BM_DataReport_RunCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Arg(Open10k)
+    ->Arg(Open100k)
+    ->Arg(Closed100k);
+BENCHMARK(BM_DataReport_RunCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(Open10k)
+    ->Arg(Closed100k);
 
 } // namespace
 

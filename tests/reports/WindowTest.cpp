@@ -355,3 +355,24 @@ TEST_F(ReportWindowTest, ALayoutTakenRowByRowEqualsOneTakenAtOnce)
         data.Close(definition.command);
     }
 }
+
+TEST_F(ReportWindowTest, ExportBeforeTheLayoutEndsWritesEveryPage)
+{
+    const report::Result result = manyRows(1200);
+    ReportWindow window(report::definitionFor("rptOpenTickets"), result);
+    ASSERT_FALSE(window.isLaidOut());
+    const QString pdf = out.filePath("all.pdf");
+    printing.saveNames = {pdf};
+    trigger(&window, "cmdExportPdf");
+    ASSERT_TRUE(window.isLaidOut());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), window.pageCount());
+    report::LayoutContext context;
+    context.title = strCompany;
+    context.now = clock.now();
+    EXPECT_EQ(window.pageCount(), report::layOut(window.definition(), result, context).pageCount());
+    EXPECT_EQ(messages.texts(),
+              QStringList({"The report was written to " + QDir::toNativeSeparators(pdf)}));
+}
