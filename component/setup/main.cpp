@@ -1,12 +1,15 @@
 // corvane-setup: lays down an installation's database and key setting, and on
 // request fills the database with demonstration records.
+#include "DemoData.h"
 #include "Hardening.h"
 #include "Installation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -30,6 +33,30 @@ bool demoSize(const QString& name, Installation::DemoSize& size)
         return false;
     size = Installation::DemoSize{12, 40, 60, closed / 20, closed};
     return true;
+}
+
+// From this many tickets on, the set-up says how far it has come.
+constexpr qint64 ProgressFrom = 50000;
+
+// Prints each step once it starts and the tickets at every tenth of the way.
+DemoData::Progress progressPrinter(const QElapsedTimer& clock)
+{
+    auto lastTenth = std::make_shared<qint64>(-1);
+    return [&clock, lastTenth](const QString& step, qint64 done, qint64 total) {
+        if (total <= 0)
+            return;
+        const qint64 tenth = done * 10 / total;
+        if (step == QLatin1String("tickets")) {
+            if (tenth == *lastTenth)
+                return;
+            *lastTenth = tenth;
+            std::printf("  tickets: %lld of %lld (%.0f s)\n", static_cast<long long>(done),
+                        static_cast<long long>(total), double(clock.elapsed()) / 1000);
+        } else if (done == 0) {
+            std::printf("  %s ... (%.0f s)\n", qPrintable(step), double(clock.elapsed()) / 1000);
+        }
+        std::fflush(stdout);
+    };
 }
 
 } // namespace
@@ -75,12 +102,18 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (parser.isSet(demoOption)) {
-        if (!Installation::fillDemoData(folder, size, 1, &error)) {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 tickets = qint64(size.closedTickets) + size.openTickets;
+        const DemoData::Progress progress =
+            tickets >= ProgressFrom ? progressPrinter(clock) : DemoData::Progress();
+        if (!DemoData::fill(folder, size, 1, &error, QDate(), nullptr, progress)) {
             std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("Demonstration records added to %s\n",
-                    qPrintable(QDir(folder).filePath(QStringLiteral("mdb/tessaly.db"))));
+        std::printf("Demonstration records added to %s (%lld tickets, %.1f s)\n",
+                    qPrintable(QDir(folder).filePath(QStringLiteral("mdb/tessaly.db"))),
+                    static_cast<long long>(tickets), double(clock.elapsed()) / 1000);
     }
     return 0;
 }
