@@ -60,6 +60,16 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name)
     return allowed ? QTextBrowser::loadResource(type, target) : QVariant();
 }
 
+QString HelpWindow::titleFor(const QString& pageTitle)
+{
+    // A page that already names the help (the contents page) gives the title alone.
+    const QString name = tr("Corvane Help");
+    const QString page = pageTitle.simplified();
+    if (page.isEmpty() || page.contains(name, Qt::CaseInsensitive))
+        return page.isEmpty() ? name : page;
+    return tr("Corvane Help - %1").arg(page);
+}
+
 HelpWindow::HelpWindow(const QString& helpFolder, const QString& page, QWidget* parent)
     : QMainWindow(parent)
 {
@@ -90,16 +100,14 @@ HelpWindow::HelpWindow(const QString& helpFolder, const QString& page, QWidget* 
     connect(contents, &QAction::triggered, this, [this] { m_browser->setSource(m_contents); });
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
-    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
-        const QString title = m_browser->documentTitle();
-        setWindowTitle(title.isEmpty() ? tr("Corvane Help") : tr("Corvane Help - %1").arg(title));
-    });
+    connect(m_browser, &QTextBrowser::sourceChanged, this,
+            [this] { setWindowTitle(titleFor(m_browser->documentTitle())); });
 
     const QUrl start = QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath());
     if (m_browser->isHelpPage(start)) {
         m_browser->setSource(start);
     } else {
-        setWindowTitle(tr("Corvane Help"));
+        setWindowTitle(titleFor(QString()));
         m_browser->setHtml(tr("<h2>Help page not found</h2><p>The page %1 is not in the "
                               "program's Help folder.</p>")
                                .arg(page.toHtmlEscaped()));

@@ -40,6 +40,10 @@ public:
     HelpBrowser* browser() const { return m_browser; }
     QUrl contents() const { return m_contents; }
 
+    // The window's title for a page's own title: "Corvane Help - <page>", or
+    // the page's title alone when it already names the help.
+    static QString titleFor(const QString& pageTitle);
+
 private:
     HelpBrowser* m_browser = nullptr;
     QUrl m_contents;

@@ -10,6 +10,6 @@ void registerMainWindow()
     // window's child windows.
     Registry::addAction(QStringLiteral("frmMain.cascade"), [](const QString&) {
         if (frmMain* main = frmMain::find())
-            main->workspace()->cascadeSubWindows();
+            main->workspace()->cascade();
     });
 }

@@ -6,18 +6,22 @@
 #include "frmAbout.h"
 #include "modGlobal.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTextEdit>
 
@@ -50,6 +54,9 @@ Workspace::Workspace(QWidget* parent) : QMdiArea(parent)
 {
     setObjectName(QStringLiteral("Workspace"));
     setBackground(Qt::white);
+    // Child windows keep their size; the workspace scrolls to what does not fit.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void Workspace::setPicture(const QString& svgPath)
@@ -84,6 +91,82 @@ void Workspace::paintEvent(QPaintEvent* event)
     m_picture->render(&painter, target);
 }
 
+QSize Workspace::smallestSize(const QMdiSubWindow* window)
+{
+    // The frame's own minimum counts the window's declared minimum size, which
+    // Qt lets win over what its layout needs; a window is not squashed below
+    // either. The frame's margins hold the border and the title bar.
+    QSize size = window->minimumSizeHint();
+    const QWidget* inner = window->widget();
+    if (inner && inner->minimumSizeHint().isValid()) {
+        const QMargins frame = window->contentsMargins();
+        size = size.expandedTo(inner->minimumSizeHint() +
+                               QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+    }
+    return size;
+}
+
+QList<int> Workspace::shareLengths(int total, const QList<int>& smallest)
+{
+    // Windows that need more than an even share get what they need; the rest
+    // share what is left, evenly.
+    const int count = static_cast<int>(smallest.size());
+    QList<int> lengths(count, 0);
+    QList<bool> fixed(count, false);
+    int left = total;
+    int sharing = count;
+    bool changed = true;
+    while (changed && sharing > 0) {
+        changed = false;
+        const int share = left / sharing;
+        for (int i = 0; i < count; ++i) {
+            if (!fixed[i] && smallest[i] > share) {
+                fixed[i] = true;
+                lengths[i] = smallest[i];
+                left -= smallest[i];
+                --sharing;
+                changed = true;
+            }
+        }
+    }
+    const int share = sharing > 0 ? qMax(left, 0) / sharing : 0;
+    for (int i = 0; i < count; ++i)
+        if (!fixed[i])
+            lengths[i] = share;
+    return lengths;
+}
+
+bool Workspace::viewportEvent(QEvent* event)
+{
+    // A child window is never made smaller than it allows, by a tile, a
+    // cascade (also one asked for from elsewhere) or a drag of its frame.
+    if (event->type() == QEvent::ChildPolished) {
+        auto* child = static_cast<QChildEvent*>(event)->child();
+        if (auto* window = qobject_cast<QMdiSubWindow*>(child))
+            window->setMinimumSize(smallestSize(window));
+    }
+    return QMdiArea::viewportEvent(event);
+}
+
+QList<QMdiSubWindow*> Workspace::arrangeable()
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : subWindowList()) {
+        if (window->isMinimized() || window->isHidden())
+            continue;
+        window->setMinimumSize(smallestSize(window));
+        windows.append(window);
+    }
+    return windows;
+}
+
+void Workspace::scrollToOrigin()
+{
+    // Positions are taken from the top left corner of the whole workspace.
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
 void Workspace::tileVertically()
 {
     tile(Qt::Horizontal);
@@ -94,28 +177,55 @@ void Workspace::tileHorizontally()
     tile(Qt::Vertical);
 }
 
+void Workspace::cascade()
+{
+    scrollToOrigin();
+    arrangeable();
+    cascadeSubWindows();
+}
+
 // Side by side (Qt::Horizontal) or one above the other (Qt::Vertical); minimised
 // windows keep their icons.
 void Workspace::tile(Qt::Orientation direction)
 {
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* window : subWindowList())
-        if (!window->isMinimized() && !window->isHidden())
-            windows.append(window);
+    scrollToOrigin();
+    const QList<QMdiSubWindow*> windows = arrangeable();
     if (windows.isEmpty())
         return;
-    const QRect area = viewport()->rect();
-    const int count = static_cast<int>(windows.size());
-    const bool across = direction == Qt::Horizontal;
-    const int step = (across ? area.width() : area.height()) / count;
-    int offset = 0;
-    for (QMdiSubWindow* window : windows) {
+    for (QMdiSubWindow* window : windows)
         window->showNormal();
+    const bool across = direction == Qt::Horizontal;
+    QList<int> along;
+    int deepest = 0;
+    for (QMdiSubWindow* window : windows) {
+        const QSize smallest = smallestSize(window);
+        along.append(across ? smallest.width() : smallest.height());
+        deepest = qMax(deepest, across ? smallest.height() : smallest.width());
+    }
+    // The space without scroll bars, less a bar wherever the windows will not fit.
+    const QSize whole = contentsRect().size();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    int length = across ? whole.width() : whole.height();
+    int breadth = across ? whole.height() : whole.width();
+    int needed = 0;
+    for (int smallest : std::as_const(along))
+        needed += smallest;
+    const bool scrollsAlong = needed > length;
+    if (scrollsAlong)
+        breadth -= bar;
+    if (deepest > breadth)
+        length -= bar;
+    if (!scrollsAlong && needed > length)
+        breadth -= bar;
+    const QList<int> lengths = shareLengths(length, along);
+    int offset = 0;
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows.at(i);
         if (across)
-            window->setGeometry(offset, 0, step, area.height());
+            window->setGeometry(offset, 0, lengths.at(i), breadth);
         else
-            window->setGeometry(0, offset, area.width(), step);
-        offset += step;
+            window->setGeometry(0, offset, breadth, lengths.at(i));
+        offset += across ? window->width() : window->height();
     }
 }
 
@@ -251,14 +361,69 @@ bool frmMain::isExitFocus(const QWidget* widget) const
            qobject_cast<const QMdiSubWindow*>(widget) != nullptr;
 }
 
+QWidget* frmMain::accessKeyTarget(const QKeyEvent* key, const QWidget* focus) const
+{
+    if (key->modifiers() != Qt::AltModifier)
+        return nullptr;
+    const int code = key->key();
+    if (!((code >= Qt::Key_A && code <= Qt::Key_Z) || (code >= Qt::Key_0 && code <= Qt::Key_9)))
+        return nullptr;
+    if (!focus || focus->window() != this)
+        return nullptr;
+    const QMdiSubWindow* active = m_workspace->activeSubWindow();
+    if (!active || !active->widget() || active->isMinimized())
+        return nullptr;
+    const QKeySequence sequence(QKeyCombination(Qt::AltModifier, Qt::Key(code)));
+    const QWidget* window = active->widget();
+    // The focus chain holds every widget of the window, in Tab order.
+    for (QWidget* widget = window->nextInFocusChain(); widget && widget != window;
+         widget = widget->nextInFocusChain()) {
+        if (!window->isAncestorOf(widget))
+            continue;
+        if (!widget->isVisible() || !widget->isEnabled())
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (QKeySequence::mnemonic(button->text()) == sequence)
+                return button;
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            const QWidget* buddy = label->buddy();
+            if (buddy && buddy->isVisible() && buddy->isEnabled() &&
+                QKeySequence::mnemonic(label->text()) == sequence)
+                return label;
+        }
+    }
+    return nullptr;
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::ShortcutOverride)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
+    const auto* widget = qobject_cast<QWidget*>(watched);
+
+    // An access key of the active child window comes before the menu bar's:
+    // the override keeps the key from the menu's shortcut, the press acts.
+    if (QWidget* target = accessKeyTarget(key, widget)) {
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+            if (button->focusPolicy() != Qt::NoFocus)
+                button->setFocus(Qt::ShortcutFocusReason);
+            button->animateClick();
+        } else if (auto* label = qobject_cast<QLabel*>(target)) {
+            label->buddy()->setFocus(Qt::ShortcutFocusReason);
+        }
+        return true;
+    }
+
+    if (type != QEvent::ShortcutOverride)
+        return false;
     if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_X))
         return false;
-    const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this || isExitFocus(widget))
         return false;
     // The widget keeps the key: a text box cuts, anything else ignores it.
@@ -366,8 +531,7 @@ void frmMain::buildMenus()
     m_windowsMenu = bar->addMenu(QStringLiteral("&Windows"));
     m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));
     connect(addItem(m_windowsMenu, "mnuWindowsCascade", QStringLiteral("Cascade")),
-            &QAction::triggered, this,
-            [this] { passOver([this] { m_workspace->cascadeSubWindows(); }); });
+            &QAction::triggered, this, [this] { passOver([this] { m_workspace->cascade(); }); });
     addSeparator(m_windowsMenu, "W0");
     connect(addItem(m_windowsMenu, "mnuWindowsVertical", QStringLiteral("Tile Vertically")),
             &QAction::triggered, this,
@@ -482,7 +646,7 @@ QWidget* frmMain::showChild(const QString& name)
             shown = window;
         }
     }
-    m_workspace->cascadeSubWindows();
+    m_workspace->cascade();
     return shown;
 }
 
@@ -515,7 +679,7 @@ void frmMain::mnuFileAddLocation_Click()
 void frmMain::mnuReport_Click(const QString& action)
 {
     passOver([&] { Registry::runAction(action); });
-    passOver([this] { m_workspace->cascadeSubWindows(); });
+    passOver([this] { m_workspace->cascade(); });
     Cursor::normal();
 }
 

@@ -6,6 +6,7 @@
 class QSvgRenderer;
 
 class QMenu;
+class QKeyEvent;
 
 // The workspace behind the child windows: white, with the workspace picture
 // centred on it.
@@ -18,16 +19,30 @@ public:
     bool hasPicture() const { return m_picture != nullptr; }
 
     // Child windows side by side, or one above the other, each filling the
-    // workspace's height (width); lines up minimised children along the bottom.
+    // workspace's height (width) but never smaller than its window allows;
+    // what does not fit is reached by scrolling. Lines up minimised children
+    // along the bottom.
     void tileVertically();
     void tileHorizontally();
+    void cascade();
     void arrangeIcons();
+
+    // The smallest size of a child window's frame: what its window declares
+    // (minimum size or the minimum its layout needs) plus the frame and title bar.
+    static QSize smallestSize(const QMdiSubWindow* window);
+
+    // Lengths of `count` windows that share `total` pixels as evenly as their
+    // smallest lengths allow; more than `total` when those do not fit.
+    static QList<int> shareLengths(int total, const QList<int>& smallest);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void tile(Qt::Orientation direction);
+    QList<QMdiSubWindow*> arrangeable();
+    void scrollToOrigin();
 
     QSvgRenderer* m_picture = nullptr;
 };
@@ -59,6 +74,12 @@ public:
     // through ShutDown, after one question when input would be lost. False when
     // the operator chose to stay.
     bool exitProgram();
+
+    // The control of the active child window that an Alt+letter key belongs to:
+    // a visible, enabled button with that access key, or a label whose buddy
+    // takes the focus. Null when the key is no access key there, so that the
+    // menu bar keeps it.
+    QWidget* accessKeyTarget(const QKeyEvent* key, const QWidget* focus) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -107,4 +107,33 @@ TEST_F(HelpViewerTest, PicturesComeOnlyFromTheProgramFolders)
                     .isValid());
 }
 
+// The window names the help once: a page whose title already says "Corvane
+// Help" (the contents page of the program's Help folder) is not named twice.
+TEST_F(HelpViewerTest, TheTitleNamesTheHelpOnce)
+{
+    struct Case
+    {
+        const char* page;
+        QByteArray head;
+        QString title;
+    };
+    const QList<Case> cases = {
+        {"Help/Start.htm", "<title>Corvane Help</title>", QStringLiteral("Corvane Help")},
+        {"Help/Start2.htm", "<title> corvane help  contents</title>",
+         QStringLiteral("corvane help contents")},
+        {"Help/Plain.htm", "", QStringLiteral("Corvane Help")},
+        {"Help/Calls.htm", "<title>Taking a call</title>",
+         QStringLiteral("Corvane Help - Taking a call")},
+    };
+    for (const Case& c : cases) {
+        write(path(c.page), "<html><head>" + c.head + "</head><body><p>x</p></body></html>");
+        HelpWindow window(help(), path(c.page));
+        EXPECT_EQ(window.windowTitle(), c.title) << c.page;
+    }
+    // Moving on from such a page gives the other page's own title.
+    HelpWindow window(help(), path("Help/Start.htm"));
+    window.browser()->setSource(QUrl::fromLocalFile(path("Help/Other.htm")));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Corvane Help - Other"));
+}
+
 } // namespace

@@ -1,0 +1,72 @@
+# Checks of the built program that need no window, run by ctest:
+#   cmake -DCHECK=terminal -DPROGRAM=<corvane> -DVERSION=<x.y.z> -P ProgramChecks.cmake
+#   cmake -DCHECK=install -DBUILD=<build folder> -DPREFIX=<empty folder> -P ProgramChecks.cmake
+function(fail)
+  string(JOIN "" text ${ARGN})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+if(CHECK STREQUAL "terminal")
+  # No display at all: a program that opened a window would end with an error here.
+  foreach(option --version -v --help -h)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+              QT_QPA_PLATFORM=xcb ${PROGRAM} ${option}
+      RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+    if(NOT result EQUAL 0)
+      fail("corvane ${option} ended with ${result}: ${err}")
+    endif()
+    if(NOT err STREQUAL "")
+      fail("corvane ${option} wrote to the error output: ${err}")
+    endif()
+    if(option MATCHES "v")
+      if(NOT out STREQUAL "Corvane ${VERSION}\n")
+        fail("corvane ${option} printed '${out}'")
+      endif()
+    elseif(NOT out MATCHES "^Usage: corvane " OR NOT out MATCHES "--version"
+           OR NOT out MATCHES "Corvane ${VERSION}")
+      fail("corvane ${option} printed '${out}'")
+    endif()
+  endforeach()
+
+elseif(CHECK STREQUAL "install")
+  file(REMOVE_RECURSE "${PREFIX}")
+  # A blank in the prefix: the menu entry must still name the program as one word.
+  set(prefix "${PREFIX}/Corvane Desk")
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    fail("cmake --install failed: ${err}")
+  endif()
+  foreach(file corvane corvane-help corvane-setup Help/index.htm
+               share/icons/hicolor/scalable/apps/corvane.svg
+               share/icons/hicolor/48x48/apps/corvane.png
+               share/icons/hicolor/256x256/apps/corvane.png)
+    if(NOT EXISTS "${prefix}/${file}")
+      fail("not installed: ${file}")
+    endif()
+  endforeach()
+  set(entry "${prefix}/share/applications/corvane.desktop")
+  if(NOT EXISTS "${entry}")
+    fail("no menu entry in share/applications")
+  endif()
+  file(STRINGS "${entry}" lines)
+  foreach(expected "[Desktop Entry]" "Type=Application" "Name=Corvane" "Icon=corvane"
+                   "Terminal=false" "Exec=\"${prefix}/corvane\"" "TryExec=${prefix}/corvane")
+    list(FIND lines "${expected}" found)
+    if(found EQUAL -1)
+      fail("the menu entry lacks '${expected}':\n" "${lines}")
+    endif()
+  endforeach()
+  find_program(VALIDATE desktop-file-validate)
+  if(VALIDATE)
+    execute_process(COMMAND ${VALIDATE} "${entry}" RESULT_VARIABLE result OUTPUT_VARIABLE out)
+    if(NOT result EQUAL 0)
+      fail("desktop-file-validate: ${out}")
+    endif()
+  endif()
+  file(REMOVE_RECURSE "${PREFIX}")
+
+else()
+  fail("unknown CHECK '${CHECK}'")
+endif()
