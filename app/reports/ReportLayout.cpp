@@ -832,8 +832,13 @@ QString csvCell(const QString& text)
     return QLatin1Char('"') + cell + QLatin1Char('"');
 }
 
-QString toCsv(const Definition& definition, const Result& result)
+QString toCsv(const Definition& definition, const Result& result, const Progress& progress,
+              bool* cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
+    const int total = static_cast<int>(result.rows.size());
+    int done = 0;
     QList<const Field*> fields;
     for (const Field& field : definition.detail.fields) {
         if (!field.caption.isEmpty() && field.kind == FieldKind::Column)
@@ -848,6 +853,12 @@ QString toCsv(const Definition& definition, const Result& result)
 
     QString out = header.join(QLatin1Char(',')) + QLatin1String("\r\n");
     auto writeRow = [&](int row, const QString& groupValue) {
+        if (progress && done % 500 == 0 && !progress(done, total)) {
+            if (cancelled)
+                *cancelled = true;
+            return false;
+        }
+        ++done;
         QStringList cells;
         if (grouped)
             cells.append(csvCell(groupValue));
@@ -858,6 +869,7 @@ QString toCsv(const Definition& definition, const Result& result)
                                                          field->format, field->pattern)));
         }
         out += cells.join(QLatin1Char(',')) + QLatin1String("\r\n");
+        return true;
     };
     if (grouped) {
         const QList<Result::Group> groups =
@@ -865,12 +877,16 @@ QString toCsv(const Definition& definition, const Result& result)
                 ? result.groups
                 : groupRows(result, definition.groupColumn);
         for (const Result::Group& group : groups) {
-            for (const int row : group.rows)
-                writeRow(row, group.value.toString());
+            for (const int row : group.rows) {
+                if (!writeRow(row, group.value.toString()))
+                    return {};
+            }
         }
     } else {
-        for (int row = 0; row < result.rows.size(); ++row)
-            writeRow(row, QString());
+        for (int row = 0; row < total; ++row) {
+            if (!writeRow(row, QString()))
+                return {};
+        }
     }
     return out;
 }

@@ -129,6 +129,9 @@ QString csvCell(const QString& text);
 
 // The report's rows for spreadsheets: one column per exported field, values as
 // the report writes them (grouped reports lead with the group's value).
-QString toCsv(const Definition& definition, const Result& result);
+// Progress is told the rows done now and then; when it cancels, the text is
+// empty and *cancelled true.
+QString toCsv(const Definition& definition, const Result& result, const Progress& progress = {},
+              bool* cancelled = nullptr);
 
 } // namespace report

@@ -6,6 +6,7 @@
 #include "modGlobal.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -198,6 +199,28 @@ void ReportWindow::showEvent(QShowEvent* event)
     // The fit needs the view's real size; then the top of page one.
     applyZoom(m_zoom->currentIndex());
     goTo(1);
+}
+
+void ReportWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_busy) {
+        m_closeWhenDone = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+ReportWindow::BusyGuard::BusyGuard(ReportWindow& window) : m_window(window)
+{
+    m_window.m_busy = true;
+}
+
+ReportWindow::BusyGuard::~BusyGuard()
+{
+    m_window.m_busy = false;
+    if (m_window.m_closeWhenDone)
+        QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
 }
 
 int ReportWindow::pageCount() const
@@ -399,6 +422,7 @@ void ReportWindow::print()
             std::make_exception_ptr(reports::PrinterError(reports::PrinterError::Kind::NoDriver)));
         return;
     }
+    const BusyGuard busy(*this);
     QProgressDialog progress(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, 1, this);
     setUpProgress(progress);
     QPainter painter;
@@ -463,6 +487,7 @@ void ReportWindow::exportToPdf()
                                                               QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
+    const BusyGuard busy(*this);
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1, this);
     setUpProgress(progress);
     if (!finishLayout(progress))
@@ -488,15 +513,23 @@ void ReportWindow::exportToCsv()
                                                               QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    Cursor::busy();
+    const BusyGuard busy(*this);
+    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1, this);
+    setUpProgress(progress);
+    bool cancelled = false;
+    const QString text = report::toCsv(
+        m_definition, m_result, [&](int done, int total) { return advance(progress, done, total); },
+        &cancelled);
+    progress.hide();
+    if (cancelled)
+        return;
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
         // The byte-order mark lets spreadsheets read the text as UTF-8.
-        const QByteArray bytes = "\xEF\xBB\xBF" + report::toCsv(m_definition, m_result).toUtf8();
+        const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
         written = file.write(bytes) == bytes.size() && file.commit();
     }
-    Cursor::normal();
     if (written)
         sayWritten(path);
     else

@@ -60,8 +60,23 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // While a print or export runs (and lets events through for its progress),
+    // a close waits for its end, so the window is never deleted under it.
+    class BusyGuard
+    {
+    public:
+        explicit BusyGuard(ReportWindow& window);
+        ~BusyGuard();
+        BusyGuard(const BusyGuard&) = delete;
+        BusyGuard& operator=(const BusyGuard&) = delete;
+
+    private:
+        ReportWindow& m_window;
+    };
+
     void paintPreview(QPrinter* printer);
     void layOutSlice();
     void afterSlice();
@@ -87,6 +102,8 @@ private:
     QComboBox* m_zoom = nullptr;
     QProgressBar* m_layoutProgress = nullptr;
     bool m_shown = false;
+    bool m_busy = false;
+    bool m_closeWhenDone = false;
 };
 
 // A file name from a report's caption and a date, safe on any file system:

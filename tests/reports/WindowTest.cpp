@@ -272,6 +272,12 @@ TEST_F(ReportWindowTest, CancelledExportOrPrintLeavesNoFile)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList());
     EXPECT_TRUE(messages.boxes().isEmpty());
 
+    const QString csv = out.filePath("open.csv");
+    printing.saveNames = {csv};
+    cancelProgressOf(window);
+    trigger(window, "cmdExportCsv");
+    EXPECT_FALSE(QFileInfo::exists(csv));
+
     cancelProgressOf(window);
     trigger(window, "cmdPrint");
     EXPECT_FALSE(QFileInfo::exists(printing.printFile));
