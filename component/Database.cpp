@@ -225,6 +225,17 @@ QByteArray readKey(const QString& settingsPath)
 
 namespace {
 
+bool matchText(const TextMatch::LikePattern& pattern, sqlite3_value* value)
+{
+    if (pattern.matchesEverything())
+        return true;
+    thread_local std::u32string text;
+    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    TextMatch::foldUtf8(
+        std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(value))), text);
+    return pattern.matches(text);
+}
+
 // The engine's LIKE with case folding for every letter, not only ASCII.
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -243,24 +254,19 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         escape = esc[0];
     }
-    thread_local std::u32string text;
-    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    TextMatch::foldUtf8(
-        std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(argv[1]))), text);
-
     // The pattern is compiled once per statement and kept by the engine.
-    auto* pattern = static_cast<TextMatch::LikePattern*>(sqlite3_get_auxdata(ctx, 0));
-    if (pattern) {
-        sqlite3_result_int(ctx, pattern->matches(text) ? 1 : 0);
+    if (const auto* pattern = static_cast<TextMatch::LikePattern*>(sqlite3_get_auxdata(ctx, 0))) {
+        sqlite3_result_int(ctx, matchText(*pattern, argv[1]) ? 1 : 0);
         return;
     }
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     auto compiled = std::make_unique<TextMatch::LikePattern>(
         std::string_view(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(argv[0]))), escape);
-    sqlite3_result_int(ctx, compiled->matches(text) ? 1 : 0);
+    const bool matched = matchText(*compiled, argv[1]);
     sqlite3_set_auxdata(ctx, 0, compiled.release(), [](void* x) {
         std::unique_ptr<TextMatch::LikePattern>(static_cast<TextMatch::LikePattern*>(x));
     });
+    sqlite3_result_int(ctx, matched ? 1 : 0);
 }
 
 int namesCollation(void*, int aSize, const void* a, int bSize, const void* b)

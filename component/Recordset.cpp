@@ -21,13 +21,17 @@ enum Tag : unsigned char
 // Rows are packed into blocks of this size; a larger row gets a block of its own.
 constexpr qsizetype BlockSize = 256 * 1024;
 
-void putVarint(std::string& out, quint64 v)
+// Longest varint of a 64-bit value.
+constexpr qsizetype MaxVarint = 10;
+
+char* putVarint(char* out, quint64 v)
 {
     while (v >= 0x80) {
-        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        *out++ = static_cast<char>((v & 0x7F) | 0x80);
         v >>= 7;
     }
-    out.push_back(static_cast<char>(v));
+    *out++ = static_cast<char>(v);
+    return out;
 }
 
 quint64 getVarint(const char*& p)
@@ -214,12 +218,10 @@ qint64 Recordset::bytesHeld() const
     return bytes;
 }
 
-// ---- filling
+// ---- filling: values are written straight into the list's last block; a row
+// that does not fit moves, as far as it got, into a new block.
 
-Recordset::Builder::Builder() : m_list(std::make_unique<Recordset>())
-{
-    m_row.reserve(1024);
-}
+Recordset::Builder::Builder() : m_list(std::make_unique<Recordset>()) {}
 
 Recordset::Builder::~Builder() = default;
 
@@ -228,30 +230,59 @@ void Recordset::Builder::setColumns(QStringList columns)
     m_list->m_columns = std::move(columns);
 }
 
+char* Recordset::Builder::reserve(qsizetype bytes)
+{
+    Recordset& list = *m_list;
+    if (list.m_blocks.empty() || list.m_used + bytes > list.m_blockSizes.back()) {
+        const qsizetype partial = list.m_blocks.empty() ? 0 : list.m_used - m_rowStart;
+        const qsizetype size = std::max(BlockSize, 2 * (partial + bytes));
+        auto block = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+        if (partial > 0)
+            std::memcpy(block.get(), list.m_blocks.back().get() + m_rowStart,
+                        static_cast<size_t>(partial));
+        list.m_blocks.push_back(std::move(block));
+        list.m_blockSizes.push_back(size);
+        list.m_used = partial;
+        m_rowStart = 0;
+    }
+    return list.m_blocks.back().get() + list.m_used;
+}
+
+void Recordset::Builder::wrote(const char* end)
+{
+    m_list->m_used = end - m_list->m_blocks.back().get();
+}
+
 void Recordset::Builder::addNull()
 {
-    m_row.push_back(static_cast<char>(Null));
+    char* p = reserve(1);
+    *p++ = static_cast<char>(Null);
+    wrote(p);
 }
 
 void Recordset::Builder::addInteger(qint64 value)
 {
-    m_row.push_back(static_cast<char>(Integer));
-    putVarint(m_row, zigzag(value));
+    char* p = reserve(1 + MaxVarint);
+    *p++ = static_cast<char>(Integer);
+    wrote(putVarint(p, zigzag(value)));
 }
 
 void Recordset::Builder::addDouble(double value)
 {
-    m_row.push_back(static_cast<char>(Double));
-    char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    m_row.append(bytes, sizeof value);
+    char* p = reserve(1 + sizeof value);
+    *p++ = static_cast<char>(Double);
+    std::memcpy(p, &value, sizeof value);
+    wrote(p + sizeof value);
 }
 
 void Recordset::Builder::addBytes(unsigned char tag, const char* data, qsizetype size)
 {
-    m_row.push_back(static_cast<char>(tag));
-    putVarint(m_row, static_cast<quint64>(size));
-    m_row.append(data, static_cast<size_t>(size));
+    char* p = reserve(1 + MaxVarint + size);
+    *p++ = static_cast<char>(tag);
+    p = putVarint(p, static_cast<quint64>(size));
+    if (size > 0)
+        std::memcpy(p, data, static_cast<size_t>(size));
+    wrote(p + size);
 }
 
 void Recordset::Builder::addText(const char* utf8, qsizetype size)
@@ -274,25 +305,28 @@ void Recordset::Builder::addDate(const QDate& date)
 {
     if (!date.isValid())
         return addNull();
-    m_row.push_back(static_cast<char>(Date));
-    putVarint(m_row, zigzag(date.toJulianDay()));
+    char* p = reserve(1 + MaxVarint);
+    *p++ = static_cast<char>(Date);
+    wrote(putVarint(p, zigzag(date.toJulianDay())));
 }
 
 void Recordset::Builder::addTime(const QTime& time)
 {
     if (!time.isValid())
         return addNull();
-    m_row.push_back(static_cast<char>(Time));
-    putVarint(m_row, static_cast<quint64>(time.msecsSinceStartOfDay()));
+    char* p = reserve(1 + MaxVarint);
+    *p++ = static_cast<char>(Time);
+    wrote(putVarint(p, static_cast<quint64>(time.msecsSinceStartOfDay())));
 }
 
 void Recordset::Builder::addDateTime(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         return addNull();
-    m_row.push_back(static_cast<char>(DateTime));
-    putVarint(m_row, zigzag(dateTime.date().toJulianDay()));
-    putVarint(m_row, static_cast<quint64>(dateTime.time().msecsSinceStartOfDay()));
+    char* p = reserve(1 + 2 * MaxVarint);
+    *p++ = static_cast<char>(DateTime);
+    p = putVarint(p, zigzag(dateTime.date().toJulianDay()));
+    wrote(putVarint(p, static_cast<quint64>(dateTime.time().msecsSinceStartOfDay())));
 }
 
 void Recordset::Builder::addValue(const QVariant& value)
@@ -329,30 +363,24 @@ void Recordset::Builder::addValue(const QVariant& value)
 void Recordset::Builder::endRow()
 {
     Recordset& list = *m_list;
-    const auto size = static_cast<qsizetype>(m_row.size());
-    if (list.m_blocks.empty() || list.m_used + size > list.m_blockSizes.back()) {
-        const qsizetype blockSize = std::max(size, BlockSize);
-        list.m_blocks.push_back(std::make_unique<char[]>(static_cast<size_t>(blockSize)));
-        list.m_blockSizes.push_back(blockSize);
-        list.m_used = 0;
-    }
-    std::memcpy(list.m_blocks.back().get() + list.m_used, m_row.data(), m_row.size());
-    list.m_rowAt.push_back((quint64(list.m_blocks.size() - 1) << 40) | quint64(list.m_used));
-    list.m_used += size;
-    m_row.clear();
+    if (list.m_blocks.empty())
+        reserve(0);
+    list.m_rowAt.push_back((quint64(list.m_blocks.size() - 1) << 40) | quint64(m_rowStart));
+    m_rowStart = list.m_used;
 }
 
 std::unique_ptr<Recordset> Recordset::Builder::finish()
 {
     std::unique_ptr<Recordset> list = std::move(m_list);
     m_list = std::make_unique<Recordset>();
+    m_rowStart = 0;
     // The last block gives back what it did not use.
     if (!list->m_blocks.empty() && list->m_used < list->m_blockSizes.back()) {
-        auto trimmed =
-            std::make_unique<char[]>(static_cast<size_t>(std::max<qsizetype>(list->m_used, 1)));
+        const qsizetype used = std::max<qsizetype>(list->m_used, 1);
+        auto trimmed = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(used));
         std::memcpy(trimmed.get(), list->m_blocks.back().get(), static_cast<size_t>(list->m_used));
         list->m_blocks.back() = std::move(trimmed);
-        list->m_blockSizes.back() = list->m_used;
+        list->m_blockSizes.back() = used;
     }
     list->m_rowAt.shrink_to_fit();
     return list;

@@ -9,7 +9,6 @@
 #include <QTime>
 #include <QVariant>
 #include <memory>
-#include <string>
 #include <vector>
 
 // A detached list: every row of a query, fetched whole while the connection was
@@ -83,8 +82,10 @@ public:
 
     private:
         void addBytes(unsigned char tag, const char* data, qsizetype size);
+        char* reserve(qsizetype bytes); // room for that many bytes of the row
+        void wrote(const char* end);
         std::unique_ptr<Recordset> m_list;
-        std::string m_row;
+        qsizetype m_rowStart = 0; // where the row being built begins in the last block
     };
 
 private:

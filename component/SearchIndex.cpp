@@ -320,15 +320,45 @@ Ids wordsByScan(DbConnection& db, const std::u32string& fragment)
     return out;
 }
 
+// The tickets of the given words, ascending; nullopt when there are more than
+// `limit` (a pass over the table then reads less). IDs above `highest` belong
+// to no ticket.
+std::optional<Ids> ticketsOf(DbConnection& db, const Ids& words, qint64 highest, qint64 limit)
+{
+    std::vector<bool> seen(size_t(highest) + 1);
+    qint64 count = 0;
+    const QString sql = QStringLiteral("SELECT IDs FROM tblSearchPostings WHERE WordNo = ?");
+    constexpr size_t Batch = 256;
+    for (size_t start = 0; start < words.size(); start += Batch) {
+        QList<QVariantList> params;
+        for (size_t i = start; i < std::min(words.size(), start + Batch); ++i)
+            params << QVariantList{words[i]};
+        for (const QVariantList& row : db.executeMany(sql, params).rows)
+            for (qint64 id : decode(row[0].toByteArray()))
+                if (id <= highest && !seen[size_t(id)]) {
+                    seen[size_t(id)] = true;
+                    ++count;
+                }
+        if (count > limit)
+            return std::nullopt;
+    }
+    Ids ids;
+    ids.reserve(size_t(count));
+    for (size_t id = 0; id < seen.size(); ++id)
+        if (seen[id])
+            ids.push_back(qint64(id));
+    return ids;
+}
+
 // Tickets whose indexed words can hold every fragment; nullopt when the
-// pattern gives nothing to look up.
-std::optional<Ids> candidates(DbConnection& db, const QString& pattern, bool grams)
+// pattern gives nothing to look up or its fragments are in more than `limit`
+// tickets.
+std::optional<Ids> candidates(DbConnection& db, const QString& pattern, bool grams, qint64 highest,
+                              qint64 limit)
 {
     const QByteArray utf8 = pattern.toUtf8();
     auto fragments =
         TextMatch::patternFragments(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (fragments.empty())
-        return std::nullopt;
     // Longer fragments match fewer words; look them up first.
     std::sort(fragments.begin(), fragments.end(),
               [](const auto& a, const auto& b) { return a.size() > b.size(); });
@@ -338,27 +368,12 @@ std::optional<Ids> candidates(DbConnection& db, const QString& pattern, bool gra
     for (const auto& fragment : fragments) {
         const Ids words = grams && fragment.size() >= GramSize ? wordsByGrams(db, fragment)
                                                                : wordsByScan(db, fragment);
-        Ids ids;
-        if (!words.empty()) {
-            QList<QVariantList> params;
-            for (qint64 no : words)
-                params << QVariantList{no};
-            const DbResult postings = db.executeMany(
-                QStringLiteral("SELECT IDs FROM tblSearchPostings WHERE WordNo = ?"), params);
-            if (postings.rows.size() == 1) {
-                ids = decode(postings.rows[0][0].toByteArray());
-            } else {
-                for (const QVariantList& row : postings.rows) {
-                    const Ids part = decode(row[0].toByteArray());
-                    ids.insert(ids.end(), part.begin(), part.end());
-                }
-                std::sort(ids.begin(), ids.end());
-                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-            }
-        }
+        const std::optional<Ids> ids = ticketsOf(db, words, highest, limit);
+        if (!ids)
+            continue; // too broad to narrow the search
         if (result) {
             Ids both;
-            std::set_intersection(result->begin(), result->end(), ids.begin(), ids.end(),
+            std::set_intersection(result->begin(), result->end(), ids->begin(), ids->end(),
                                   std::back_inserter(both));
             result = std::move(both);
         } else {
@@ -528,9 +543,15 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
 {
     if (!present(db))
         return fullScan(db, pattern, out);
+    // When more than a tenth of the tickets are candidates, one pass over the
+    // table reads less.
+    const qint64 highest = db.execute(QStringLiteral("SELECT MAX(ID) FROM tblTickets"))
+                               .rows.value(0)
+                               .value(0)
+                               .toLongLong();
     std::optional<Ids> ids;
     try {
-        ids = candidates(db, pattern, hasGrams(db));
+        ids = candidates(db, pattern, hasGrams(db), highest, highest / 10);
     } catch (const BadEntry&) {
         // The plain query gives the right rows; the next ticket write rebuilds
         // the table (if the note cannot be left now, the search still answers).
@@ -551,11 +572,6 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
     std::sort(pending.begin(), pending.end());
     ids = unite(*ids, pending);
 
-    // When most tickets are candidates, one pass over the table reads less.
-    const qint64 highest = db.execute(QStringLiteral("SELECT MAX(ID) FROM tblTickets"))
-                               .rows.value(0)
-                               .value(0)
-                               .toLongLong();
     if (qint64(ids->size()) * 10 > highest)
         return fullScan(db, pattern, out);
 

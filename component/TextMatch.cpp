@@ -88,6 +88,7 @@ LikePattern::LikePattern(std::string_view utf8Pattern, char32_t escape)
         else
             m_items.push_back({Literal, c});
     }
+    m_everything = m_items.size() == 1 && m_items[0].kind == Any;
 }
 
 bool LikePattern::matches(const std::u32string& s) const

@@ -19,6 +19,8 @@ class LikePattern
 public:
     LikePattern(std::string_view utf8Pattern, char32_t escape = 0);
     bool matches(const std::u32string& foldedText) const;
+    // Only '%': every text matches, unread.
+    bool matchesEverything() const { return m_everything; }
 
 private:
     enum Kind : char
@@ -33,6 +35,7 @@ private:
         char32_t ch;
     };
     std::vector<Item> m_items;
+    bool m_everything = false;
 };
 
 // A word of the search table: a maximal run of letters and digits of the

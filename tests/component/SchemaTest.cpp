@@ -75,6 +75,42 @@ protected:
         return content;
     }
 
+    // Replaces the installation's database by a version-1 one as the set-up made
+    // it: the index over every status with the statistic that made reads of
+    // whole tickets scan, and a search table without word fragments.
+    QString makeVersion1()
+    {
+        makeVersion0();
+        {
+            auto db = open(); // upgraded to the latest version, then taken back to 1
+            db->beginWrite();
+            for (const char* sql :
+                 {"DROP INDEX ixTicketsOpen",
+                  "CREATE INDEX ixTicketsStatus ON tblTickets (Status, TicketID)",
+                  "ANALYZE tblConfig", "DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'",
+                  "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tblTickets', "
+                  "'ixTicketsStatus', '100000 100000 1')",
+                  "DROP TABLE tblSearchGrams", "PRAGMA user_version = 1"})
+                db->execute(QLatin1String(sql));
+            db->commit();
+        }
+        auto db = openAsItIs();
+        EXPECT_EQ(Schema::version(*db), 1);
+        return dump(*db);
+    }
+
+    QString openTicketsPlan()
+    {
+        QString plan;
+        for (const QVariantList& row :
+             openAsItIs()
+                 ->execute(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM tblTickets WHERE "
+                                          "Status = 'OPEN' ORDER BY DateIn,Dept COLLATE NAMES"))
+                 .rows)
+            plan += row.value(3).toString() + QLatin1Char('\n');
+        return plan;
+    }
+
     std::unique_ptr<DbConnection> open()
     {
         auto db = makeSqlCipherConnection(inst.databasePath(), Jobs::settingsPath());
@@ -183,4 +219,36 @@ TEST_F(SchemaTest, AFailedUpgradeLeavesTheOldDatabaseWhole)
     auto upgraded = open();
     EXPECT_EQ(Schema::version(*upgraded), Schema::Latest);
     EXPECT_EQ(dump(*upgraded), before);
+}
+
+TEST_F(SchemaTest, AVersion1DatabaseReadsOpenTicketsThroughTheirOwnIndexKeepingEveryRow)
+{
+    const QString before = makeVersion1();
+    EXPECT_FALSE(openTicketsPlan().contains(QLatin1String("INDEX"))) << "scanned before";
+
+    auto open = jobs.LoadOpenTickets(); // the first open upgrades
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(column(open.get(), QStringLiteral("TicketID")), QSet<QString>{"T-3"});
+    auto db = openAsItIs();
+    EXPECT_EQ(Schema::version(*db), Schema::Latest);
+    EXPECT_EQ(dump(*db), before);
+    EXPECT_TRUE(tableSql(QStringLiteral("ixTicketsStatus")).isEmpty());
+    EXPECT_EQ(db->execute(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE idx = "
+                                         "'ixTicketsStatus'"))
+                  .rows.value(0)
+                  .value(0)
+                  .toInt(),
+              0);
+    EXPECT_TRUE(openTicketsPlan().contains(QLatin1String("ixTicketsOpen"))) << openTicketsPlan();
+
+    // The search table's words got their fragments: a search inside a word finds it.
+    EXPECT_GT(db->execute(QStringLiteral("SELECT COUNT(*) FROM tblSearchGrams"))
+                  .rows.value(0)
+                  .value(0)
+                  .toInt(),
+              0);
+    auto found = jobs.SearchProblem(QStringLiteral("anne"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(column(found.get(), QStringLiteral("TicketID")), QSet<QString>{"T-7"});
+    EXPECT_EQ(errorBoxes(), 0);
 }

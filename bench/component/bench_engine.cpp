@@ -1,0 +1,443 @@
+// The component's calls side by side with the raw engine in the same run, at
+// 100,000 and 1,000,000 closed tickets (500 open) of the realistic
+// demonstration data:
+//  - the open-ticket reads and the closed-ticket check against the same
+//    queries on an engine connection kept open with a warm page cache;
+//  - SearchProblem for words in about 1, 4 and 9 % of the tickets, a word in
+//    one ticket and a word in every ticket, against the engine's warm scan of
+//    the same LIKE reading the same rows;
+//  - the memory of a result list per row;
+//  - the search on one kept Jobs object against a new Jobs object per call,
+//    and the search cycle on kept connections with other page caches.
+//
+// The databases are made once and kept under CORVANE_BENCH_DATA (default: a
+// folder in the system's temporary folder); CORVANE_ENGINE_SIZES chooses the
+// sizes (default "100000,1000000").
+#include "Database.h"
+#include "DemoData.h"
+#include "Installation.h"
+#include "Jobs.h"
+#include "Recordset.h"
+#include "SearchIndex.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+constexpr int OpenTickets = 500;
+
+struct Words
+{
+    QString percent1, percent4, percent9, single;
+    double share1 = 0, share4 = 0, share9 = 0;
+};
+
+// One demonstration installation of a given size, made once and kept.
+struct Demo
+{
+    QString folder;
+    Words words;
+    qint64 closed = 0;
+
+    explicit Demo(qint64 closedTickets) : closed(closedTickets)
+    {
+        const QString base = qEnvironmentVariableIsSet("CORVANE_BENCH_DATA")
+                                 ? qEnvironmentVariable("CORVANE_BENCH_DATA")
+                                 : QDir::temp().filePath(QStringLiteral("corvane-bench-engine"));
+        folder =
+            QDir(base).filePath(QStringLiteral("v%1-%2").arg(DemoData::Version).arg(closedTickets));
+        const QString wordsFile = QDir(folder).filePath(QStringLiteral("words.txt"));
+        if (!QFile::exists(wordsFile))
+            make(wordsFile);
+        QFile f(wordsFile);
+        f.open(QIODevice::ReadOnly | QIODevice::Text);
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        words.percent1 = lines.value(0);
+        words.percent4 = lines.value(1);
+        words.percent9 = lines.value(2);
+        words.single = lines.value(3);
+        words.share1 = lines.value(4).toDouble();
+        words.share4 = lines.value(5).toDouble();
+        words.share9 = lines.value(6).toDouble();
+        // Opened once by the component, so that any upgrade is done before measuring.
+        Jobs::setProgramFolder(folder);
+        Jobs jobs;
+        jobs.FetchTicketID();
+    }
+
+    void make(const QString& wordsFile)
+    {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QString error;
+        DemoData::Report report;
+        const Installation::DemoSize size{12, 40, 60, OpenTickets, int(closed)};
+        std::fprintf(stderr, "making %lld closed tickets in %s\n", closed, qPrintable(folder));
+        if (!Installation::create(folder, &error) ||
+            !DemoData::fill(folder, size, 1, &error, QDate(2026, 3, 14), &report)) {
+            std::fprintf(stderr, "cannot build the demonstration database: %s\n",
+                         qPrintable(error));
+            std::abort();
+        }
+        // The words nearest to 1, 4 and 9 % of the closed tickets, and a word of
+        // five letters or more in exactly one.
+        auto nearest = [&](double share) {
+            std::pair<QString, qint64> best;
+            double distance = 1e9;
+            for (const auto& w : report.wordTickets) {
+                const double d = std::abs(double(w.second) / double(closed) - share);
+                if (w.first.size() >= 3 && d < distance) {
+                    distance = d;
+                    best = w;
+                }
+            }
+            return best;
+        };
+        QString single;
+        for (auto it = report.wordTickets.rbegin(); it != report.wordTickets.rend(); ++it)
+            if (it->second == 1 && it->first.size() >= 5) {
+                single = it->first;
+                break;
+            }
+        const auto p1 = nearest(0.01), p4 = nearest(0.04), p9 = nearest(0.09);
+        QFile f(wordsFile);
+        f.open(QIODevice::WriteOnly | QIODevice::Text);
+        QTextStream out(&f);
+        out << p1.first << '\n'
+            << p4.first << '\n'
+            << p9.first << '\n'
+            << single << '\n'
+            << double(p1.second) / double(closed) << '\n'
+            << double(p4.second) / double(closed) << '\n'
+            << double(p9.second) / double(closed) << '\n'
+            << report.wordTickets.size() << '\n';
+    }
+
+    QString db() const { return QDir(folder).filePath(QStringLiteral("mdb/tessaly.db")); }
+    QString ini() const { return QDir(folder).filePath(QStringLiteral("corvane.ini")); }
+};
+
+std::map<qint64, std::unique_ptr<Demo>>& demos()
+{
+    static std::map<qint64, std::unique_ptr<Demo>> all;
+    return all;
+}
+
+Demo& demo(qint64 closed)
+{
+    auto& slot = demos()[closed];
+    if (!slot)
+        slot = std::make_unique<Demo>(closed);
+    Jobs::setProgramFolder(slot->folder);
+    return *slot;
+}
+
+// The engine on its own: one connection kept open, a page cache for the whole
+// file, each statement prepared once, every column of every row read.
+class RawEngine
+{
+public:
+    explicit RawEngine(const Demo& d)
+    {
+        sqlite3_open_v2(QFile::encodeName(d.db()).constData(), &m_db, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        const QByteArray raw = "x'" + Storage::readKey(d.ini()) + "'";
+        sqlite3_key(m_db, raw.constData(), int(raw.size()));
+        sqlite3_exec(m_db,
+                     ("PRAGMA cipher_page_size = " + QByteArray::number(Storage::CipherPageSize) +
+                      "; PRAGMA cache_size = -2000000;")
+                         .constData(),
+                     nullptr, nullptr, nullptr);
+    }
+    ~RawEngine()
+    {
+        for (auto& [sql, stmt] : m_stmts)
+            sqlite3_finalize(stmt);
+        sqlite3_close_v2(m_db);
+    }
+    RawEngine(const RawEngine&) = delete;
+    RawEngine& operator=(const RawEngine&) = delete;
+
+    int run(const char* sql, const QByteArray& param = {})
+    {
+        sqlite3_stmt*& stmt = m_stmts[sql];
+        if (!stmt)
+            sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+        sqlite3_reset(stmt);
+        if (!param.isNull())
+            sqlite3_bind_text(stmt, 1, param.constData(), int(param.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+            ++rows;
+        }
+        return rows;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::map<std::string, sqlite3_stmt*> m_stmts;
+};
+
+RawEngine& raw(qint64 closed)
+{
+    static std::map<qint64, std::unique_ptr<RawEngine>> engines;
+    auto& slot = engines[closed];
+    if (!slot)
+        slot = std::make_unique<RawEngine>(demo(closed));
+    return *slot;
+}
+
+enum WordKind
+{
+    Percent1,
+    Percent4,
+    Percent9,
+    Single,
+    Every
+};
+
+QString wordOf(const Demo& d, int kind, double* share = nullptr)
+{
+    switch (kind) {
+    case Percent1:
+        if (share)
+            *share = d.words.share1;
+        return d.words.percent1;
+    case Percent4:
+        if (share)
+            *share = d.words.share4;
+        return d.words.percent4;
+    case Percent9:
+        if (share)
+            *share = d.words.share9;
+        return d.words.percent9;
+    case Single:
+        return d.words.single;
+    default:
+        return QString(); // the pattern "%%": every closed ticket
+    }
+}
+
+void label(benchmark::State& state, const Demo& d, int kind)
+{
+    double share = 0;
+    const QString word = wordOf(d, kind, &share);
+    state.SetLabel(
+        QStringLiteral("\"%1\" %2%").arg(word).arg(share * 100, 0, 'f', 1).toStdString());
+}
+
+// ---- open tickets
+
+void BM_Jobs_LoadOpenTickets(benchmark::State& state)
+{
+    demo(state.range(0));
+    Jobs jobs;
+    int rows = 0;
+    for (auto _ : state)
+        rows = jobs.LoadOpenTickets()->rowCount();
+    state.counters["rows"] = rows;
+}
+
+void BM_Raw_LoadOpenTickets(benchmark::State& state)
+{
+    RawEngine& engine = raw(state.range(0));
+    int rows = 0;
+    for (auto _ : state)
+        rows = engine.run("SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn,Dept;");
+    state.counters["rows"] = rows;
+}
+
+void BM_Jobs_VerifyDataOpen(benchmark::State& state)
+{
+    demo(state.range(0));
+    Jobs jobs;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jobs.VerifyData(1)->isEmpty());
+}
+
+void BM_Jobs_VerifyDataClosed(benchmark::State& state)
+{
+    demo(state.range(0));
+    Jobs jobs;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jobs.VerifyData(2)->isEmpty());
+}
+
+// A new Jobs object per call, as a window opening makes one: the open costs too.
+void BM_Jobs_VerifyDataClosedFresh(benchmark::State& state)
+{
+    demo(state.range(0));
+    for (auto _ : state) {
+        Jobs jobs;
+        benchmark::DoNotOptimize(jobs.VerifyData(2)->isEmpty());
+    }
+}
+
+void BM_Raw_ClosedExists(benchmark::State& state)
+{
+    RawEngine& engine = raw(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            engine.run("SELECT TicketID FROM tblTickets WHERE Status = 'CLOSED' LIMIT 1"));
+}
+
+// ---- search
+
+void BM_Jobs_SearchProblem(benchmark::State& state)
+{
+    Demo& d = demo(state.range(0));
+    const QString word = wordOf(d, int(state.range(1)));
+    Jobs jobs;
+    int rows = 0;
+    for (auto _ : state)
+        rows = jobs.SearchProblem(word)->rowCount();
+    state.counters["rows"] = rows;
+    label(state, d, int(state.range(1)));
+}
+
+void BM_Jobs_SearchProblemFresh(benchmark::State& state)
+{
+    Demo& d = demo(state.range(0));
+    const QString word = wordOf(d, int(state.range(1)));
+    int rows = 0;
+    for (auto _ : state) {
+        Jobs jobs;
+        rows = jobs.SearchProblem(word)->rowCount();
+    }
+    state.counters["rows"] = rows;
+    label(state, d, int(state.range(1)));
+}
+
+void BM_Raw_SearchProblem(benchmark::State& state)
+{
+    Demo& d = demo(state.range(0));
+    RawEngine& engine = raw(state.range(0));
+    const QByteArray pattern = ('%' + wordOf(d, int(state.range(1))) + '%').toUtf8();
+    int rows = 0;
+    for (auto _ : state)
+        rows = engine.run("SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem LIKE ?",
+                          pattern);
+    state.counters["rows"] = rows;
+    label(state, d, int(state.range(1)));
+}
+
+// Memory of a result list that holds every closed ticket: heap in use while the
+// list lives, per row.
+void BM_Jobs_ListMemory(benchmark::State& state)
+{
+    demo(state.range(0));
+    Jobs jobs;
+    double perRow = 0, heldPerRow = 0;
+    for (auto _ : state) {
+        // Measured as the heap given back when the list goes, so that the page
+        // cache the call filled does not count.
+        auto list = jobs.LoadClosedTickets();
+        const double rows = list->rowCount();
+        heldPerRow = double(list->bytesHeld()) / rows;
+        const struct mallinfo2 with = mallinfo2();
+        list.reset();
+        const struct mallinfo2 without = mallinfo2();
+        perRow = (double(with.uordblks + with.hblkhd) - double(without.uordblks + without.hblkhd)) /
+                 rows;
+    }
+    state.counters["bytes_per_row"] = perRow;
+    state.counters["held_per_row"] = heldPerRow;
+}
+
+// The search cycle on a kept connection with a given page cache (KiB).
+void BM_SearchPageCache(benchmark::State& state)
+{
+    Demo& d = demo(state.range(0));
+    const QString pattern = QLatin1Char('%') + wordOf(d, int(state.range(1))) + QLatin1Char('%');
+    auto db = makeSqlCipherConnection(d.db(), d.ini());
+    db->open();
+    db->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(state.range(2)));
+    int rows = 0;
+    for (auto _ : state) {
+        db->begin();
+        Recordset::Builder builder;
+        SearchIndex::search(*db, pattern, builder);
+        rows = builder.rowCount();
+        db->commit();
+    }
+    state.counters["rows"] = rows;
+    label(state, d, int(state.range(1)));
+}
+
+QList<qint64> sizes()
+{
+    QList<qint64> out;
+    const QString text = qEnvironmentVariableIsSet("CORVANE_ENGINE_SIZES")
+                             ? qEnvironmentVariable("CORVANE_ENGINE_SIZES")
+                             : QStringLiteral("100000,1000000");
+    for (const QString& s : text.split(QLatin1Char(',')))
+        out << s.trimmed().toLongLong();
+    return out;
+}
+
+void registerAll()
+{
+    for (const qint64 n : sizes()) {
+        const auto ms = benchmark::kMillisecond;
+        benchmark::RegisterBenchmark("BM_Jobs_LoadOpenTickets", BM_Jobs_LoadOpenTickets)
+            ->Arg(n)
+            ->Unit(ms);
+        benchmark::RegisterBenchmark("BM_Raw_LoadOpenTickets", BM_Raw_LoadOpenTickets)
+            ->Arg(n)
+            ->Unit(ms);
+        benchmark::RegisterBenchmark("BM_Jobs_VerifyDataOpen", BM_Jobs_VerifyDataOpen)
+            ->Arg(n)
+            ->Unit(ms);
+        benchmark::RegisterBenchmark("BM_Jobs_VerifyDataClosed", BM_Jobs_VerifyDataClosed)
+            ->Arg(n)
+            ->Unit(ms);
+        benchmark::RegisterBenchmark("BM_Jobs_VerifyDataClosedFresh", BM_Jobs_VerifyDataClosedFresh)
+            ->Arg(n)
+            ->Unit(ms);
+        benchmark::RegisterBenchmark("BM_Raw_ClosedExists", BM_Raw_ClosedExists)->Arg(n)->Unit(ms);
+        for (const int kind : {Single, Percent1, Percent4, Percent9, Every}) {
+            benchmark::RegisterBenchmark("BM_Jobs_SearchProblem", BM_Jobs_SearchProblem)
+                ->Args({n, kind})
+                ->Unit(ms);
+            benchmark::RegisterBenchmark("BM_Raw_SearchProblem", BM_Raw_SearchProblem)
+                ->Args({n, kind})
+                ->Unit(ms);
+        }
+        for (const int kind : {Single, Percent1, Percent9})
+            benchmark::RegisterBenchmark("BM_Jobs_SearchProblemFresh", BM_Jobs_SearchProblemFresh)
+                ->Args({n, kind})
+                ->Unit(ms);
+        for (const int kind : {Percent4, Every})
+            for (const int cache : {2000, 16384, 65536, 262144})
+                benchmark::RegisterBenchmark("BM_SearchPageCache", BM_SearchPageCache)
+                    ->Args({n, kind, cache})
+                    ->Unit(ms);
+        benchmark::RegisterBenchmark("BM_Jobs_ListMemory", BM_Jobs_ListMemory)
+            ->Arg(n)
+            ->Iterations(1)
+            ->Unit(ms);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
