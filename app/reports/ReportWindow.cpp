@@ -105,7 +105,7 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
 
     // Only as much as the first page needs now; the rest from the event loop.
     m_layout = std::make_unique<report::Layout>(m_definition, m_result, contextFor());
-    while (!m_layout->step(RowsPerSlice) && m_layout->readyPages() < 1) {
+    while (!m_layout->step(8) && m_layout->readyPages() < 1) {
     }
     m_lastReady = pageCount();
 

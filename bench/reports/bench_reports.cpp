@@ -197,6 +197,29 @@ void BM_Baseline_FirstPreviewPage(benchmark::State& state)
     }
 }
 
+// The engine's page 1 (laid out beforehand) painted into the same preview as
+// the baseline: the painting alone, on the same device.
+void BM_Engine_PagePaintedIntoPreview(benchmark::State& state)
+{
+    const report::Definition& definition = definitionOf(state);
+    const report::Result& rows = rowsOf(state);
+    report::Layout layout(definition, rows, context());
+    while (!layout.step(8) && layout.readyPages() < 1) {
+    }
+    const report::Page page = layout.pageToShow(0);
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(report::pageLayoutOf(definition));
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* device) {
+            QPainter painter(device);
+            report::paintPage(painter, *device, layout.pages().fonts, page);
+        });
+        preview.updatePreview();
+        benchmark::DoNotOptimize(preview.pageCount());
+    }
+}
+
 // From the data to a report window showing page 1, the rest still to lay out.
 void BM_Engine_FirstPreviewPage(benchmark::State& state)
 {
@@ -288,6 +311,12 @@ BENCHMARK(BM_Engine_WindowLaidOutInSlices)
 BENCHMARK(BM_Engine_PaintOnlyIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Engine_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Baseline_FirstPreviewPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(Open10k)
+    ->Arg(Open100k)
+    ->Arg(Closed100k);
+BENCHMARK(BM_Engine_PagePaintedIntoPreview)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Arg(Open10k)

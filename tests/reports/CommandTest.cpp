@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrintPreviewWidget>
+#include <QTest>
 #include <QWindow>
 #include <functional>
 
@@ -165,6 +166,8 @@ TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)
     reports::runReportCommand("rptOpenTickets");
     ReportWindow* window = reports::openWindow("rptOpenTickets");
     ASSERT_NE(window, nullptr);
+    // The pages after the first are laid out from the event loop.
+    QTRY_VERIFY(window->isLaidOut());
     const int pages = window->pageCount();
     ASSERT_GE(pages, 3);
     EXPECT_EQ(window->pages().pageCount(), pages);

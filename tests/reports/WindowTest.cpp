@@ -108,6 +108,8 @@ protected:
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             return nullptr;
+        for (int turns = 0; !window->isLaidOut() && turns < 10000; ++turns)
+            QCoreApplication::processEvents();
         return window;
     }
 
