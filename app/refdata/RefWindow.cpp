@@ -119,7 +119,6 @@ void RefWindow::buildControls()
             m_model, m_spec.listView, {}, [this] { listClick(); }, this);
         m_listView->setMinimumSize(720, 170);
         m_listView->header()->setStretchLastSection(true);
-        m_listView->header()->setSectionsClickable(false);
         // A click beside the rows or a Ctrl+click takes the highlight away:
         // with no row highlighted no record is selected for Save and Delete.
         connect(m_listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -214,18 +213,38 @@ void RefWindow::buildControls()
         button(QStringLiteral("cmdExit"), QStringLiteral("e&Xit"), &RefWindow::exitWindow);
 
     outer->addSpacing(4);
+    QList<QPushButton*> buttons;
     switch (m_spec.kind) {
     case RefKind::Add:
         buttonRow({cmdSave, cmdClear, cmdExit});
+        buttons = {cmdSave, cmdClear, cmdExit};
         break;
     case RefKind::Update:
         buttonRow({cmdSave, cmdClear, cmdDelete});
         buttonRow({cmdExit});
+        buttons = {cmdSave, cmdClear, cmdDelete, cmdExit};
         break;
     case RefKind::Company:
         buttonRow({cmdSave, cmdReload, cmdClear, cmdExit});
+        buttons = {cmdSave, cmdReload, cmdClear, cmdExit};
         break;
     }
+
+    // Tab goes through the window as it reads: the list, the fields top to
+    // bottom (left to right within a row), the buttons.
+    QList<QWidget*> chain;
+    if (m_listView)
+        chain.append(m_listView);
+    for (const RefField& field : m_spec.fields)
+        chain.append(m_controls.value(field.control));
+    for (QPushButton* b : std::as_const(buttons))
+        chain.append(b);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
+    exitOnEscape(this, [this] { exitWindow(); });
+    // The window never shrinks below the size its layout was designed at.
+    keepDesignedSize(this, QSize());
 }
 
 void RefWindow::load()

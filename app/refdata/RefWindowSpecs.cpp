@@ -60,10 +60,20 @@ const QList<RefRequired> techRequired = {
     {"cboBox(1)", "Please select a Location for this Technician. "},
 };
 
+// Keys and extensions sort as numbers; names as a person reads them.
+constexpr ColumnFormat Plain = ColumnFormat::Text;
+constexpr ColumnSort Number = ColumnSort::Number;
+constexpr ColumnSort Name = ColumnSort::Name;
+
 const QList<ListColumn> techColumns = {
-    {"ID", "TechID"},         {"LAST NAME", "LName"},  {"FIRST NAME", "FName"},
-    {"LOCATION", "Location"}, {"TELEPHONE", "Phone1"}, {"EXT", "Ext1"},
-    {"EMAIL", "Email"},       {"DEPARTMENT", "Dept"},
+    {"ID", "TechID", Plain, Number},
+    {"LAST NAME", "LName", Plain, Name},
+    {"FIRST NAME", "FName", Plain, Name},
+    {"LOCATION", "Location", Plain, Name},
+    {"TELEPHONE", "Phone1"},
+    {"EXT", "Ext1", Plain, Number},
+    {"EMAIL", "Email"},
+    {"DEPARTMENT", "Dept", Plain, Name},
 };
 
 // The display name the tickets carry: first name, one blank, last name.
@@ -88,8 +98,14 @@ const RefRequired deptName = {"txtBox(0)", "Please enter a name for this departm
 const RefRequired deptLocation = {"cboBox", "Please select a location for this department. "};
 
 const QList<ListColumn> deptColumns = {
-    {"ID", "DeptID"},        {"DEPT NAME", "Dept"}, {"DEPT NO", "DeptNo"}, {"LOCATION", "Location"},
-    {"TELEPHONE", "Phone1"}, {"EXT", "Ext1"},       {"EMAIL", "Email"},    {"CONTACT", "Contact"},
+    {"ID", "DeptID", Plain, Number},
+    {"DEPT NAME", "Dept", Plain, Name},
+    {"DEPT NO", "DeptNo", Plain, Number},
+    {"LOCATION", "Location", Plain, Name},
+    {"TELEPHONE", "Phone1"},
+    {"EXT", "Ext1", Plain, Number},
+    {"EMAIL", "Email"},
+    {"CONTACT", "Contact", Plain, Name},
 };
 
 // ---- Locations ------------------------------------------------------------
@@ -115,9 +131,18 @@ const QList<RefRequired> locationRequired = {
 };
 
 const QList<ListColumn> locationColumns = {
-    {"ID", "LocationID"}, {"LOCATION", "Location"}, {"ADDRESS", "Add1"},    {"ADDRESS", "Add2"},
-    {"CITY", "City"},     {"STATE/PROV", "State"},  {"POSTAL CODE", "Zip"}, {"TELEPHONE", "Phone1"},
-    {"EXT", "Ext1"},      {"CONTACT", "Contact"},   {"EMAIL", "Email"},     {"URL", "URL"},
+    {"ID", "LocationID", Plain, Number},
+    {"LOCATION", "Location", Plain, Name},
+    {"ADDRESS", "Add1"},
+    {"ADDRESS", "Add2"},
+    {"CITY", "City", Plain, Name},
+    {"STATE/PROV", "State"},
+    {"POSTAL CODE", "Zip"},
+    {"TELEPHONE", "Phone1"},
+    {"EXT", "Ext1", Plain, Number},
+    {"CONTACT", "Contact", Plain, Name},
+    {"EMAIL", "Email"},
+    {"URL", "URL"},
 };
 
 // ---- Company --------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTreeView>
 #include <algorithm>
 #include <limits>
@@ -358,6 +359,21 @@ protected:
     {
         // Pointers are only compared here: the view may be half destroyed.
         if (watched == m_viewport) {
+            if (event->type() == QEvent::Paint && !m_painting) {
+                // The style marks a focused list only by its current row; an
+                // empty list or one without a current row would look the same
+                // with and without the focus. A frame in the highlight colour
+                // shows it, as the text boxes show theirs.
+                m_painting = true;
+                QCoreApplication::sendEvent(m_viewport, event);
+                m_painting = false;
+                if (m_view->hasFocus()) {
+                    QPainter painter(m_viewport);
+                    painter.setPen(QPen(m_view->palette().color(QPalette::Highlight), 2));
+                    painter.drawRect(QRectF(m_viewport->rect()).adjusted(1, 1, -1, -1));
+                }
+                return true;
+            }
             if (event->type() == QEvent::MouseButtonDblClick) {
                 // The first click of the pair already chose the row.
                 m_skipRelease = true;
@@ -375,6 +391,9 @@ protected:
                     return true;
                 }
             }
+        } else if (watched == m_view &&
+                   (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            m_viewport->update();
         } else if (watched == m_view && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             const QModelIndex current = m_view->currentIndex();
@@ -408,6 +427,7 @@ private:
     std::function<void()> m_handler;
     bool m_skipRelease = false;
     bool m_passing = false;
+    bool m_painting = false;
 };
 
 } // namespace

@@ -483,6 +483,15 @@ QToolButton* makeHelpIcon(QWidget* parent)
     return button;
 }
 
+void setHelpPicture(QToolButton* imgBox)
+{
+    const QString picture = QStringLiteral("images/help.ico");
+    LoadPicture(picture); // the missing-file failure of every picture
+    QIcon icon;
+    icon.addFile(ProgramPath(picture));
+    imgBox->setIcon(icon);
+}
+
 void offerTicketSheet(const QString& question, const QString& ticketKey)
 {
     Cursor::normal();

@@ -4,6 +4,7 @@
 #include "Recordset.h"
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -32,6 +33,9 @@ class RecordListModel;
 namespace Tickets {
 
 inline const QColor DarkBlue(0, 0, 192);
+// The size every ticket window is designed at: it fits the workspace of a
+// 1024 by 768 screen beside the main window's menu and the window frames.
+inline constexpr QSize DesignedSize(1000, 620);
 inline const QColor PriorityRed(255, 0, 0);
 
 // A ticket window named objectName that is deleted when it closes: white,
@@ -171,6 +175,10 @@ void setTabChain(std::initializer_list<QWidget*> widgets);
 
 // imgBox: the clickable help icon; its picture is set when the window loads.
 QToolButton* makeHelpIcon(QWidget* parent);
+// Gives imgBox the help picture: every size the file holds, so a scaled
+// screen draws the largest rather than an enlarged small one. A missing file
+// fails as LoadPicture does.
+void setHelpPicture(QToolButton* imgBox);
 
 // Asks question (Yes the default); on Yes shows the printed sheet of the
 // ticket (the sheet's own action reports printer failures and cascades the

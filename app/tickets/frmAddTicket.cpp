@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -38,21 +41,27 @@ enum ResultColumn
 QList<ListColumn> resultColumns()
 {
     return {
-        {QStringLiteral("TICKET NO."), QStringLiteral("TicketID")},
+        {QStringLiteral("TICKET NO."), QStringLiteral("TicketID"), ColumnFormat::Text,
+         ColumnSort::Number},
         {QStringLiteral("PROBLEM"), QStringLiteral("Problem")},
         {QStringLiteral("SOLUTION"), QStringLiteral("Solution")},
-        {QStringLiteral("DEPARTMENT"), QStringLiteral("Dept")},
-        {QStringLiteral("CALLER"), QStringLiteral("Caller")},
+        {QStringLiteral("DEPARTMENT"), QStringLiteral("Dept"), ColumnFormat::Text,
+         ColumnSort::Name},
+        {QStringLiteral("CALLER"), QStringLiteral("Caller"), ColumnFormat::Text, ColumnSort::Name},
         {QStringLiteral("CALL DATE"), QStringLiteral("DateIn"), ColumnFormat::ShortDate},
         {QStringLiteral("CALL TIME"), QStringLiteral("TimeIn"), ColumnFormat::ShortTime},
-        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech")},
-        {QStringLiteral("LOCATION"), QStringLiteral("Location")},
+        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech"), ColumnFormat::Text,
+         ColumnSort::Name},
+        {QStringLiteral("LOCATION"), QStringLiteral("Location"), ColumnFormat::Text,
+         ColumnSort::Name},
     };
 }
 
 } // namespace
 
-frmAddTicket::frmAddTicket(QWidget* parent) : QWidget(parent)
+frmAddTicket::frmAddTicket(QWidget* parent)
+    : QWidget(parent),
+      m_searchCall([](Jobs& data, const QString& keyWord) { return data.SearchProblem(keyWord); })
 {
     prepareWindow(this, QStringLiteral("frmAddTicket"));
     buildControls();
@@ -168,6 +177,8 @@ void frmAddTicket::buildControls()
     right->addSpacing(6);
     right->addWidget(heading(QStringLiteral("KNOWLEDGE  BASE"), this));
     right->addWidget(lvTickets, 3);
+    right->addWidget(
+        makeRowCountLabel(m_results, QStringLiteral("ticket"), QStringLiteral("tickets"), this));
     right->addSpacing(6);
     right->addLayout(details);
     right->addSpacing(6);
@@ -184,7 +195,7 @@ void frmAddTicket::buildControls()
     top->addSpacing(4);
     top->addLayout(halves, 1);
 
-    setMinimumSize(1120, 640);
+    keepDesignedSize(this, DesignedSize);
 
     setTabChain({txtBox[0], cboBox[2], cboBox[0], txtBox[1], txtBox[2], txtBox[3], datDate,
                  datTime,   cboBox[1], rtBox[0],  optBox[0], optBox[1], optBox[2], cmdSave,
@@ -194,8 +205,21 @@ void frmAddTicket::buildControls()
     connect(cmdClear, &QPushButton::clicked, this, &frmAddTicket::clear);
     connect(cmdExit, &QPushButton::clicked, this, &frmAddTicket::exitWindow);
     connect(cmdSearch, &QPushButton::clicked, this, &frmAddTicket::search);
+    connect(txtSearch, &QLineEdit::returnPressed, this, &frmAddTicket::search);
+    exitOnEscape(this, [this] { exitWindow(); });
+    m_searchWatcher = new QFutureWatcher<SearchOutcome>(this);
+    connect(m_searchWatcher, &QFutureWatcher<SearchOutcome>::finished, this,
+            &frmAddTicket::searchDone);
     connect(imgBox, &QToolButton::clicked, this,
             [] { HelpLauncher::show(QStringLiteral("Knowledge_Base.htm")); });
+}
+
+frmAddTicket::~frmAddTicket()
+{
+    // Closed mid-search: the read finishes on its own; the pointer must not
+    // stay busy.
+    if (m_searching)
+        Cursor::normal();
 }
 
 bool frmAddTicket::load()
@@ -203,7 +227,11 @@ bool frmAddTicket::load()
     return Guarded(ErrorForm::Icon, QStringLiteral("Form Load Error "), [this] {
         beginOpening(this, QStringLiteral("Open New Ticket     ") + QLatin1String(AppTitle) +
                                QStringLiteral("  ") + versionFull());
-        imgBox->setIcon(QIcon(LoadPicture(QStringLiteral("images/help.ico"))));
+        // Made while the database is known to be there, so that a search
+        // never shows the component's missing-database box of its own.
+        if (objJobs && objJobs->conDataBase)
+            m_searchJobs = std::make_shared<Jobs>();
+        setHelpPicture(imgBox);
         lblHeader->setText(QStringLiteral("ADD  NEW  TICKET"));
         const QDateTime now = Clock::current().now();
         datDate->setDate(now.date());
@@ -288,6 +316,7 @@ void frmAddTicket::clear()
     showNextTicketKey();
     clearTicketFields(fields());
     clearResultPane();
+    ++m_searchGeneration;
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());
     datTime->setTime(now.time());
@@ -304,6 +333,9 @@ void frmAddTicket::exitWindow()
 
 void frmAddTicket::search()
 {
+    // One search at a time; Enter or Search again while it runs does nothing.
+    if (m_searching)
+        return;
     TrimTextBoxes(this);
     Cursor::busy();
     rsShared = jobs().VerifyData(2);
@@ -324,7 +356,50 @@ void frmAddTicket::search()
         return;
     }
     Cursor::busy();
-    const bool found = fillResultList(keyWord);
+    startSearch(keyWord);
+}
+
+void frmAddTicket::startSearch(const QString& keyWord)
+{
+    // A search may read for seconds: it runs on a pool thread with a data
+    // component of its own, while this window keeps painting and answering.
+    m_searching = true;
+    m_startedGeneration = m_searchGeneration;
+    cmdSearch->setEnabled(false);
+    m_results->clear();
+    auto promise = std::make_shared<QPromise<SearchOutcome>>();
+    m_searchWatcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, data = m_searchJobs, call = m_searchCall, keyWord] {
+            promise->start();
+            SearchOutcome outcome;
+            try {
+                if (data) // without one the read gives no list, as the shared object would
+                    outcome.list = call(*data, keyWord);
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            promise->addResult(std::move(outcome));
+            promise->finish();
+        });
+}
+
+void frmAddTicket::searchDone()
+{
+    m_searching = false;
+    cmdSearch->setEnabled(true);
+    QFuture<SearchOutcome> future = m_searchWatcher->future();
+    if (future.resultCount() == 0 || m_startedGeneration != m_searchGeneration) {
+        // The window was cleared meanwhile: those results belong to no one.
+        Cursor::normal();
+        return;
+    }
+    SearchOutcome outcome = future.takeResult();
+    const bool found = showResults([&outcome] {
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        return std::move(outcome.list);
+    });
     Cursor::normal();
     if (found)
         lvTickets->setFocus();
@@ -334,11 +409,14 @@ void frmAddTicket::search()
 
 bool frmAddTicket::fillResultList(const QString& keyWord)
 {
-    if (fillListView(
-            m_results, [&keyWord] { return jobs().SearchProblem(keyWord); },
-            QStringLiteral("LoadProblem Load Error "),
-            QStringLiteral("No Problem descriptions containing that key word or phrase "
-                           "were found! ")))
+    return showResults([&keyWord] { return jobs().SearchProblem(keyWord); });
+}
+
+bool frmAddTicket::showResults(const std::function<Jobs::List()>& read)
+{
+    if (fillListView(m_results, read, QStringLiteral("LoadProblem Load Error "),
+                     QStringLiteral("No Problem descriptions containing that key word or phrase "
+                                    "were found! ")))
         return true;
     // Only the knowledge-base side is emptied: the ticket being typed stays.
     clearResultPane();

@@ -33,14 +33,17 @@ enum Column
 QList<ListColumn> ticketColumns()
 {
     return {
-        {QStringLiteral("TICKET NO"), QStringLiteral("TicketID")},
+        {QStringLiteral("TICKET NO"), QStringLiteral("TicketID"), ColumnFormat::Text,
+         ColumnSort::Number},
         {QStringLiteral("PROBLEM"), QStringLiteral("Problem")},
-        {QStringLiteral("CALLER"), QStringLiteral("Caller")},
-        {QStringLiteral("DEPT"), QStringLiteral("Dept")},
-        {QStringLiteral("LOCATION"), QStringLiteral("Location")},
+        {QStringLiteral("CALLER"), QStringLiteral("Caller"), ColumnFormat::Text, ColumnSort::Name},
+        {QStringLiteral("DEPT"), QStringLiteral("Dept"), ColumnFormat::Text, ColumnSort::Name},
+        {QStringLiteral("LOCATION"), QStringLiteral("Location"), ColumnFormat::Text,
+         ColumnSort::Name},
         {QStringLiteral("CALL DATE"), QStringLiteral("DateIn"), ColumnFormat::ShortDate},
         {QStringLiteral("CALL TIME"), QStringLiteral("TimeIn"), ColumnFormat::ShortTime},
-        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech")},
+        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech"), ColumnFormat::Text,
+         ColumnSort::Name},
     };
 }
 } // namespace
@@ -106,20 +109,22 @@ void frmClose::buildControls()
     auto* top = new QVBoxLayout(this);
     top->addWidget(lblHeader);
     top->addWidget(lvTickets, 3);
-    top->addSpacing(6);
+    top->addWidget(
+        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this));
     top->addLayout(labels);
     top->addSpacing(6);
     top->addLayout(closing, 2);
     top->addSpacing(6);
     top->addLayout(buttonRow);
 
-    setMinimumSize(1120, 640);
+    keepDesignedSize(this, DesignedSize);
 
     setTabChain({lvTickets, rtBox, cboBox, cmdClose, cmdClear, cmdExit});
 
     connect(cmdClose, &QPushButton::clicked, this, &frmClose::closeTicket);
     connect(cmdClear, &QPushButton::clicked, this, &frmClose::clear);
     connect(cmdExit, &QPushButton::clicked, this, &frmClose::exitWindow);
+    exitOnEscape(this, [this] { exitWindow(); });
 }
 
 void frmClose::load()

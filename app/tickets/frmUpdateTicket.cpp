@@ -41,16 +41,20 @@ enum Column
 QList<ListColumn> ticketColumns()
 {
     return {
-        {QStringLiteral("Ticket"), QStringLiteral("TicketID")},
-        {QStringLiteral("CALLER"), QStringLiteral("Caller")},
-        {QStringLiteral("LOCATION"), QStringLiteral("Location")},
-        {QStringLiteral("DEPARTMENT"), QStringLiteral("Dept")},
+        {QStringLiteral("Ticket"), QStringLiteral("TicketID"), ColumnFormat::Text,
+         ColumnSort::Number},
+        {QStringLiteral("CALLER"), QStringLiteral("Caller"), ColumnFormat::Text, ColumnSort::Name},
+        {QStringLiteral("LOCATION"), QStringLiteral("Location"), ColumnFormat::Text,
+         ColumnSort::Name},
+        {QStringLiteral("DEPARTMENT"), QStringLiteral("Dept"), ColumnFormat::Text,
+         ColumnSort::Name},
         {QStringLiteral("TELEPHONE"), QStringLiteral("Phone1")},
-        {QStringLiteral("EXT"), QStringLiteral("Ext1")},
+        {QStringLiteral("EXT"), QStringLiteral("Ext1"), ColumnFormat::Text, ColumnSort::Number},
         {QStringLiteral("EMAIL"), QStringLiteral("Email")},
         {QStringLiteral("OPENED ON"), QStringLiteral("DateIn"), ColumnFormat::ShortDate},
         {QStringLiteral("TIME"), QStringLiteral("TimeIn"), ColumnFormat::ShortTime},
-        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech")},
+        {QStringLiteral("TECHNICIAN"), QStringLiteral("Tech"), ColumnFormat::Text,
+         ColumnSort::Name},
         {QStringLiteral("PROBLEM"), QStringLiteral("Problem")},
         {QStringLiteral("PRIORITY"), QStringLiteral("Priority")},
     };
@@ -159,10 +163,11 @@ void frmUpdateTicket::buildControls()
     auto* top = new QVBoxLayout(this);
     top->addWidget(lblHeader);
     top->addWidget(lvTickets, 3);
-    top->addSpacing(6);
+    top->addWidget(
+        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this));
     top->addLayout(fields, 2);
 
-    setMinimumSize(1120, 680);
+    keepDesignedSize(this, DesignedSize);
 
     setTabChain({lvTickets, txtBox[0], cboBox[2], cboBox[0], txtBox[1], txtBox[2], txtBox[3], rtBox,
                  datDate, cboBox[1], optBox[0], optBox[1], optBox[2], imgBox, cmdSave, cmdDelete,
@@ -172,6 +177,7 @@ void frmUpdateTicket::buildControls()
     connect(cmdDelete, &QPushButton::clicked, this, &frmUpdateTicket::deleteTicket);
     connect(cmdClear, &QPushButton::clicked, this, &frmUpdateTicket::clear);
     connect(cmdExit, &QPushButton::clicked, this, &frmUpdateTicket::exitWindow);
+    exitOnEscape(this, [this] { exitWindow(); });
     connect(imgBox, &QToolButton::clicked, this,
             [] { HelpLauncher::show(QStringLiteral("Updating_Tickets.htm")); });
 }
@@ -183,7 +189,7 @@ void frmUpdateTicket::load()
                  QStringLiteral("Update Open Ticket     ") + QLatin1String(AppTitle) +
                      QStringLiteral("  ") + versionFull(),
                  step);
-    step([this] { imgBox->setIcon(QIcon(LoadPicture(QStringLiteral("images/help.ico")))); });
+    step([this] { setHelpPicture(imgBox); });
     step([this] { lblHeader->setText(QStringLiteral("UPDATE  OPEN  TICKET")); });
     step([this] {
         const QDateTime now = Clock::current().now();
@@ -198,17 +204,10 @@ void frmUpdateTicket::load()
 
 void frmUpdateTicket::fillTicketList()
 {
-    m_callDates.clear();
-    const auto keepCallDates = [this](const Recordset& list) {
-        const int dateColumn = list.columnIndex(QStringLiteral("DateIn"));
-        m_callDates.reserve(list.rowCount());
-        for (int row = 0; row < list.rowCount(); ++row)
-            m_callDates.push_back(dateColumn < 0 ? QDate() : list.at(row, dateColumn).toDate());
-    };
     if (!fillListView(
             m_tickets, [] { return jobs().LoadOpenTickets(); },
             QStringLiteral("LoadTicketss Error "),
-            QStringLiteral("No records found matching selected Item! "), keepCallDates))
+            QStringLiteral("No records found matching selected Item! ")))
         clear();
 }
 
@@ -235,8 +234,7 @@ void frmUpdateTicket::rowClick()
         showStoredText(txtBox[1], cell(ColPhone), CallerLimits[1]);
         showStoredText(txtBox[2], cell(ColExt), CallerLimits[2]);
         showStoredText(txtBox[3], cell(ColEmail), CallerLimits[3]);
-        const QDate callDate =
-            row < static_cast<int>(m_callDates.size()) ? m_callDates[row] : QDate();
+        const QDate callDate = m_tickets->date(row, ColDate);
         if (callDate.isValid())
             datDate->setDate(callDate);
         lblCallTime->setText(cell(ColTime));

@@ -2,10 +2,8 @@
 
 #include "TicketCommon.h" // also declares the widget classes the fields use
 
-#include <QDate>
 #include <QWidget>
 #include <array>
-#include <vector>
 
 class QPushButton;
 
@@ -33,8 +31,6 @@ private:
 
     QLabel* lblHeader = nullptr;
     RecordListModel* m_tickets = nullptr;
-    // Call date of each row, as stored, for the date picker.
-    std::vector<QDate> m_callDates;
     QTreeView* lvTickets = nullptr;
 
     QLabel* lblTicketID = nullptr;

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
@@ -123,6 +125,29 @@ void BM_KnowledgeBaseScroll(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
+// A click on a heading of the knowledge-base list holding every closed ticket:
+// the model reorders 100,000 rows and the view shows them. Each round sorts
+// the other way, so every round moves the rows. The argument is the column:
+// the key (numbers), the problem (text), the caller (names), the call date.
+void BM_KnowledgeBaseSort(benchmark::State& state)
+{
+    frmAddTicket window;
+    showWindow(&window);
+    window.fillResultList(EveryClosedTicket);
+    auto* view = window.findChild<QTreeView*>(QStringLiteral("lvTickets"));
+    const int column = static_cast<int>(state.range(0));
+    view->selectionModel()->select(view->model()->index(500, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    bool upwards = true;
+    for (auto _ : state) {
+        view->header()->setSortIndicator(column,
+                                         upwards ? Qt::AscendingOrder : Qt::DescendingOrder);
+        upwards = !upwards;
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = window.resultModel().rowCount();
+}
+
 bool prepareInstallation()
 {
     g_folder = std::make_unique<QTemporaryDir>();
@@ -154,6 +179,7 @@ BENCHMARK(BM_KnowledgeBaseFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateListFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloseListFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KnowledgeBaseScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KnowledgeBaseSort)->Arg(0)->Arg(1)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

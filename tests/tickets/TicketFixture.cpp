@@ -1,9 +1,11 @@
 #include "TicketFixture.h"
 
 #include "Registry.h"
+#include "frmAddTicket.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -97,6 +99,13 @@ void choose(QComboBox* box, const QString& entry)
         throw std::runtime_error("no entry " + entry.toStdString());
     box->setFocus();
     box->setCurrentIndex(index);
+}
+
+void clickSearch(frmAddTicket* window)
+{
+    click(find<QPushButton>(window, "cmdSearch"));
+    if (!QTest::qWaitFor([window] { return !window->searching(); }, 60000))
+        throw std::runtime_error("search never ended");
 }
 
 void clickRow(QTreeView* view, int row)

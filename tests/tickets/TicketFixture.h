@@ -20,6 +20,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 class QComboBox;
+class frmAddTicket;
 class QRadioButton;
 class QTreeView;
 
@@ -96,5 +97,7 @@ void clickRow(QTreeView* view, int row);
 // click, release.
 void doubleClickRow(QTreeView* view, int row);
 void clickEmptyPart(QTreeView* view);
+// Clicks Search and waits until the search's results (or its boxes) are shown.
+void clickSearch(frmAddTicket* window);
 QColor textColour(QWidget* widget);
 QStringList entries(QComboBox* box);

@@ -138,7 +138,7 @@ TEST_F(TicketFailureTest, ASearchThatCannotReadTheDatabaseSaysSo)
     auto* w = open<frmAddTicket>();
     removeDatabase();
     typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("monitor"));
-    click(find<QPushButton>(w, "cmdSearch"));
+    clickSearch(w);
     EXPECT_EQ(msgs.texts(), QStringList({"LoadProblem Load Error " + NotSet}));
 }
 

@@ -42,7 +42,7 @@ protected:
         auto* box = find<QLineEdit>(w, "txtSearch");
         box->clear();
         typeInto(box, keyWord);
-        click(find<QPushButton>(w, "cmdSearch"));
+        clickSearch(w);
     }
 
     QStringList resultKeys(frmAddTicket* w)

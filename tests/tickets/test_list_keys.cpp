@@ -47,7 +47,7 @@ protected:
              [this] {
                  auto* w = open<frmAddTicket>();
                  typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("printer"));
-                 click(find<QPushButton>(w, "cmdSearch"));
+                 clickSearch(w);
                  return static_cast<QWidget*>(w);
              },
              [](QWidget* w) { return find<QTextEdit>(w, "rtBox(1)")->toPlainText(); }, 2},

@@ -92,7 +92,7 @@ TEST_F(StoredTextTest, TheKnowledgeBaseShowsMarkupInAFoundTicketAsTyped)
         auto* w = open<frmAddTicket>();
         expectOnlyPlainLabels(w);
         typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("toner"));
-        click(find<QPushButton>(w, "cmdSearch"));
+        clickSearch(w);
         ASSERT_EQ(w->resultModel().rowCount(), 1);
         clickRow(find<QTreeView>(w, "lvTickets"), 0);
         EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();

@@ -59,7 +59,7 @@ TEST_F(UnsavedInputTest, NewTicketWindow)
     EXPECT_EQ(unsaved(w), QStringList({"rtBox(0)", "txtBox(0)", "txtSearch"}));
 
     // A found ticket's solution shown beneath the list is nothing typed.
-    click(find<QPushButton>(w, "cmdSearch"));
+    clickSearch(w);
     selectRow(w, 0);
     EXPECT_EQ(unsaved(w), QStringList({"rtBox(0)", "txtBox(0)", "txtSearch"}));
 
@@ -93,7 +93,7 @@ TEST_F(UnsavedInputTest, TrimmingBeforeACheckOrASearchIsNoSave)
 
     typeInto(find<QLineEdit>(w, "txtBox(3)"), QStringLiteral(" pat@example.com "));
     typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral(" monitor "));
-    click(find<QPushButton>(w, "cmdSearch"));
+    clickSearch(w);
     EXPECT_EQ(unsaved(w), QStringList({"rtBox(0)", "txtBox(0)", "txtBox(3)", "txtSearch"}));
 }
 
