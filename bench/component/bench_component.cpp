@@ -589,26 +589,33 @@ void sideBySide(benchmark::State& state, int closed, Call call, const QString& s
     const qint64 rows = kept ? kept->rowCount() : -1;
     kept.reset();
 
+    // The raw engine runs in the same iterations, but only while it has taken
+    // less time than the component: a check that answers in a millisecond is
+    // not held up by a raw statement that reads the whole history.
     using Clock = std::chrono::steady_clock;
     double oursSeconds = 0, rawSeconds = 0;
-    qint64 rawRows = 0;
+    qint64 rawRuns = 0, rawRows = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         Jobs::List list = ours();
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(list);
         list.reset();
-        const auto t2 = Clock::now();
-        rawRows = raw.run(pattern);
-        const auto t3 = Clock::now();
         const double mine = std::chrono::duration<double>(t1 - t0).count();
         oursSeconds += mine;
-        rawSeconds += std::chrono::duration<double>(t3 - t2).count();
         state.SetIterationTime(mine);
+        if (rawRuns == 0 || rawSeconds < oursSeconds) {
+            const auto t2 = Clock::now();
+            rawRows = raw.run(pattern);
+            rawSeconds += std::chrono::duration<double>(Clock::now() - t2).count();
+            ++rawRuns;
+        }
     }
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = 1000 * rawSeconds / n;
-    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+    const double oursMean = oursSeconds / double(state.iterations());
+    const double rawMean = rawSeconds / double(rawRuns);
+    state.counters["raw_ms"] = 1000 * rawMean;
+    state.counters["raw_runs"] = double(rawRuns);
+    state.counters["ratio"] = rawMean > 0 ? oursMean / rawMean : 0;
     state.counters["rows"] = double(rows);
     state.counters["raw_rows"] = double(rawRows);
     state.counters["KiB_per_row"] = rows > 0 ? held / 1024 / double(rows) : 0;
@@ -621,15 +628,18 @@ void registerSizes(const std::vector<int>& sizes)
         benchmark::RegisterBenchmark((prefix + "LoadOpenTickets").c_str(), sideBySide, closed,
                                      Call::LoadOpenTickets, QString())
             ->UseManualTime()
+            ->MinTime(1.0)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((prefix + "VerifyData2").c_str(), sideBySide, closed,
                                      Call::VerifyClosed, QString())
             ->UseManualTime()
+            ->MinTime(1.0)
             ->Unit(benchmark::kMillisecond);
         for (const auto& s : kShares)
             benchmark::RegisterBenchmark((prefix + "SearchProblem/" + s.name).c_str(), sideBySide,
                                          closed, Call::SearchProblem, QLatin1String(s.name))
                 ->UseManualTime()
+                ->MinTime(1.0)
                 ->Unit(benchmark::kMillisecond);
     }
 }
