@@ -278,9 +278,10 @@ int namesCollation(void*, int aSize, const void* a, int bSize, const void* b)
 class SqlCipherConnection final : public DbConnection
 {
 public:
-    SqlCipherConnection(QString databasePath, QString settingsPath, bool create, int pageSize)
+    SqlCipherConnection(QString databasePath, QString settingsPath, bool create, int pageSize,
+                        int pageCacheKiB)
         : m_path(std::move(databasePath)), m_settings(std::move(settingsPath)), m_create(create),
-          m_pageSize(pageSize)
+          m_pageSize(pageSize), m_pageCacheKiB(pageCacheKiB)
     {
     }
     ~SqlCipherConnection() override { close(); }
@@ -323,7 +324,7 @@ public:
             if (krc != SQLITE_OK)
                 throw lastError(krc);
             exec("PRAGMA cipher_page_size = " + QByteArray::number(m_pageSize));
-            exec("PRAGMA cache_size = -" + QByteArray::number(Storage::PageCacheKiB));
+            exec("PRAGMA cache_size = -" + QByteArray::number(m_pageCacheKiB));
             // A wrong key or a file that is no database shows here, at the open; an
             // empty file would otherwise pass for an empty database.
             if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
@@ -652,6 +653,7 @@ private:
     QByteArray m_keyDigest;
     bool m_create;
     int m_pageSize;
+    int m_pageCacheKiB;
     sqlite3* m_db = nullptr;
 };
 
@@ -659,7 +661,8 @@ private:
 
 std::unique_ptr<DbConnection> makeSqlCipherConnection(const QString& databasePath,
                                                       const QString& settingsPath, bool create,
-                                                      int pageSize)
+                                                      int pageSize, int pageCacheKiB)
 {
-    return std::make_unique<SqlCipherConnection>(databasePath, settingsPath, create, pageSize);
+    return std::make_unique<SqlCipherConnection>(databasePath, settingsPath, create, pageSize,
+                                                 pageCacheKiB);
 }

@@ -60,9 +60,15 @@ inline constexpr int CipherPageSize = 4096;
 // fails with "database is locked".
 inline constexpr int BusyWaitMs = 10000;
 
-// Page cache of a connection, in KiB. A connection may now outlive a call, so
-// pages read by one search serve the next.
-inline constexpr int PageCacheKiB = 65536;
+// Page cache, in KiB, of a connection opened with no other choice (the engine's
+// own default).
+inline constexpr int PageCacheKiB = 2000;
+
+// Page cache of the component's own connection, which is kept between calls so
+// that pages read by one search serve the next. Memory is taken only as pages
+// are read, up to this much: enough for the pages that a word in a tenth of a
+// million tickets touches (docs/performance.md).
+inline constexpr int KeptPageCacheKiB = 512 * 1024;
 
 // The longest text, blob or row the engine accepts.
 inline constexpr int MaxValueBytes = 16 * 1024 * 1024;
@@ -76,7 +82,8 @@ inline constexpr int MaxValueBytes = 16 * 1024 * 1024;
 // file must always be opened with the page size it was written with.
 TESSALY_EXPORT std::unique_ptr<DbConnection>
 makeSqlCipherConnection(const QString& databasePath, const QString& settingsPath,
-                        bool create = false, int pageSize = Storage::CipherPageSize);
+                        bool create = false, int pageSize = Storage::CipherPageSize,
+                        int pageCacheKiB = Storage::PageCacheKiB);
 
 namespace Storage {
 

@@ -309,7 +309,8 @@ Jobs::Jobs()
                      .arg(QDir::toNativeSeparators(databasePath()),
                           QDir::toNativeSeparators(settingsPath()));
     try {
-        conDataBase = makeSqlCipherConnection(databasePath(), settingsPath());
+        conDataBase = makeSqlCipherConnection(databasePath(), settingsPath(), false,
+                                              Storage::CipherPageSize, Storage::KeptPageCacheKiB);
     } catch (...) {
         conDataBase.reset();
         MsgBox box;

@@ -157,6 +157,7 @@ public:
                       "; PRAGMA cache_size = -2000000;")
                          .constData(),
                      nullptr, nullptr, nullptr);
+        run("SELECT * FROM tblTickets"); // warm: every page in the cache
     }
     ~RawEngine()
     {
@@ -299,7 +300,7 @@ void BM_Jobs_SearchProblem(benchmark::State& state)
     Demo& d = demo(state.range(0));
     const QString word = wordOf(d, int(state.range(1)));
     Jobs jobs;
-    int rows = 0;
+    int rows = jobs.SearchProblem(word)->rowCount(); // the kept connection warmed
     for (auto _ : state)
         rows = jobs.SearchProblem(word)->rowCount();
     state.counters["rows"] = rows;
@@ -364,6 +365,8 @@ void BM_SearchPageCache(benchmark::State& state)
     db->open();
     db->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(state.range(2)));
     int rows = 0;
+    for (int warm = 0; warm < 2; ++warm)
+        SearchIndex::search(*db, pattern);
     for (auto _ : state) {
         db->begin();
         Recordset::Builder builder;
@@ -418,8 +421,8 @@ void registerAll()
             benchmark::RegisterBenchmark("BM_Jobs_SearchProblemFresh", BM_Jobs_SearchProblemFresh)
                 ->Args({n, kind})
                 ->Unit(ms);
-        for (const int kind : {Percent4, Every})
-            for (const int cache : {2000, 16384, 65536, 262144})
+        for (const int kind : {Percent4, Percent9})
+            for (const int cache : {2000, 65536, 262144, 524288})
                 benchmark::RegisterBenchmark("BM_SearchPageCache", BM_SearchPageCache)
                     ->Args({n, kind, cache})
                     ->Unit(ms);
