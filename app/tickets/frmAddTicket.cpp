@@ -147,7 +147,7 @@ void frmAddTicket::buildControls()
 
     m_results = new RecordListModel(resultColumns(), this);
     lvTickets = makeListView(
-        m_results, {80, 260, 260, 130, 130, 90, 70, 130, 130}, [this] { resultClick(); }, this);
+        m_results, {96, 260, 260, 130, 130, 90, 80, 130, 130}, [this] { resultClick(); }, this);
     lvTickets->setToolTip(QStringLiteral(" Click to see solution for highlighted ticket "));
 
     for (int i = 0; i < 3; ++i)

@@ -62,7 +62,7 @@ void frmClose::buildControls()
 
     m_tickets = new RecordListModel(ticketColumns(), this);
     lvTickets = makeListView(
-        m_tickets, {80, 330, 140, 130, 120, 90, 75, 140}, [this] { rowClick(); }, this);
+        m_tickets, {92, 330, 140, 130, 120, 92, 88, 140}, [this] { rowClick(); }, this);
 
     auto* labels = new QGridLayout;
     labels->setSpacing(4);

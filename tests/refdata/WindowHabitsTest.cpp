@@ -101,6 +101,10 @@ TEST_F(RefWindowHabits, GeometryAtTheSmallestSizeCutsNothing)
         w->resize(w->minimumSize());
         QCoreApplication::processEvents();
         ASSERT_EQ(w->size(), w->minimumSize());
+        // Room for it in the workspace of a 1024 by 768 screen: the main
+        // window's caption, menu bar and frame, and the child window's own.
+        EXPECT_LE(w->width(), 1024 - 24);
+        EXPECT_LE(w->height(), 768 - 148);
         QList<QWidget*> shown;
         for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (child->isVisibleTo(w))
