@@ -60,13 +60,13 @@ protected:
     {
         return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
     }
-    // Alt+letter in the focused box, as typed: what was pressed (after the
-    // button's short press animation) and which menu opened, if any.
-    void pressAlt(Qt::Key key)
+    // Alt+letter in the focused box, as typed. A button is pressed after its
+    // short press animation, so a press that is expected is waited for; one
+    // that is not gets time to show itself all the same.
+    void pressAlt(Qt::Key key, bool pressExpected = false)
     {
         QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
-        // Nothing pressed is a result too, so the wait may run out.
-        (void)QTest::qWaitFor([this] { return !m_pressed.isEmpty(); }, 400);
+        (void)QTest::qWaitFor([this] { return !m_pressed.isEmpty(); }, pressExpected ? 5000 : 300);
     }
     QString openMenu() const
     {
@@ -99,7 +99,7 @@ TEST_F(AccessKeyTest, ChildWindowKeysComeBeforeTheMenuBar)
         const QString label = QKeySequence(Qt::AltModifier | c.key).toString();
         m_pressed.clear();
         m_box->setFocus();
-        pressAlt(c.key);
+        pressAlt(c.key, *c.pressed != '\0');
         EXPECT_EQ(m_pressed.join(QLatin1Char(',')), QLatin1String(c.pressed))
             << label.toStdString();
         EXPECT_EQ(openMenu(), QLatin1String(c.menu)) << label.toStdString();
