@@ -125,6 +125,25 @@ TEST_F(WorkspaceTest, AChildWindowIsNeverSmallerThanItAllows)
     expectWholeAndReachable("cascade");
 }
 
+// The size a window keeps does not stop it from being minimised to its icon,
+// nor from coming back whole.
+TEST_F(WorkspaceTest, AWindowThatKeepsItsSizeStillMinimisesAndComesBack)
+{
+    QMdiSubWindow* sub = addWindow("frmWide", QSize(700, 520));
+    addWindow("frmSmall", QSize(300, 200));
+    choose("mnuWindowsVertical");
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_LT(sub->height(), 100);
+    EXPECT_LT(sub->width(), 400);
+    choose("mnuWindowsIcons");
+    EXPECT_EQ(sub->geometry().bottom(), m_main->workspace()->viewport()->height() - 1);
+    sub->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_GE(sub->width(), 700);
+    EXPECT_GE(sub->height(), 520);
+}
+
 TEST(WorkspaceShares, LengthsAreEvenAboveEachWindowsSmallest)
 {
     struct Case
