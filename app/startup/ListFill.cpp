@@ -203,6 +203,14 @@ std::vector<qint64> RecordListModel::sortKeys(int column) const
         static_cast<std::size_t>(column) < m_values.size() && m_values[column].size() == count)
         return m_values[column];
 
+    if (m_columns[column].sort == ColumnSort::Number) {
+        // Keys are mostly distinct: the number alone, equal numbers in list order.
+        std::vector<qint64> numbers(count);
+        for (std::size_t row = 0; row < count; ++row)
+            numbers[row] = numberIn(m_rows[row].value(column));
+        return numbers;
+    }
+
     // Lists repeat their values (a few technicians over 100,000 tickets):
     // order the distinct texts once, then compare ranks.
     QHash<QString, int> ids;
@@ -224,22 +232,14 @@ std::vector<qint64> RecordListModel::sortKeys(int column) const
         std::sort(ranked.begin(), ranked.end(),
                   [&distinct](int a, int b) { return nameLess(distinct[a], distinct[b]); });
         break;
-    case ColumnSort::Number:
+    case ColumnSort::Number: // ordered above
     case ColumnSort::Auto: {
-        struct Key
-        {
-            qint64 number;
-            QString folded;
-        };
-        const bool numeric = m_columns[column].sort == ColumnSort::Number;
-        std::vector<Key> keys;
-        keys.reserve(distinct.size());
+        std::vector<QString> folded;
+        folded.reserve(distinct.size());
         for (const QString& text : std::as_const(distinct))
-            keys.push_back({numeric ? numberIn(text) : 0, text.toCaseFolded()});
+            folded.push_back(text.toCaseFolded());
         std::sort(ranked.begin(), ranked.end(), [&](int a, int b) {
-            if (keys[a].number != keys[b].number)
-                return keys[a].number < keys[b].number;
-            if (const int byText = QString::compare(keys[a].folded, keys[b].folded); byText != 0)
+            if (const int byText = QString::compare(folded[a], folded[b]); byText != 0)
                 return byText < 0;
             return distinct[a] < distinct[b];
         });

@@ -28,7 +28,7 @@ enum class ColumnSort
 {
     Auto,   // dates and times by their value, any other text regardless of case
     Name,   // as a person reads names (NameOrder): case and accents do not split
-    Number, // by the number in the text ("T-9" before "T-10"), then as text
+    Number, // by the first number in the text ("T-9" before "T-10")
 };
 
 struct ListColumn
