@@ -432,7 +432,7 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
         const int band = pick(bandsOf(kind));
         const quint32 width = 1u << band;
         const quint32 offset = rng() % width;
-        return static_cast<qint64>(width + offset);
+        return static_cast<qint64>(width) + offset; // ranks stay far below 2^31
     };
     auto person = [&] {
         const QString first = u(kFirst[pick(count(kFirst))]);

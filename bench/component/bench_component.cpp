@@ -58,8 +58,7 @@ struct Demo
     {
         if (pageSize == Storage::CipherPageSize)
             return db();
-        const QString copy =
-            QDir(dir.path()).filePath(QStringLiteral("mdb/tessaly-%1.db").arg(pageSize));
+        QString copy = QDir(dir.path()).filePath(QStringLiteral("mdb/tessaly-%1.db").arg(pageSize));
         if (QFile::exists(copy))
             return copy;
         sqlite3* raw = nullptr;
@@ -174,7 +173,7 @@ void BM_SearchProblemPageSize(benchmark::State& state)
         db->commit();
         db->close();
         Storage::fromStorage(r);
-        Recordset list(std::move(r.columns), std::move(r.rows));
+        Recordset list(std::move(r.columns), r.rows);
         rows = list.rowCount();
         benchmark::DoNotOptimize(list);
     }
@@ -263,7 +262,7 @@ void BM_PerCallPageSize(benchmark::State& state)
         db->commit();
         db->close();
         Storage::fromStorage(r);
-        Recordset list(std::move(r.columns), std::move(r.rows));
+        Recordset list(std::move(r.columns), r.rows);
         benchmark::DoNotOptimize(list);
     }
 }
