@@ -229,6 +229,10 @@ void RefWindow::buildControls()
         buttons = {cmdSave, cmdReload, cmdClear, cmdExit};
         break;
     }
+    // Without a list nothing should grow: a window stretched by tiling keeps
+    // its heading and fields together at the top.
+    if (!m_listView)
+        outer->addStretch(1);
 
     // Tab goes through the window as it reads: the list, the fields top to
     // bottom (left to right within a row), the buttons.

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QIcon>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -487,9 +489,9 @@ void setHelpPicture(QToolButton* imgBox)
 {
     const QString picture = QStringLiteral("images/help.ico");
     LoadPicture(picture); // the missing-file failure of every picture
-    QIcon icon;
-    icon.addFile(ProgramPath(picture));
-    imgBox->setIcon(icon);
+    // The drawing stays sharp at any screen scale; the icon file holds 32 pixels only.
+    const QString drawing = ProgramPath(QStringLiteral("images/help.svg"));
+    imgBox->setIcon(QFile::exists(drawing) ? QIcon(drawing) : QIcon(ProgramPath(picture)));
 }
 
 void offerTicketSheet(const QString& question, const QString& ticketKey)
