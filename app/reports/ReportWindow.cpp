@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStringConverter>
@@ -100,8 +101,12 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     }
     const double dpiX = logicalDpiX() / report::TwipsPerInch;
     const double dpiY = logicalDpiY() / report::TwipsPerInch;
-    resize(qRound(m_definition.windowSize.width() * dpiX),
-           qRound(m_definition.windowSize.height() * dpiY));
+    const QSize designed(qRound(m_definition.windowSize.width() * dpiX),
+                         qRound(m_definition.windowSize.height() * dpiY));
+    // Designed for a wider screen than many desks have: never past the screen's
+    // edge, with room left for the frame and title bar.
+    const QSize room = screen()->availableGeometry().size() - QSize(48, 72);
+    resize(designed.boundedTo(room.expandedTo(QSize(320, 240))));
 
     // Only as much as the first page needs now; the rest from the event loop.
     m_layout = std::make_unique<report::Layout>(m_definition, m_result, contextFor());

@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -144,8 +145,11 @@ TEST_F(ReportTest, TheWindowIsSetUpAsItsReportSays)
     EXPECT_EQ(window->windowTitle(), "Orrimoor Technical Services     Open Tickets Report");
     EXPECT_EQ(window->objectName(), "rptOpenTickets");
     EXPECT_EQ(window->parentWidget(), nullptr);
+    // Its designed size, but never past the edge of a smaller screen.
+    const QSize room = window->screen()->availableGeometry().size();
     const double dpi = window->logicalDpiX();
-    EXPECT_NEAR(window->width(), 15345 * dpi / 1440, 2);
+    EXPECT_NEAR(window->width(), std::min(15345 * dpi / 1440, room.width() - 48.0), 2);
+    EXPECT_LT(window->height(), room.height());
     EXPECT_EQ(window->definition().orientation, QPageLayout::Landscape);
     EXPECT_EQ(window->pageCount(), 1);
     EXPECT_EQ(window->pageText(), "Page 1 of 1");
@@ -156,7 +160,8 @@ TEST_F(ReportTest, TheWindowIsSetUpAsItsReportSays)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), "     Corvane Open Ticket");
     EXPECT_EQ(sheet->definition().orientation, QPageLayout::Portrait);
-    EXPECT_NEAR(sheet->height(), 9500.0 * sheet->logicalDpiY() / 1440, 2);
+    EXPECT_NEAR(sheet->height(),
+                std::min(9500.0 * sheet->logicalDpiY() / 1440, room.height() - 72.0), 2);
 }
 
 TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)
