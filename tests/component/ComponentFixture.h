@@ -6,6 +6,7 @@
 #include "TestInstallation.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -95,3 +96,21 @@ protected:
         return n;
     }
 };
+
+// Every row of the five record tables of the installation in `folder`, in key
+// order, as one text: equal texts mean equal contents.
+inline QString dumpRecordTables(const QString& folder)
+{
+    auto db = makeSqlCipherConnection(QDir(folder).filePath("mdb/tessaly.db"),
+                                      QDir(folder).filePath("corvane.ini"));
+    db->open();
+    QString out;
+    for (const char* table : {"tblTickets", "tblTechs", "tblDepts", "tblLocations", "tblConfig"})
+        for (const QVariantList& row :
+             db->execute(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)))
+                 .rows)
+            for (const QVariant& v : row)
+                out += v.toString() + QLatin1Char('|');
+    db->close();
+    return out;
+}

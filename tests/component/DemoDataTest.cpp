@@ -68,22 +68,6 @@ Generated& medium()
     return g;
 }
 
-QString dump(const QString& folder)
-{
-    auto db = makeSqlCipherConnection(QDir(folder).filePath("mdb/tessaly.db"),
-                                      QDir(folder).filePath("corvane.ini"));
-    db->open();
-    QString out;
-    for (const char* table : {"tblTickets", "tblTechs", "tblDepts", "tblLocations", "tblConfig"})
-        for (const QVariantList& row :
-             db->execute(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)))
-                 .rows)
-            for (const QVariant& v : row)
-                out += v.toString() + QLatin1Char('|');
-    db->close();
-    return out;
-}
-
 } // namespace
 
 TEST(DemoData, TheSameSeedGivesTheSameRecordsAndReport)
@@ -100,9 +84,9 @@ TEST(DemoData, TheSameSeedGivesTheSameRecordsAndReport)
         ASSERT_TRUE(DemoData::fill(dir->path(), size, dir == &c ? 10 : seed, &error, kDay, report))
             << error;
     }
-    EXPECT_EQ(dump(a.path()), dump(b.path()));
+    EXPECT_EQ(dumpRecordTables(a.path()), dumpRecordTables(b.path()));
     EXPECT_EQ(ra.wordTickets, rb.wordTickets);
-    EXPECT_NE(dump(a.path()), dump(c.path()));
+    EXPECT_NE(dumpRecordTables(a.path()), dumpRecordTables(c.path()));
     EXPECT_EQ(ra.closedTickets, 300);
     EXPECT_EQ(ra.openTickets, 15);
 }

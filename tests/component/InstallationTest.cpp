@@ -9,26 +9,6 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
-namespace {
-
-QString dumpAll(const QString& folder)
-{
-    auto db = makeSqlCipherConnection(QDir(folder).filePath("mdb/tessaly.db"),
-                                      QDir(folder).filePath("corvane.ini"));
-    db->open();
-    QString out;
-    for (const char* table : {"tblTickets", "tblTechs", "tblDepts", "tblLocations", "tblConfig"})
-        for (const QVariantList& row :
-             db->execute(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)))
-                 .rows)
-            for (const QVariant& v : row)
-                out += v.toString() + QLatin1Char('|');
-    db->close();
-    return out;
-}
-
-} // namespace
-
 TEST(Installation, CreatesAnEmptyDatabaseAndAPrivateKeySettingOnce)
 {
     QTemporaryDir dir;
@@ -62,7 +42,7 @@ TEST(Installation, CreatesAnEmptyDatabaseAndAPrivateKeySettingOnce)
     // Running again keeps the database and the key.
     ASSERT_TRUE(Installation::create(dir.path(), &error)) << error;
     EXPECT_EQ(Storage::readKey(ini), key);
-    EXPECT_TRUE(dumpAll(dir.path()).contains(QStringLiteral("Kept")));
+    EXPECT_TRUE(dumpRecordTables(dir.path()).contains(QStringLiteral("Kept")));
 
     // Two installations never share a key.
     QTemporaryDir other;
@@ -98,14 +78,15 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
         QString error;
         ASSERT_TRUE(Installation::fillDemoData(d->path(), size, 42, &error, day)) << error;
     }
-    EXPECT_EQ(dumpAll(a.path()), dumpAll(b.path()));
+    EXPECT_EQ(dumpRecordTables(a.path()), dumpRecordTables(b.path()));
     // The same content in every build and on every compiler: a change of this
     // digest means the draws came in another order (or the content was changed
     // on purpose, and the digest with it).
-    EXPECT_EQ(QCryptographicHash::hash(dumpAll(a.path()).toUtf8(), QCryptographicHash::Sha1)
-                  .toHex()
-                  .toStdString(),
-              "85b158e9c54d967444cfb03936e384927450d069");
+    EXPECT_EQ(
+        QCryptographicHash::hash(dumpRecordTables(a.path()).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .toStdString(),
+        "85b158e9c54d967444cfb03936e384927450d069");
 
     TestInstallation none; // keeps the program folder as it was afterwards
     Jobs::setProgramFolder(a.path());
@@ -156,12 +137,12 @@ TEST(Installation, SetupProgramCreatesFillsAndNeverOverwrites)
         return p.exitCode();
     };
     EXPECT_EQ(run({"--folder", dir.path(), "--demo", "50"}), 0);
-    const QString first = dumpAll(dir.path());
+    const QString first = dumpRecordTables(dir.path());
     EXPECT_TRUE(first.contains(QStringLiteral("CLOSED")));
     EXPECT_EQ(run({"--folder", dir.path()}), 0);
-    EXPECT_EQ(dumpAll(dir.path()), first);
+    EXPECT_EQ(dumpRecordTables(dir.path()), first);
     EXPECT_EQ(run({"--folder", dir.path(), "--demo", "huge"}), 2);
-    EXPECT_EQ(dumpAll(dir.path()), first);
+    EXPECT_EQ(dumpRecordTables(dir.path()), first);
 }
 
 // Every demonstration value fits the box that shows it, so that showing and
