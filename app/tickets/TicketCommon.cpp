@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <limits>
@@ -85,14 +87,44 @@ QLabel* heading(const QString& text, QWidget* parent)
     return label;
 }
 
+namespace {
+
+// A stored value may be far longer than its box: the box shows what fits and
+// its tooltip the whole value, so a long value never widens the window.
+class ValueLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QLabel::event(event);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin())
+            // Escaped inside rich text: shown as typed, and wrapped when long.
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<qt>%1</qt>").arg(text().trimmed().toHtmlEscaped()),
+                               this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+};
+
+} // namespace
+
 QLabel* valueLabel(const QString& objectName, QWidget* parent, bool centred)
 {
-    QLabel* label = plainLabel(QString(), parent);
+    QLabel* label = new ValueLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
     label->setFrameShape(QFrame::Box);
     label->setMargin(2);
     label->setMinimumHeight(label->fontMetrics().height() + 10);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 6);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     label->setAlignment(centred ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setForeground(label, Qt::black);

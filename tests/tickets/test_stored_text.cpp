@@ -4,9 +4,13 @@
 #include "frmClose.h"
 #include "frmUpdateTicket.h"
 
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeView>
 
 // Stored and typed names are shown as they are, never read as markup: an image
@@ -102,6 +106,33 @@ TEST_F(StoredTextTest, TheKnowledgeBaseShowsMarkupInAFoundTicketAsTyped)
         w->close();
         inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID = ?"), {key});
     }
+}
+
+// A stored value far longer than its box shows what fits, with the whole value
+// at hand, and never makes the window wider.
+TEST_F(StoredTextTest, AVeryLongStoredNameDoesNotWidenTheWindow)
+{
+    const QString longName = QStringLiteral("<b>Departmentname</b> ").repeated(250);
+    const QString key =
+        addOpenTicket(QStringLiteral("Abe"), QStringLiteral("Sales"), QDate(2026, 11, 2));
+    auto* w = open<frmClose>();
+    const int before = w->minimumSizeHint().width();
+    const int width = w->width();
+    setMarkup(key, longName);
+    w->close();
+    w = open<frmClose>();
+    clickRow(find<QTreeView>(w, "lvTickets"), w->ticketModel().findKey(key));
+    QCoreApplication::processEvents();
+    auto* shown = find<QLabel>(w, "lblData(2)");
+    EXPECT_EQ(shown->text(), QLatin1Char(' ') + longName);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), shown->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(shown, &hover);
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    EXPECT_EQ(tip.toPlainText(), longName.trimmed());
+    EXPECT_EQ(w->minimumSizeHint().width(), before);
+    EXPECT_EQ(w->width(), width);
+    EXPECT_LE(shown->geometry().right(), w->width());
 }
 
 } // namespace
