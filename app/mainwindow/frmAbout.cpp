@@ -1,6 +1,7 @@
 #include "frmAbout.h"
 
 #include "Branding.h"
+#include "FormHelpers.h"
 #include "RtfReader.h"
 #include "Services.h"
 #include "modGlobal.h"
@@ -43,9 +44,8 @@ frmAbout::frmAbout(QWidget* parent)
     const int left = px(90);
     const int width = px(4425);
 
-    m_header = new QLabel(this);
+    m_header = plainLabel(QString(), this);
     m_header->setObjectName(QStringLiteral("lblHeader"));
-    m_header->setTextFormat(Qt::PlainText);
     m_header->setAlignment(Qt::AlignCenter);
     m_header->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_header->setAutoFillBackground(true);
@@ -61,16 +61,14 @@ frmAbout::frmAbout(QWidget* parent)
     // The built-in copy stays when the file cannot be read.
     Rtf::readFile(QStringLiteral(":/builtin/About.rtf"), m_text->document());
 
-    auto* maker = new QLabel(Branding::maker(), this);
+    auto* maker = plainLabel(Branding::maker(), this);
     maker->setObjectName(QStringLiteral("Label2"));
-    maker->setTextFormat(Qt::PlainText);
     maker->setAlignment(Qt::AlignCenter);
     maker->setFont(makeFont("Lucida Handwriting", 8.25));
     maker->setGeometry(left, px(2610), width, px(285));
 
-    auto* address = new QLabel(Branding::makerAddress(), this);
+    auto* address = plainLabel(Branding::makerAddress(), this);
     address->setObjectName(QStringLiteral("Label3"));
-    address->setTextFormat(Qt::PlainText);
     address->setAlignment(Qt::AlignCenter);
     address->setFont(makeFont("Arial", 8.25));
     address->setGeometry(left, px(2880), width, px(285));
@@ -85,14 +83,12 @@ frmAbout::frmAbout(QWidget* parent)
         accept();
     });
 
-    m_company = new QLabel(this);
+    m_company = plainLabel(QString(), this);
     m_company->setObjectName(QStringLiteral("lblCompany"));
-    m_city = new QLabel(this);
+    m_city = plainLabel(QString(), this);
     m_city->setObjectName(QStringLiteral("lblCity"));
     int top = px(3960);
     for (QLabel* l : {m_company, m_city}) {
-        // Stored text is shown as it is, never read as markup.
-        l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(makeFont("Arial Narrow", 9));
         l->setStyleSheet(QStringLiteral("QLabel { ") + kDarkBlue + QStringLiteral(" }"));

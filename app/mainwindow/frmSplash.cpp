@@ -1,6 +1,7 @@
 #include "frmSplash.h"
 
 #include "Branding.h"
+#include "FormHelpers.h"
 #include "Services.h"
 #include "modGlobal.h"
 
@@ -45,9 +46,8 @@ frmSplash::frmSplash(QWidget* parent)
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setGeometry(px(150), px(60), px(7080), px(4050));
 
-    m_status = new QLabel(frame);
+    m_status = plainLabel(QString(), frame);
     m_status->setObjectName(QStringLiteral("lblStatus"));
-    m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(makeFont("Arial Narrow", 8.25));
     m_status->setGeometry(px(90), px(180), px(735), px(285));
 
@@ -63,10 +63,9 @@ frmSplash::frmSplash(QWidget* parent)
     m_logo->setPixmap(QPixmap(QStringLiteral(":/builtin/cv00.svg")));
 
     auto label = [frame](const char* name, const QFont& f) {
-        auto* l = new QLabel(frame);
-        l->setObjectName(QString::fromLatin1(name));
         // Stored text is shown as it is, never read as markup.
-        l->setTextFormat(Qt::PlainText);
+        auto* l = plainLabel(QString(), frame);
+        l->setObjectName(QString::fromLatin1(name));
         l->setFont(f);
         return l;
     };
