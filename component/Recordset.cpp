@@ -19,7 +19,7 @@ enum Tag : unsigned char
 };
 
 // Rows are packed into blocks of this size; a larger row gets a block of its own.
-constexpr qsizetype BlockSize = 256 * 1024;
+constexpr qsizetype BlockSize = qsizetype(256) * 1024;
 
 // Longest varint of a 64-bit value.
 constexpr qsizetype MaxVarint = 10;
@@ -212,7 +212,7 @@ void Recordset::Close()
 
 qint64 Recordset::bytesHeld() const
 {
-    qint64 bytes = qint64(m_rowAt.capacity() * sizeof(quint64));
+    qint64 bytes = qint64(m_rowAt.capacity()) * qint64(sizeof(quint64));
     for (qsizetype size : m_blockSizes)
         bytes += size;
     return bytes;

@@ -72,7 +72,7 @@ TEST_F(ComponentTest, ClosedTicketCheckTellsNoListEmptyAndSome)
 // A packed list gives back every kind of value as it went in.
 TEST(Recordset, PackedRowsGiveBackEveryValue)
 {
-    const QString big(300 * 1024, QChar(u'é')); // longer than a block
+    const QString big(qsizetype(300) * 1024, QChar(u'é')); // longer than a block
     const QList<QVariantList> rows = {
         {QVariant(), qint64(0), 1.5, QStringLiteral("Zoë's printer"), QByteArray("\0\1x", 3),
          QDate(2026, 3, 14), QTime(23, 59), QDateTime(QDate(1, 1, 1), QTime(0, 0, 1))},

@@ -84,13 +84,13 @@ protected:
         {
             auto db = open(); // upgraded to the latest version, then taken back to 1
             db->beginWrite();
+            const char* const statistic = "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES "
+                                          "('tblTickets', 'ixTicketsStatus', '100000 100000 1')";
             for (const char* sql :
                  {"DROP INDEX ixTicketsOpen",
                   "CREATE INDEX ixTicketsStatus ON tblTickets (Status, TicketID)",
                   "ANALYZE tblConfig", "DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'",
-                  "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES ('tblTickets', "
-                  "'ixTicketsStatus', '100000 100000 1')",
-                  "DROP TABLE tblSearchGrams", "PRAGMA user_version = 1"})
+                  statistic, "DROP TABLE tblSearchGrams", "PRAGMA user_version = 1"})
                 db->execute(QLatin1String(sql));
             db->commit();
         }
