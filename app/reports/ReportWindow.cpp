@@ -61,6 +61,16 @@ void setUpProgress(QProgressDialog& progress)
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setMinimumDuration(300);
+    if (const QWidget* window = progress.parentWidget())
+        progress.setWindowTitle(window->windowTitle());
+}
+
+// Hiding alone leaves the dialog's delayed show pending: a job shorter than
+// the delay would see it pop up over the box that reports the job done.
+void endProgress(QProgressDialog& progress)
+{
+    progress.reset();
+    progress.hide();
 }
 
 } // namespace
@@ -105,8 +115,11 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
                          qRound(m_definition.windowSize.height() * dpiY));
     // Designed for a wider screen than many desks have: never past the screen's
     // edge, with room left for the frame and title bar.
-    const QSize room = screen()->availableGeometry().size() - QSize(48, 72);
+    const QRect free = screen()->availableGeometry();
+    const QSize room = free.size() - QSize(48, 72);
     resize(designed.boundedTo(room.expandedTo(QSize(320, 240))));
+    // Centred, so that the room left for the frame is on every side.
+    move(free.center() - QPoint(width() / 2, height() / 2));
 
     // Only as much as the first page needs now; the rest from the event loop.
     m_layout = std::make_unique<report::Layout>(m_definition, m_result, contextFor());
@@ -474,13 +487,13 @@ void ReportWindow::print()
         painter.end();
         if (printer.printerState() == QPrinter::Error)
             throw reports::PrinterError(reports::PrinterError::Kind::Device);
-        progress.hide();
+        endProgress(progress);
         if (toFile)
             sayWritten(printer.outputFileName());
     } catch (...) {
         if (painter.isActive())
             painter.end();
-        progress.hide();
+        endProgress(progress);
         reports::showPrintFailure(std::current_exception());
     }
 }
@@ -504,7 +517,7 @@ void ReportWindow::exportToPdf()
             progress.setLabelText(QStringLiteral("Writing page %1 of %2").arg(done + 1).arg(total));
             return advance(progress, done, total);
         });
-    progress.hide();
+    endProgress(progress);
     if (written == report::Written::Done)
         sayWritten(path);
     else if (written == report::Written::Failed)
@@ -525,7 +538,7 @@ void ReportWindow::exportToCsv()
     const QString text = report::toCsv(
         m_definition, m_result, [&](int done, int total) { return advance(progress, done, total); },
         &cancelled);
-    progress.hide();
+    endProgress(progress);
     if (cancelled)
         return;
     QSaveFile file(path);

@@ -227,6 +227,27 @@ TEST_F(ReportWindowTest, ExportOffersCaptionAndDateInTheFolderUsedLast)
               out.filePath("mine/Corvane Open Ticket T-2 2026-12-15.pdf"));
 }
 
+// A job shorter than the progress dialog's delay never shows the dialog, not
+// even later, over the box that says the job is done.
+TEST_F(ReportWindowTest, AQuickExportLeavesNoProgressDialogBehind)
+{
+    ReportWindow* window = openTickets(2);
+    ASSERT_NE(window, nullptr);
+    printing.saveNames = {out.filePath("quick.pdf"), out.filePath("quick.csv")};
+    QStringList shownOverTheBox;
+    messages.whileShown([&](const MsgBox&) {
+        QTest::qWait(600); // past the dialog's delay, as a box stays up
+        for (const QProgressDialog* dialog : window->findChildren<QProgressDialog*>())
+            if (dialog->isVisible())
+                shownOverTheBox.append(dialog->labelText());
+    });
+    trigger(window, "cmdExportPdf");
+    trigger(window, "cmdExportCsv");
+    messages.whileShown({});
+    EXPECT_EQ(messages.boxes().size(), 2);
+    EXPECT_TRUE(shownOverTheBox.isEmpty()) << shownOverTheBox.join('|').toStdString();
+}
+
 TEST_F(ReportWindowTest, FileNamesAreSafeWhateverTheCaption)
 {
     const QDate day(2026, 12, 15);

@@ -13,6 +13,8 @@ ScriptedMessages::~ScriptedMessages()
 MsgAnswer ScriptedMessages::show(const MsgBox& box)
 {
     m_boxes.append(box);
+    if (m_whileShown)
+        m_whileShown(box);
     return m_answers.isEmpty() ? box.defaultButton : m_answers.takeFirst();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // Records every message box and answers from a queue; with the queue empty a
 // box gets its default button. Installs itself for its lifetime.
@@ -14,6 +15,8 @@ public:
     ~ScriptedMessages() override;
 
     void answer(MsgAnswer next) { m_answers.append(next); }
+    // Runs while each box is up, as a real box's event loop would let things run.
+    void whileShown(std::function<void(const MsgBox&)> run) { m_whileShown = std::move(run); }
     MsgAnswer show(const MsgBox& box) override;
 
     const QList<MsgBox>& boxes() const { return m_boxes; }
@@ -29,5 +32,6 @@ public:
 private:
     QList<MsgBox> m_boxes;
     QList<MsgAnswer> m_answers;
+    std::function<void(const MsgBox&)> m_whileShown;
     MessageService* m_previous = nullptr;
 };
