@@ -21,10 +21,16 @@ struct DbResult
     QList<QVariantList> rows;
 };
 
+// The SQL dialect an engine speaks; statements are chosen by it, so that the
+// rest of the component never knows which engine runs.
+enum class SqlDialect { SQLite, PostgreSQL };
+
 class TESSALY_EXPORT DbConnection
 {
 public:
     virtual ~DbConnection();
+
+    virtual SqlDialect dialect() const { return SqlDialect::SQLite; }
 
     virtual void open() = 0;
     virtual bool isOpen() const = 0;
