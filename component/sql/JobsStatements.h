@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Dialect.h"
+
+namespace Sql {
+
+// The statements of the data component's operations.
+enum class JobsStatement
+{
+    LoadConfig,
+    LoadDepartments,
+    LoadTechs,
+    LoadLocations,
+    LoadClosedTickets,
+    LoadSolutions,
+    LoadOpenTickets,
+    // The number of rows the last statement changed, as one row.
+    ChangedRows,
+    AddTicket,
+    UpdateTicket,
+    CloseTicket,
+    // One row when a ticket of the key exists.
+    FindTicket,
+    DeleteTicket,
+    FindTech,
+    DeleteTech,
+    FindDept,
+    DeleteDept,
+    FindLocation,
+    DeleteLocation,
+    // The company row, made when it is missing (nothing when it is there).
+    AddConfigRow,
+    UpdateConfig,
+    AddDept,
+    UpdateDept,
+    RenameDeptInOpenTickets,
+    AddLocation,
+    UpdateLocation,
+    RenameLocationInOpenTickets,
+    AddTech,
+    UpdateTech,
+    RenameTechInOpenTickets,
+    // The highest record number ever handed out (null when none was), as
+    // NewDeptID, NewLocationID, NewTicketID, NewTechID.
+    HighestDeptNumber,
+    HighestLocationNumber,
+    HighestTicketNumber,
+    HighestTechNumber,
+    // The existence checks' selectors 0 to 7.
+    VerifyTickets,
+    VerifyOpenTickets,
+    VerifyClosedTicket,
+    VerifyTechs,
+    VerifyDeptTickets,
+    VerifyTechTickets,
+    VerifyDepts,
+    VerifyLocations,
+};
+
+namespace sqlite {
+const std::vector<QString>& jobs();
+}
+
+inline const QString& sql(SqlDialect dialect, JobsStatement id)
+{
+    return choose(dialect, id, &sqlite::jobs);
+}
+
+} // namespace Sql

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Dialect.h"
+
+namespace Sql {
+
+// The statements behind the reports' nine result sets. Each set comes in three
+// forms: every row (Whole), the first rows (First: LIMIT ?1) and the rows after
+// a given row (After: the row's sort values and ID as ?1 ... ?n, the limit
+// last). Every order ends on the table's ID, so that rows with equal sort
+// values still have one place and a read in slices meets every row once.
+enum class ReportStatement
+{
+    OpenTickets,
+    OpenTicketsFirst,
+    OpenTicketsAfter,
+    ClosedTickets,
+    ClosedTicketsFirst,
+    ClosedTicketsAfter,
+    OpenByDept,
+    OpenByDeptFirst,
+    OpenByDeptAfter,
+    OpenByTech,
+    OpenByTechFirst,
+    OpenByTechAfter,
+    OpenByPriority,
+    OpenByPriorityFirst,
+    OpenByPriorityAfter,
+    ClosedByDept,
+    ClosedByDeptFirst,
+    ClosedByDeptAfter,
+    ClosedByTech,
+    ClosedByTechFirst,
+    ClosedByTechAfter,
+    DeptList,
+    DeptListFirst,
+    DeptListAfter,
+    // The key as ?1; First and After take it as ?1 too.
+    TicketOpen,
+    TicketOpenFirst,
+    TicketOpenAfter,
+};
+
+namespace sqlite {
+const std::vector<QString>& reports();
+}
+
+inline const QString& sql(SqlDialect dialect, ReportStatement id)
+{
+    return choose(dialect, id, &sqlite::reports);
+}
+
+} // namespace Sql

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Dialect.h"
+
+namespace Sql {
+
+// The tables, their versions and the steps between versions. %1, %2, %3 are
+// table or column names filled in by the caller, never values.
+enum class SchemaStatement
+{
+    // The four record tables as the latest version has them; %1 the name, so
+    // that an upgrade can build a table under another name.
+    CreateTickets,
+    CreateTechs,
+    CreateDepts,
+    CreateLocations,
+    CreateConfig,
+    CreateOpenTicketsIndex,
+    // The definition of the table named by the parameter (no row when none).
+    TableDefinition,
+    // One row when a table of the name given exists.
+    TableExists,
+    // The column names of table %1, one a row.
+    TableColumns,
+    DropTable,
+    DropTableIfExists,
+    // Rows of %3 copied into %1, columns %2, in record-number order.
+    CopyRows,
+    RenameTable,
+    // The open-ticket index's forerunner and its planner statistic.
+    DropStatusIndex,
+    StatisticsTable,
+    DropStatusStatistic,
+    ReadVersion,
+    // %1 the version number.
+    WriteVersion,
+};
+
+namespace sqlite {
+const std::vector<QString>& schema();
+}
+
+inline const QString& sql(SqlDialect dialect, SchemaStatement id)
+{
+    return choose(dialect, id, &sqlite::schema);
+}
+
+} // namespace Sql

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Dialect.h"
+
+namespace Sql {
+
+// The problem search table and its upkeep. %1 in an IN list is filled with
+// the caller's placeholders, in a LIMIT with a number.
+enum class SearchStatement
+{
+    CreateWords,
+    CreatePostings,
+    CreateDocs,
+    CreatePending,
+    CreateGrams,
+    CreateInsertTrigger,
+    CreateUpdateTrigger,
+    CreateDeleteTrigger,
+    // The tables whose presence tells what a file has.
+    PendingTableName,
+    GramsTableName,
+    // The chunked lists of one word (postings) or one fragment (grams).
+    ReadPostingChunk,
+    DeletePostingChunk,
+    WritePostingChunk,
+    InsertPostingChunk,
+    ReadGramChunk,
+    DeleteGramChunk,
+    WriteGramChunk,
+    InsertGramChunk,
+    ReadGramLists,
+    ReadPostingLists,
+    WordNumbersIn,
+    AddWord,
+    InsertWord,
+    WordNumber,
+    WordsNumbered,
+    AllWords,
+    AllWordsInOrder,
+    ReadDoc,
+    WriteDoc,
+    InsertDoc,
+    DeleteDoc,
+    ClosedProblem,
+    ClosedProblems,
+    PendingFirst,
+    AllPending,
+    NotePending,
+    ClearPending,
+    ClearPostings,
+    ClearDocs,
+    ClearWords,
+    ClearGrams,
+    HighestTicket,
+    ScanClosed,
+    FetchCandidates,
+    NoTickets,
+};
+
+namespace sqlite {
+const std::vector<QString>& search();
+}
+
+inline const QString& sql(SqlDialect dialect, SearchStatement id)
+{
+    return choose(dialect, id, &sqlite::search);
+}
+
+} // namespace Sql

@@ -1,0 +1,102 @@
+#include "sql/ReportStatements.h"
+
+namespace Sql::sqlite {
+
+// Names sort by NAMES, the order a person expects. A slice goes on after the
+// last row it read: after its sort values, or at equal values after its ID.
+// SQLite puts nulls first in an ascending order and last in a descending one,
+// so "after" says where a null stands; the sort values are read back raw
+// (SortKey1 ...) so that they bind exactly as stored.
+const std::vector<QString>& reports()
+{
+    using S = ReportStatement;
+    static const std::vector<QString> texts = textTable<S>({
+        {S::OpenTickets,
+         "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn DESC,ID DESC"},
+        {S::OpenTicketsFirst,
+         "SELECT *,DateIn AS SortKey1,ID AS SortKey2 FROM tblTickets WHERE Status = 'OPEN' "
+         "ORDER BY DateIn DESC,ID DESC LIMIT ?1"},
+        {S::OpenTicketsAfter,
+         "SELECT *,DateIn AS SortKey1,ID AS SortKey2 FROM tblTickets WHERE Status = 'OPEN' AND "
+         "(DateIn < ?1 OR (DateIn IS NULL AND ?1 IS NOT NULL) OR (DateIn IS ?1 AND ID < ?2)) "
+         "ORDER BY DateIn DESC,ID DESC LIMIT ?3"},
+        {S::ClosedTickets, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY DateOut,ID"},
+        {S::ClosedTicketsFirst,
+         "SELECT *,DateOut AS SortKey1,ID AS SortKey2 FROM tblTickets WHERE Status = 'CLOSED' "
+         "ORDER BY DateOut,ID LIMIT ?1"},
+        {S::ClosedTicketsAfter,
+         "SELECT *,DateOut AS SortKey1,ID AS SortKey2 FROM tblTickets WHERE Status = 'CLOSED' AND "
+         "(DateOut > ?1 OR (?1 IS NULL AND DateOut IS NOT NULL) OR (DateOut IS ?1 AND ID > ?2)) "
+         "ORDER BY DateOut,ID LIMIT ?3"},
+        {S::OpenByDept, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
+                        "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC"},
+        {S::OpenByDeptFirst,
+         "SELECT *,Dept AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'OPEN' ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?1"},
+        {S::OpenByDeptAfter,
+         "SELECT *,Dept AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'OPEN' AND (Dept COLLATE NAMES > ?1 OR (?1 IS NULL AND Dept IS NOT NULL) "
+         "OR (Dept IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
+         "OR (DateIn IS ?2 AND ID < ?3)))) "
+         "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?4"},
+        {S::OpenByTech, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
+                        "ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC"},
+        {S::OpenByTechFirst,
+         "SELECT *,Tech AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'OPEN' ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?1"},
+        {S::OpenByTechAfter,
+         "SELECT *,Tech AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'OPEN' AND (Tech COLLATE NAMES > ?1 OR (?1 IS NULL AND Tech IS NOT NULL) "
+         "OR (Tech IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
+         "OR (DateIn IS ?2 AND ID < ?3)))) "
+         "ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?4"},
+        {S::OpenByPriority, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
+                            "ORDER BY Priority DESC,DateIn DESC,ID DESC"},
+        {S::OpenByPriorityFirst,
+         "SELECT *,Priority AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'OPEN' ORDER BY Priority DESC,DateIn DESC,ID DESC LIMIT ?1"},
+        {S::OpenByPriorityAfter,
+         "SELECT *,Priority AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'OPEN' AND (Priority < ?1 OR (Priority IS NULL AND ?1 IS NOT NULL) "
+         "OR (Priority IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
+         "OR (DateIn IS ?2 AND ID < ?3)))) "
+         "ORDER BY Priority DESC,DateIn DESC,ID DESC LIMIT ?4"},
+        {S::ClosedByDept, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
+                          "ORDER BY Dept COLLATE NAMES,DateOut,ID"},
+        {S::ClosedByDeptFirst,
+         "SELECT *,Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'CLOSED' ORDER BY Dept COLLATE NAMES,DateOut,ID LIMIT ?1"},
+        {S::ClosedByDeptAfter,
+         "SELECT *,Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'CLOSED' AND (Dept COLLATE NAMES > ?1 OR (?1 IS NULL AND Dept IS NOT "
+         "NULL) OR (Dept IS ?1 AND (DateOut > ?2 OR (?2 IS NULL AND DateOut IS NOT NULL) "
+         "OR (DateOut IS ?2 AND ID > ?3)))) "
+         "ORDER BY Dept COLLATE NAMES,DateOut,ID LIMIT ?4"},
+        {S::ClosedByTech, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
+                          "ORDER BY Tech COLLATE NAMES,DateOut,ID"},
+        {S::ClosedByTechFirst,
+         "SELECT *,Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'CLOSED' ORDER BY Tech COLLATE NAMES,DateOut,ID LIMIT ?1"},
+        {S::ClosedByTechAfter,
+         "SELECT *,Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
+         "WHERE Status = 'CLOSED' AND (Tech COLLATE NAMES > ?1 OR (?1 IS NULL AND Tech IS NOT "
+         "NULL) OR (Tech IS ?1 AND (DateOut > ?2 OR (?2 IS NULL AND DateOut IS NOT NULL) "
+         "OR (DateOut IS ?2 AND ID > ?3)))) "
+         "ORDER BY Tech COLLATE NAMES,DateOut,ID LIMIT ?4"},
+        {S::DeptList, "SELECT * FROM tblDepts ORDER BY Dept COLLATE NAMES,ID"},
+        {S::DeptListFirst, "SELECT *,Dept AS SortKey1,ID AS SortKey2 FROM tblDepts "
+                           "ORDER BY Dept COLLATE NAMES,ID LIMIT ?1"},
+        {S::DeptListAfter,
+         "SELECT *,Dept AS SortKey1,ID AS SortKey2 FROM tblDepts WHERE Dept COLLATE NAMES > ?1 "
+         "OR (?1 IS NULL AND Dept IS NOT NULL) OR (Dept IS ?1 AND ID > ?2) "
+         "ORDER BY Dept COLLATE NAMES,ID LIMIT ?3"},
+        {S::TicketOpen, "SELECT * FROM tblTickets WHERE TicketID = ?1 ORDER BY ID"},
+        {S::TicketOpenFirst, "SELECT *,ID AS SortKey1 FROM tblTickets WHERE TicketID = ?1 "
+                             "ORDER BY ID LIMIT ?2"},
+        {S::TicketOpenAfter, "SELECT *,ID AS SortKey1 FROM tblTickets WHERE TicketID = ?1 "
+                             "AND ID > ?2 ORDER BY ID LIMIT ?3"},
+    });
+    return texts;
+}
+
+} // namespace Sql::sqlite
