@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Database.h"
+#include "TessalyExport.h"
+
+#include <QString>
+#include <memory>
+
+// The server engine: a PostgreSQL database reached through libpq with a
+// connection string ("host=... dbname=... user=...", a postgresql:// URI, or
+// "service=name" for an entry of the service file). Passwords come from
+// libpq's own password file or service file, never from the setting; TLS
+// follows the setting's sslmode.
+//
+// A connection found lost before a transaction begins (the server restarted,
+// the network dropped) is made again once, by itself; one lost within a
+// transaction fails that call with one clear message, and the next
+// transaction reconnects.
+TESSALY_EXPORT std::unique_ptr<DbConnection> makePostgresConnection(const QString& conninfo);
+
+namespace Postgres {
+
+// Refuses a connection setting that libpq cannot read or that carries a
+// password, with a message that names the mending.
+TESSALY_EXPORT void checkConnectionSetting(const QString& conninfo);
+
+// The start of the message of every call that failed because the connection
+// to the server was lost.
+TESSALY_EXPORT QString lostConnectionText();
+
+} // namespace Postgres
