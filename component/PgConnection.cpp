@@ -5,11 +5,13 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <optional>
 #include <poll.h>
 #include <sqlcipher/sqlite3.h>
 #include <vector>
@@ -302,7 +304,8 @@ public:
         requireOpen();
         prepareCall();
         DbResult result;
-        run(sql, params, result);
+        const Result res = send(sql.toUtf8(), Parameters(params));
+        collect(res.get(), result);
         return result;
     }
 
@@ -311,9 +314,42 @@ public:
         requireOpen();
         prepareCall();
         DbResult result;
+        const QByteArray text = sql.toUtf8();
+        // Every value is checked before anything is sent.
+        std::vector<Parameters> all;
+        all.reserve(size_t(paramSets.size()));
         for (const QVariantList& params : paramSets)
-            run(sql, params, result);
+            all.emplace_back(params);
+        if (all.size() > 1 && inTransaction()) {
+            pipelined(text, all, result);
+        } else {
+            for (const Parameters& p : all)
+                collect(send(text, p).get(), result);
+        }
         return result;
+    }
+
+    // Rows straight into the packed list, with no row of QVariants between.
+    void fetch(const QString& sql, const QVariantList& params, Recordset::Builder& out) override
+    {
+        requireOpen();
+        prepareCall();
+        const Result res = send(sql.toUtf8(), Parameters(params));
+        const int columns = PQnfields(res.get());
+        QStringList names;
+        std::vector<Oid> types;
+        for (int c = 0; c < columns; ++c) {
+            names << QString::fromUtf8(PQfname(res.get(), c));
+            types.push_back(PQftype(res.get(), c));
+        }
+        if (!out.hasColumns())
+            out.setColumns(names);
+        const int rows = PQntuples(res.get());
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                append(res.get(), r, c, types[size_t(c)], names[c], out);
+            out.endRow();
+        }
     }
 
     bool isCurrent() const override
@@ -530,24 +566,82 @@ private:
         check(res.get());
     }
 
-    void run(const QString& sql, const QVariantList& params, DbResult& out)
+    Result send(const QByteArray& sql, const Parameters& p)
     {
-        const Parameters p(params);
-        const QByteArray text = sql.toUtf8();
-        Result res(PQexecParams(m_conn, text.constData(), p.count(), p.types.data(),
-                                p.values.data(), p.lengths.data(), p.formats.data(), 0),
+        Result res(PQexecParams(m_conn, sql.constData(), p.count(), p.types.data(), p.values.data(),
+                                p.lengths.data(), p.formats.data(), 0),
                    &PQclear);
         check(res.get());
-        const int columns = PQnfields(res.get());
+        return res;
+    }
+
+    // Within a transaction the statements are sent in batches without waiting
+    // for each answer, so a bulk write costs a round trip per batch instead of
+    // one per row. A batch stays small enough that neither side can fill its
+    // socket while the other is still writing. Outside a transaction each
+    // statement must stand alone, as it does on the embedded engine.
+    void pipelined(const QByteArray& sql, const std::vector<Parameters>& all, DbResult& out)
+    {
+        constexpr size_t Batch = 256;
+        for (size_t first = 0; first < all.size(); first += Batch) {
+            const size_t end = std::min(all.size(), first + Batch);
+            if (!PQenterPipelineMode(m_conn))
+                throw failure(nullptr);
+            std::optional<AppError> failed;
+            for (size_t i = first; i < end && !failed; ++i) {
+                const Parameters& p = all[i];
+                if (!PQsendQueryParams(m_conn, sql.constData(), p.count(), p.types.data(),
+                                       p.values.data(), p.lengths.data(), p.formats.data(), 0))
+                    failed = failure(nullptr);
+            }
+            if (!failed && !PQpipelineSync(m_conn))
+                failed = failure(nullptr);
+            if (failed) {
+                if (!m_lost)
+                    close(); // a pipeline cut short cannot be read to its end
+                throw *failed;
+            }
+            // One answer per statement, each followed by a null, then the sync.
+            // After a failure the server skips the rest of the batch.
+            for (size_t nulls = 0;;) {
+                const Result res(PQgetResult(m_conn), &PQclear);
+                if (!res) {
+                    if (PQstatus(m_conn) != CONNECTION_OK || ++nulls > 2 * Batch + 2) {
+                        const AppError lost = failure(nullptr);
+                        throw failed ? *failed : lost;
+                    }
+                    continue;
+                }
+                const ExecStatusType status = PQresultStatus(res.get());
+                if (status == PGRES_PIPELINE_SYNC)
+                    break;
+                if (status == PGRES_PIPELINE_ABORTED)
+                    continue;
+                if (isError(res.get())) {
+                    if (!failed)
+                        failed = failure(res.get());
+                    continue;
+                }
+                collect(res.get(), out);
+            }
+            PQexitPipelineMode(m_conn);
+            if (failed)
+                throw *failed;
+        }
+    }
+
+    static void collect(const PGresult* res, DbResult& out)
+    {
+        const int columns = PQnfields(res);
         if (columns == 0)
             return;
         if (out.columns.isEmpty())
             for (int c = 0; c < columns; ++c)
-                out.columns << QString::fromUtf8(PQfname(res.get(), c));
+                out.columns << QString::fromUtf8(PQfname(res, c));
         std::vector<Oid> types(size_t(columns), 0);
         for (int c = 0; c < columns; ++c)
-            types[size_t(c)] = PQftype(res.get(), c);
-        const int rows = PQntuples(res.get());
+            types[size_t(c)] = PQftype(res, c);
+        const int rows = PQntuples(res);
         DbResult part;
         part.columns = out.columns;
         part.rows.reserve(rows);
@@ -555,19 +649,60 @@ private:
             QVariantList row;
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
-                row << valueOf(res.get(), r, c, types[size_t(c)]);
+                row << valueOf(res, r, c, types[size_t(c)]);
             part.rows << std::move(row);
         }
         Storage::fromStorage(part);
         out.rows << std::move(part.rows);
     }
 
+    static void append(const PGresult* res, int r, int c, Oid type, const QString& column,
+                       Recordset::Builder& out)
+    {
+        if (PQgetisnull(res, r, c))
+            return out.addNull();
+        switch (type) {
+        case Int2Oid:
+        case Int4Oid:
+        case Int8Oid:
+        case OidOid:
+            return out.addInteger(std::strtoll(PQgetvalue(res, r, c), nullptr, 10));
+        case Float4Oid:
+        case Float8Oid:
+            return out.addDouble(std::strtod(PQgetvalue(res, r, c), nullptr));
+        case NumericOid:
+        case BoolOid:
+        case ByteaOid:
+            return out.addValue(valueOf(res, r, c, type));
+        default: {
+            const int size = PQgetlength(res, r, c);
+            // Only texts of the stored date and time lengths can be one.
+            if (size == 8 || size == 10 || size == 19)
+                return out.addValue(
+                    Storage::fromStorage(column, QString::fromUtf8(PQgetvalue(res, r, c), size)));
+            return out.addText(PQgetvalue(res, r, c), size);
+        }
+        }
+    }
+
+    static bool isError(const PGresult* res)
+    {
+        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        return status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+               status != PGRES_EMPTY_QUERY;
+    }
+
     // Throws the failure a result carries, if any.
     void check(const PGresult* res)
     {
-        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
-            return;
+        if (isError(res))
+            throw failure(res);
+    }
+
+    // What a failed result (or a call that gave none) means; marks the
+    // connection lost when it is.
+    AppError failure(const PGresult* res)
+    {
         const QByteArray state =
             res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
         QString engine =
@@ -576,16 +711,16 @@ private:
             engine = engineText(PQerrorMessage(m_conn));
         if (lostBy(m_conn, state)) {
             m_lost = true;
-            throw lostError(engine);
+            return lostError(engine);
         }
         if (state == "42501")
-            throw withEngineText(SQLITE_PERM,
-                                 QStringLiteral("Permission denied: the role %1 has no right to "
-                                                "do this; the owner of the database must grant "
-                                                "it.")
-                                     .arg(quoted(PQuser(m_conn))),
-                                 engine);
-        throw AppError(numberOf(state), engine);
+            return withEngineText(SQLITE_PERM,
+                                  QStringLiteral("Permission denied: the role %1 has no right to "
+                                                 "do this; the owner of the database must grant "
+                                                 "it.")
+                                      .arg(quoted(PQuser(m_conn))),
+                                  engine);
+        return AppError(numberOf(state), engine);
     }
 
     QString m_conninfo;

@@ -235,6 +235,79 @@ TEST_F(Server, CommitAfterAFailedStatementReportsTheRollBack)
     EXPECT_TRUE(db->isCurrent());
 }
 
+// Many rows in one transaction: every one written, in order, with the rows
+// their statements give back.
+TEST_F(Server, BulkWriteKeepsEveryRowInOrder)
+{
+    db->execute(QStringLiteral("CREATE TEMP TABLE bulk (n int PRIMARY KEY, t text)"));
+    QList<QVariantList> sets;
+    for (int i = 0; i < 1000; ++i)
+        sets << QVariantList{i, QStringLiteral("row %1").arg(i)};
+    db->beginWrite();
+    const DbResult back =
+        db->executeMany(QStringLiteral("INSERT INTO bulk VALUES ($1, $2) RETURNING n"), sets);
+    db->commit();
+    ASSERT_EQ(back.rows.size(), 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(back.rows[i].value(0), QVariant(qint64(i)));
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM bulk")), 1000);
+    EXPECT_EQ(db->execute(QStringLiteral("SELECT t FROM bulk WHERE n = 777")).rows.value(0),
+              QVariantList{QStringLiteral("row 777")});
+
+    // Outside a transaction each statement stands alone.
+    db->executeMany(QStringLiteral("INSERT INTO bulk VALUES ($1, 'x')"), {{1000}, {1001}});
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM bulk")), 1002);
+}
+
+// A row that fails in a bulk write fails the call; a bad value anywhere fails
+// it before anything is sent.
+TEST_F(Server, BulkWriteFailureSavesNothing)
+{
+    db->execute(QStringLiteral("CREATE TEMP TABLE bulk (n int PRIMARY KEY)"));
+    QList<QVariantList> sets;
+    for (int i = 0; i < 600; ++i)
+        sets << QVariantList{i == 400 ? 3 : i}; // a duplicate in the second batch
+    db->beginWrite();
+    const AppError duplicate =
+        failureOf([&] { db->executeMany(QStringLiteral("INSERT INTO bulk VALUES ($1)"), sets); });
+    EXPECT_EQ(duplicate.number(), SQLITE_CONSTRAINT_UNIQUE) << duplicate.what();
+    EXPECT_THROW(db->commit(), AppError);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM bulk")), 0);
+
+    sets[599] = {QStringLiteral("bad") + QChar(0)};
+    db->beginWrite();
+    const AppError nul =
+        failureOf([&] { db->executeMany(QStringLiteral("INSERT INTO bulk VALUES ($1)"), sets); });
+    EXPECT_TRUE(nul.description().contains(QLatin1String("NUL"))) << nul.what();
+    db->commit(); // the transaction is untouched
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM bulk")), 0);
+}
+
+// A packed list holds what execute reads.
+TEST_F(Server, FetchFillsAListAsExecuteReadsIt)
+{
+    const QString sql = QStringLiteral(
+        "SELECT n, n * 0.5::float8 AS half, 'T-' || n AS TicketID, "
+        "CASE WHEN n % 2 = 0 THEN NULL ELSE '\\x00ff'::bytea END AS b, "
+        "to_char(DATE '2026-01-01' + n, 'YYYY-MM-DD') AS DateIn, '12:30:00' AS TimeIn, "
+        "'2026-01-01 08:00:0' || n AS ModDate, 'abcdefghij' AS plain "
+        "FROM generate_series(1, $1::int) AS n");
+    const DbResult rows = db->execute(sql, {5});
+    Recordset::Builder builder;
+    db->fetch(sql, {5}, builder);
+    const std::unique_ptr<Recordset> list = builder.finish();
+    ASSERT_EQ(list->rowCount(), 5);
+    EXPECT_EQ(list->columns(), rows.columns);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < list->columnCount(); ++c)
+            EXPECT_EQ(list->at(r, c), rows.rows[r][c]) << r << " " << c;
+    EXPECT_EQ(list->at(0, 4), QVariant(QDate(2026, 1, 2)));
+    EXPECT_EQ(list->at(0, 5), QVariant(QTime(12, 30)));
+    EXPECT_EQ(list->at(0, 6), QVariant(QDateTime(QDate(2026, 1, 1), QTime(8, 0, 1))));
+    EXPECT_EQ(list->at(0, 7), QVariant(QStringLiteral("abcdefghij")));
+    EXPECT_EQ(list->at(0, 3), QVariant(QByteArray("\0\xff", 2)));
+}
+
 TEST_F(Server, StatementErrorsCarryTheEngineText)
 {
     const AppError e = failureOf([&] { db->execute(QStringLiteral("SELECT * FROM nowhere")); });
