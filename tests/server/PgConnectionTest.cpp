@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sqlcipher/sqlite3.h>
@@ -368,6 +369,11 @@ TEST_F(Server, FailuresToConnectNameWhatIsWrong)
          SQLITE_AUTH, "Authentication failed", "no password supplied"},
         {"no such role", conninfoWith(QStringLiteral("dbname=corvane user=nobody_here")),
          SQLITE_AUTH, "Authentication failed", "role \"nobody_here\" does not exist"},
+        {"database closed to the role",
+         conninfoWith(QStringLiteral("dbname=corvane_closed user=corvane_desk")), SQLITE_PERM,
+         "Permission denied: the role \"corvane_desk\" may not connect to the database "
+         "\"corvane_closed\"",
+         "permission denied for database \"corvane_closed\""},
     };
     for (const OpenFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,27 +481,42 @@ TEST_F(Server, NextTransactionAfterARestartConnectsAgain)
     EXPECT_EQ(count(*db, QStringLiteral("SELECT 3")), 3);
 }
 
-// A connection lost within a transaction fails that call with one clear
-// message; its roll-back says nothing more, and the next transaction works.
+// A connection lost within a transaction (the server restarted, or ended the
+// connection) fails that call with one clear message; its roll-back says
+// nothing more, and the next transaction works.
 TEST_F(Server, ConnectionLostInATransactionIsReportedOnce)
 {
     db->execute(QStringLiteral("DROP TABLE IF EXISTS kept"));
     db->execute(QStringLiteral("CREATE TABLE kept (v int)"));
-    db->beginWrite();
-    db->execute(QStringLiteral("INSERT INTO kept VALUES (1)"));
-    cluster("restart");
-    const AppError lost =
-        failureOf([&] { db->execute(QStringLiteral("INSERT INTO kept VALUES (2)")); });
-    EXPECT_EQ(lost.number(), SQLITE_IOERR);
-    EXPECT_TRUE(lost.description().startsWith(Postgres::lostConnectionText())) << lost.what();
-    EXPECT_TRUE(db->inTransaction());
-    EXPECT_FALSE(db->isCurrent());
-    EXPECT_NO_THROW(db->rollback());
-    EXPECT_FALSE(db->inTransaction());
+    auto admin = makePostgresConnection(ownerConninfo());
+    const std::pair<const char*, std::function<void()>> cuts[] = {
+        {"restart", [] { cluster("restart"); }},
+        {"connection ended from outside",
+         [&] {
+             admin->open();
+             admin->execute(QStringLiteral("SELECT pg_terminate_backend($1::int, 5000)"),
+                            {count(*db, QStringLiteral("SELECT pg_backend_pid()"))});
+             admin->close();
+         }},
+    };
+    for (const auto& [name, cut] : cuts) {
+        SCOPED_TRACE(name);
+        db->beginWrite();
+        db->execute(QStringLiteral("INSERT INTO kept VALUES (1)"));
+        cut();
+        const AppError lost =
+            failureOf([&] { db->execute(QStringLiteral("INSERT INTO kept VALUES (2)")); });
+        EXPECT_EQ(lost.number(), SQLITE_IOERR);
+        EXPECT_TRUE(lost.description().startsWith(Postgres::lostConnectionText())) << lost.what();
+        EXPECT_TRUE(db->inTransaction());
+        EXPECT_FALSE(db->isCurrent());
+        EXPECT_NO_THROW(db->rollback());
+        EXPECT_FALSE(db->inTransaction());
 
-    db->beginWrite();
-    EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM kept")), 0);
-    db->commit();
+        db->beginWrite();
+        EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM kept")), 0);
+        db->commit();
+    }
     db->execute(QStringLiteral("DROP TABLE kept"));
 }
 
