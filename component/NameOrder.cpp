@@ -2,10 +2,8 @@
 
 namespace NameOrder {
 
-namespace {
-
 // Decomposed, without combining marks, case folded.
-QString sortKey(const QString& text)
+QString letterKey(const QString& text)
 {
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString key;
@@ -20,6 +18,8 @@ QString sortKey(const QString& text)
     return key.toCaseFolded();
 }
 
+namespace {
+
 int sign(int v)
 {
     return (v > 0) - (v < 0);
@@ -29,7 +29,7 @@ int sign(int v)
 
 int compareNames(const QString& a, const QString& b)
 {
-    if (const int byKey = sign(QString::compare(sortKey(a), sortKey(b), Qt::CaseSensitive));
+    if (const int byKey = sign(QString::compare(letterKey(a), letterKey(b), Qt::CaseSensitive));
         byKey != 0)
         return byKey;
     // Then accented after plain letters, and last the text as it is.

@@ -15,6 +15,10 @@ namespace NameOrder {
 TESSALY_EXPORT int compareNames(const QString& a, const QString& b);
 TESSALY_EXPORT bool nameLess(const QString& a, const QString& b);
 
+// What names compare on first: two names with the same letter key sort next
+// to each other, whatever else follows.
+TESSALY_EXPORT QString letterKey(const QString& text);
+
 // The same comparison over UTF-8 bytes, as the engine hands them over.
 TESSALY_EXPORT int compareUtf8(const char* a, int aSize, const char* b, int bSize);
 

@@ -3,60 +3,42 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Jobs.h"
+#include "ReportData.h"
 
 #include <QFileInfo>
 
+// An open result: read whole, or a read in slices with the grouping of the
+// rows handed out so far.
+struct DataReport::OpenSet
+{
+    report::Result whole;
+    std::unique_ptr<ReportData> slices;
+    report::Grouper grouper;
+};
+
 namespace {
-
-struct Command
-{
-    const char* name;
-    const char* sql;
-    const char* groupColumn;
-    const char* orderColumn; // order within a group
-    bool descending;
-};
-
-// The grouping commands are ordered queries; their rows are grouped here, in
-// the order in which each group's value first appears. Names sort by NAMES, the
-// order a person expects, so case and accents do not split the alphabet.
-constexpr Command Commands[] = {
-    {"cmdOpenTickets", "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn DESC", "",
-     "", false},
-    {"cmdClosedTickets", "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY DateOut ASC",
-     "", "", false},
-    {"cmdOpenTicketsByDept_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Dept COLLATE NAMES,DateIn DESC",
-     "Dept", "DateIn", true},
-    {"cmdOpenTicketsByTech_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Tech COLLATE NAMES,DateIn DESC",
-     "Tech", "DateIn", true},
-    {"cmdOpenTicketsByPriority_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Priority DESC,DateIn DESC",
-     "Priority", "DateIn", true},
-    {"cmdClosedDept_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Dept COLLATE NAMES,DateOut ASC",
-     "Dept", "DateOut", false},
-    {"cmdClosedTech_Grouping",
-     "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Tech COLLATE NAMES,DateOut ASC",
-     "Tech", "DateOut", false},
-    {"cmdDeptList", "SELECT * FROM tblDepts ORDER BY Dept COLLATE NAMES", "", "", false},
-    {"cmdTicketOpen", "SELECT * FROM tblTickets WHERE TicketID = ?", "", "", false},
-};
-
-const Command* find(const QString& name)
-{
-    for (const Command& command : Commands) {
-        if (name == QLatin1String(command.name))
-            return &command;
-    }
-    return nullptr;
-}
 
 std::unique_ptr<DataReport>& holder()
 {
     static std::unique_ptr<DataReport> environment;
     return environment;
+}
+
+void checkKnown(const QString& command)
+{
+    if (!ReportData::knows(command))
+        throw AppError(AppError::ItemNotFound,
+                       QStringLiteral("Item cannot be found in the collection corresponding to "
+                                      "the requested name or ordinal."));
+}
+
+report::Result emptyResult(const QString& command)
+{
+    report::Result result;
+    result.groupColumn = ReportData::groupColumn(command);
+    result.orderColumn = ReportData::orderColumn(command);
+    result.orderDescending = ReportData::orderDescending(command);
+    return result;
 }
 
 } // namespace
@@ -90,14 +72,12 @@ void DataReport::release()
 
 QString DataReport::queryText(const QString& command)
 {
-    const Command* found = find(command);
-    return found ? QString::fromLatin1(found->sql) : QString();
+    return ReportData::knows(command) ? ReportData::statementText(command) : QString();
 }
 
 QString DataReport::groupColumn(const QString& command)
 {
-    const Command* found = find(command);
-    return found ? QString::fromLatin1(found->groupColumn) : QString();
+    return ReportData::groupColumn(command);
 }
 
 void DataReport::connect()
@@ -120,48 +100,77 @@ void DataReport::connect()
 
 void DataReport::Run(const QString& command, const QString& tid)
 {
-    const Command* found = find(command);
-    if (!found)
-        throw AppError(3265, QStringLiteral("Item cannot be found in the collection corresponding "
-                                            "to the requested name or ordinal."));
-    if (m_open.contains(command))
+    checkKnown(command);
+    if (m_open.count(command))
         throw AppError(3705, QStringLiteral("Operation is not allowed when the object is open."));
     connect();
 
-    QVariantList params;
-    if (command == QLatin1String("cmdTicketOpen"))
-        params.append(tid);
-    DbResult rows = conReport->execute(QString::fromLatin1(found->sql), params);
+    DbResult rows = ReportData::readAll(*conReport, command, tid);
+    auto open = std::make_unique<OpenSet>();
+    open->whole = emptyResult(command);
+    open->whole.columns = std::move(rows.columns);
+    open->whole.rows = std::move(rows.rows);
+    if (!open->whole.groupColumn.isEmpty())
+        open->whole.groups = report::groupRows(open->whole, open->whole.groupColumn);
+    m_open.emplace(command, std::move(open));
+}
 
-    report::Result result;
-    result.columns = std::move(rows.columns);
-    result.rows = std::move(rows.rows);
-    for (QVariantList& row : result.rows) {
-        for (qsizetype c = 0; c < row.size() && c < result.columns.size(); ++c)
-            row[c] = Storage::fromStorage(result.columns.at(c), row.at(c));
-    }
-    result.groupColumn = QString::fromLatin1(found->groupColumn);
-    result.orderColumn = QString::fromLatin1(found->orderColumn);
-    result.orderDescending = found->descending;
-    if (!result.groupColumn.isEmpty())
-        result.groups = report::groupRows(result, result.groupColumn);
-    m_open.emplace(command, std::move(result));
+report::Result DataReport::Open(const QString& command, const QString& tid, int firstRows)
+{
+    checkKnown(command);
+    if (m_open.count(command))
+        throw AppError(3705, QStringLiteral("Operation is not allowed when the object is open."));
+    connect();
+
+    auto open = std::make_unique<OpenSet>();
+    open->slices = std::make_unique<ReportData>(*conReport, command, tid);
+    report::Result result = emptyResult(command);
+    result.complete = false;
+    append(*open, result, firstRows);
+    m_open.emplace(command, std::move(open));
+    return result;
+}
+
+void DataReport::More(const QString& command, report::Result& result, int rows)
+{
+    const auto it = m_open.find(command);
+    if (it == m_open.end() || !it->second->slices)
+        throw AppError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+    append(*it->second, result, rows);
+}
+
+void DataReport::append(OpenSet& open, report::Result& result, int rows)
+{
+    if (result.complete)
+        return;
+    DbResult slice = open.slices->next(rows);
+    if (result.columns.isEmpty())
+        result.columns = std::move(slice.columns);
+    result.rows.append(std::move(slice.rows));
+    result.complete = open.slices->atEnd();
+    if (result.groupColumn.isEmpty())
+        return;
+    open.grouper.add(result, result.groupColumn);
+    const ReportData& slices = *open.slices;
+    open.grouper.settle(result, [&](const QVariant& value) { return slices.mayJoinLater(value); });
 }
 
 bool DataReport::isOpen(const QString& command) const
 {
-    return m_open.contains(command);
+    return m_open.count(command) > 0;
 }
 
 void DataReport::Close(const QString& command)
 {
-    m_open.remove(command);
+    m_open.erase(command);
 }
 
 const report::Result* DataReport::result(const QString& command) const
 {
-    const auto it = m_open.constFind(command);
-    return it == m_open.constEnd() ? nullptr : &*it;
+    const auto it = m_open.find(command);
+    if (it == m_open.end() || it->second->slices)
+        return nullptr;
+    return &it->second->whole;
 }
 
 bool DataReport::connected() const

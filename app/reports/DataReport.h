@@ -2,18 +2,23 @@
 
 #include "ReportModel.h"
 
-#include <QHash>
 #include <QString>
+#include <map>
 #include <memory>
 
 class DbConnection;
+class ReportData;
 
 // The report data environment: a read-only connection of its own, opened at
 // the first command run and kept until ShutDown releases the environment, and
-// the named commands whose results the report windows show.
+// the named commands whose results the report windows show. The commands'
+// statements belong to the data component (ReportData).
 class DataReport
 {
 public:
+    // Rows of the first slice of a read in slices: enough for the first pages.
+    static constexpr int FirstSlice = 100;
+
     DataReport();
     ~DataReport();
     DataReport(const DataReport&) = delete;
@@ -30,21 +35,33 @@ public:
     // The grouping column of a grouping command; empty for the others.
     static QString groupColumn(const QString& command);
 
-    // Runs a command; cmdTicketOpen takes the ticket key as its parameter TID.
-    // The result set "rs" + command is open afterwards. Throws AppError when the
-    // command is unknown, its result is still open, or the database cannot be
-    // read.
+    // Runs a command and reads every row; cmdTicketOpen takes the ticket key as
+    // its parameter TID. The result set "rs" + command is open afterwards.
+    // Throws AppError when the command is unknown, its result is still open,
+    // or the database cannot be read.
     void Run(const QString& command, const QString& tid = QString());
+    // Runs a command to be read in slices: the result set is open afterwards
+    // and its first rows come back at once, the rest through More(). Throws as
+    // Run does.
+    report::Result Open(const QString& command, const QString& tid = QString(),
+                        int firstRows = FirstSlice);
+    // Appends the next rows (at most `rows`) of a result opened in slices,
+    // grouped, and marks it complete at the end. Throws AppError when the
+    // result is not open in slices or the database cannot be read.
+    void More(const QString& command, report::Result& result, int rows);
     bool isOpen(const QString& command) const;
     void Close(const QString& command);
-    // The open result of a command; nullptr while it is closed.
+    // The open result of a command read whole; nullptr while it is closed or
+    // read in slices.
     const report::Result* result(const QString& command) const;
 
     bool connected() const;
 
 private:
+    struct OpenSet;
     void connect();
+    void append(OpenSet& open, report::Result& result, int rows);
 
     std::unique_ptr<DbConnection> conReport;
-    QHash<QString, report::Result> m_open; // by command name
+    std::map<QString, std::unique_ptr<OpenSet>> m_open; // by command name
 };

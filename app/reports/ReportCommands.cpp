@@ -74,20 +74,27 @@ void cascadeMainWindow()
 }
 
 // Steps 1 and 2 of run-and-show: the earlier result and window go, the command
-// runs afresh. Throws what the run throws.
-void rerun(const report::Definition& definition, const QString& parameter)
+// runs afresh, its first rows read. Throws what the run throws.
+report::Result rerun(const report::Definition& definition, const QString& parameter)
 {
     DataReport& environment = DataReport::instance();
     if (environment.isOpen(definition.command))
         environment.Close(definition.command);
     closeWindow(definition.name);
-    environment.Run(definition.command, parameter);
+    return environment.Open(definition.command, parameter);
 }
 
-ReportWindow* show(const report::Definition& definition)
+// The window reads the rest of its rows as it lays out its pages.
+ReportWindow* show(const report::Definition& definition, report::Result first)
 {
-    const report::Result* result = DataReport::instance().result(definition.command);
-    auto* window = new ReportWindow(definition, result ? *result : report::Result{});
+    const QString command = definition.command;
+    auto more = [command](report::Result& result, int rows) {
+        if (!DataReport::exists())
+            throw AppError(3704,
+                           QStringLiteral("Operation is not allowed when the object is closed."));
+        DataReport::instance().More(command, result, rows);
+    };
+    auto* window = new ReportWindow(definition, std::move(first), more);
     windows().insert(definition.name, window);
     window->show();
     return window;
@@ -123,9 +130,9 @@ ReportWindow* runAndShow(const QString& reportName)
     // were no rows.
     ReportWindow* window = nullptr;
     Guarded(ErrorForm::Plain, definition.caption.trimmed() + QStringLiteral(" Load Error: "), [&] {
-        rerun(definition, QString());
+        report::Result first = rerun(definition, QString());
         Cursor::normal();
-        window = show(definition);
+        window = show(definition, std::move(first));
         cascadeMainWindow();
     });
     return window;
@@ -162,9 +169,9 @@ void showTicketSheet(const QString& ticketKey)
     try {
         Cursor::busy();
         QCoreApplication::processEvents();
-        rerun(definition, ticketKey);
+        report::Result first = rerun(definition, ticketKey);
         Cursor::normal();
-        show(definition);
+        show(definition, std::move(first));
         cascadeMainWindow();
     } catch (...) {
         Cursor::normal();

@@ -12,47 +12,66 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <optional>
 
 namespace report {
 
-QList<Result::Group> groupRows(const Result& result, const QString& column)
+void Grouper::add(Result& result, const QString& column)
 {
-    QList<Result::Group> groups;
     const int index = result.columnIndex(column);
-    if (index < 0)
-        return groups;
-    QHash<QString, int> position;
-    QList<bool> joined; // by group: holds rows of more than one spelling
-    for (int row = 0; row < result.rows.size(); ++row) {
-        const QVariant& value = result.rows.at(row).at(index);
+    if (index < 0) {
+        m_next = result.rows.size();
+        return;
+    }
+    for (; m_next < result.rows.size(); ++m_next) {
+        const QVariant& value = result.rows.at(m_next).at(index);
         // Null and empty text are one group, as the report prints them alike.
         const QString key = value.toString().toCaseFolded();
-        auto it = position.constFind(key);
-        if (it == position.constEnd()) {
-            it = position.insert(key, static_cast<int>(groups.size()));
-            groups.append({value, {}});
-            joined.append(false);
-        } else if (value.toString() != groups.at(*it).value.toString()) {
-            joined[*it] = true;
+        auto it = m_position.constFind(key);
+        if (it == m_position.constEnd()) {
+            it = m_position.insert(key, static_cast<int>(result.groups.size()));
+            result.groups.append({value, {}});
+            m_joined.append(false);
+        } else if (value.toString() != result.groups.at(*it).value.toString()) {
+            m_joined[*it] = true;
         }
-        groups[*it].rows.append(row);
+        result.groups[*it].rows.append(static_cast<int>(m_next));
     }
-    // Each spelling came in the command's order; joined, they take it again.
+}
+
+void Grouper::settle(Result& result, const MayJoinLater& mayJoinLater)
+{
     const int order = result.columnIndex(result.orderColumn);
-    if (order < 0)
-        return groups;
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        if (!joined.at(g))
+    qsizetype g = result.settledGroups;
+    for (; g < result.groups.size(); ++g) {
+        if (!result.complete && (!mayJoinLater || mayJoinLater(result.groups.at(g).value)))
+            break;
+        if (order < 0 || !m_joined.at(g))
             continue;
+        // Each spelling came in the command's order; joined, they take it again.
         // Dates read back as ISO text, which sorts as the engine compared them.
-        std::stable_sort(groups[g].rows.begin(), groups[g].rows.end(), [&](int a, int b) {
+        QList<int>& rows = result.groups[g].rows;
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
             const int cmp = QString::compare(result.rows.at(a).at(order).toString(),
                                              result.rows.at(b).at(order).toString());
             return result.orderDescending ? cmp > 0 : cmp < 0;
         });
     }
-    return groups;
+    result.settledGroups = g;
+}
+
+QList<Result::Group> groupRows(const Result& result, const QString& column)
+{
+    Result grouped = result; // the rows are shared, not copied
+    grouped.groups.clear();
+    grouped.complete = true;
+    grouped.settledGroups = 0;
+    Grouper grouper;
+    grouper.add(grouped, column);
+    grouper.settle(grouped);
+    return grouped.groups;
 }
 
 QPageLayout pageLayoutOf(const Definition& definition)
@@ -167,14 +186,41 @@ struct BandInstance
 
 } // namespace
 
+// Where the layout stands between two of its units (a group's header with its
+// first row, a detail row, a group's footer, the report's end).
+struct Position
+{
+    qsizetype group = 0;
+    qsizetype row = 0;      // next row of the current group
+    bool groupOpen = false; // its header is placed
+    qreal y = 0;
+    qreal contentTop = 0;
+};
+
+// How to lay a page out again: from the position before the unit in which it
+// began, skipping the pages that unit began before it (-1: the page is the
+// current one at that position).
+struct PageStart
+{
+    Position at;
+    int skip = -1;
+};
+
+enum class Unit
+{
+    Done,
+    Waiting, // for rows still to be read
+    Finished
+};
+
 class Layouter
 {
 public:
     Layouter(const Definition& definition, const Result& result, LayoutContext context)
         : m_def(definition), m_result(result), m_context(std::move(context))
     {
-        m_out.pageSize = m_context.pageSize.isEmpty() ? printableTwips(pageLayoutOf(definition))
-                                                      : m_context.pageSize;
+        m_pageSize = m_context.pageSize.isEmpty() ? printableTwips(pageLayoutOf(definition))
+                                                  : m_context.pageSize;
         const QLocale system = QLocale::system();
         m_longDate = system.toString(m_context.now.date(), QLocale::LongFormat);
         m_shortDate = system.toString(m_context.now.date(), QLocale::ShortFormat);
@@ -183,14 +229,23 @@ public:
     // Lays out up to `rows` more detail rows; true once the report is complete.
     bool step(int rows);
     bool complete() const { return m_complete; }
+    bool waiting() const { return m_waiting; }
     int rowsLaidOut() const { return m_rowsDone; }
-    int readyPages() const { return m_complete ? m_out.pageCount() : m_out.pageCount() - 1; }
-    const Pages& pages() const { return m_out; }
-    Pages take() { return std::move(m_out); }
-    Page withCodes(int index, int total);
+    int pageCount() const { return static_cast<int>(m_starts.size()); }
+    int readyPages() const { return m_complete ? pageCount() : pageCount() - 1; }
+    const QList<QFont>& fonts() const { return m_fontList; }
+    QSizeF pageSize() const { return m_pageSize; }
+    Page withCodes(int index);
+    void keepPages(int pages);
+    int keptPages() const { return static_cast<int>(m_kept.size()); }
 
 private:
     void start();
+    Unit unit(int& budget);
+    qsizetype groupCount() const;
+    qsizetype readyGroups() const;
+    qsizetype rowsIn(qsizetype group) const;
+    const QVariantList& rowOf(qsizetype group, qsizetype index) const;
     int fontIndex(const FontSpec& spec);
     QString literal(const QString& text, int page = 0, int pages = 0) const;
     qreal advance(int font, const QString& text);
@@ -199,16 +254,20 @@ private:
     void alignLines(PlacedText& text);
     BandInstance instantiate(const Band& band, const QVariantList* row, int count);
     void newPage();
-    void put(const BandInstance& band, qreal y, size_t pageIndex = SIZE_MAX);
+    void closePage();
+    void put(const BandInstance& band, qreal y);
     void place(BandInstance band, bool keepTogether);
     void placeRow(BandInstance band, const QVariantList* row, bool keepTogether);
     void carryOn(const std::vector<PlacedText>& texts, const QVariantList* row);
     void finish();
+    Page layOutAgain(int index);
+    void keep(int index, Page page);
 
     const Definition& m_def;
     const Result& m_result;
     const LayoutContext m_context;
-    Pages m_out;
+    QSizeF m_pageSize;
+    QList<QFont> m_fontList;
     std::vector<FontEntry> m_fonts;
     // Widths of the short texts that repeat from row to row (names, dates).
     std::vector<QHash<QString, qreal>> m_advances;
@@ -216,18 +275,30 @@ private:
     QString m_shortDate;
     BandInstance m_pageHeader;
     BandInstance m_pageFooter;
-    qreal m_y = 0;
-    qreal m_contentTop = 0;
     qreal m_limit = 0;
-    // Where the layout stands between steps.
-    QList<Result::Group> m_groups;
+    QList<Result::Group> m_ownGroups; // when the definition groups otherwise than the command
     bool m_grouped = false;
+    bool m_liveGroups = false;
     bool m_started = false;
     bool m_complete = false;
-    qsizetype m_group = 0;
-    qsizetype m_row = 0;      // next row of the current group
-    bool m_groupOpen = false; // its header is placed
+    bool m_waiting = false;
     int m_rowsDone = 0;
+
+    Position m_pos;
+    Page m_page; // the page being laid out
+    // A few bytes a page: where each one begins. Pages themselves are kept
+    // only for the few last drawn, and laid out again when asked for.
+    std::vector<PageStart> m_starts;
+    Position m_unitStart;
+    int m_unitPages = 0;
+    std::deque<std::pair<int, Page>> m_kept; // most recent first
+    int m_keep = 6;
+
+    // Laying a page out again.
+    bool m_again = false;
+    int m_skip = 0;
+    bool m_onTarget = false;
+    std::optional<Page> m_found;
 };
 
 int Layouter::fontIndex(const FontSpec& spec)
@@ -239,7 +310,7 @@ int Layouter::fontIndex(const FontSpec& spec)
     const QFont font = fontFor(spec);
     m_fonts.push_back({spec, font, QFontMetricsF(font)});
     m_advances.emplace_back();
-    m_out.fonts.append(font);
+    m_fontList.append(font);
     return static_cast<int>(m_fonts.size() - 1);
 }
 
@@ -457,39 +528,58 @@ BandInstance Layouter::instantiate(const Band& band, const QVariantList* row, in
     return out;
 }
 
-void Layouter::put(const BandInstance& band, qreal y, size_t pageIndex)
+void Layouter::put(const BandInstance& band, qreal y)
 {
-    Page& page = m_out.pages[pageIndex == SIZE_MAX ? m_out.pages.size() - 1 : pageIndex];
-    page.texts.reserve(page.texts.size() + band.texts.size());
+    m_page.texts.reserve(m_page.texts.size() + band.texts.size());
     for (const PlacedText& text : band.texts) {
-        page.texts.push_back(text);
-        page.texts.back().rect.translate(0, y);
-        page.texts.back().baseline += y;
+        m_page.texts.push_back(text);
+        m_page.texts.back().rect.translate(0, y);
+        m_page.texts.back().baseline += y;
     }
     for (const QLineF& rule : band.rules)
-        page.rules.append(rule.translated(0, y));
+        m_page.rules.append(rule.translated(0, y));
+}
+
+// The page left behind is complete but for its page numbers, so that it can
+// be shown while the rest is laid out.
+void Layouter::closePage()
+{
+    put(m_pageFooter, m_limit);
+    if (m_again) {
+        if (m_onTarget) {
+            m_found = std::move(m_page);
+            m_onTarget = false;
+        }
+    } else {
+        keep(pageCount() - 1, std::move(m_page));
+    }
+    m_page = Page();
 }
 
 void Layouter::newPage()
 {
-    // The page left behind is complete but for its page numbers: its footer
-    // goes on now, so that it can be shown while the rest is laid out.
-    if (!m_out.pages.empty())
-        put(m_pageFooter, m_limit);
-    m_out.pages.emplace_back();
+    if (m_again || !m_starts.empty())
+        closePage();
+    if (m_again) {
+        m_onTarget = m_skip == 0 && !m_found;
+        --m_skip;
+    } else {
+        m_starts.push_back({m_unitStart, m_unitPages});
+        ++m_unitPages;
+    }
     put(m_pageHeader, 0);
-    m_y = m_pageHeader.height;
-    m_contentTop = m_y;
+    m_pos.y = m_pageHeader.height;
+    m_pos.contentTop = m_pos.y;
 }
 
 void Layouter::place(BandInstance band, bool keepTogether)
 {
-    if (m_y + band.height > m_limit && m_y > m_contentTop && keepTogether)
+    if (m_pos.y + band.height > m_limit && m_pos.y > m_pos.contentTop && keepTogether)
         newPage();
-    while (m_y + band.height > m_limit) {
+    while (m_pos.y + band.height > m_limit) {
         // Too tall for the room left: what fits stays, the rest continues on
         // the next page below its page header.
-        const qreal split = std::max<qreal>(m_limit - m_y, 0);
+        const qreal split = std::max<qreal>(m_limit - m_pos.y, 0);
         BandInstance here;
         BandInstance rest;
         here.height = split;
@@ -535,17 +625,17 @@ void Layouter::place(BandInstance band, bool keepTogether)
         }
         for (const PlacedText& text : rest.texts)
             rest.height = std::max(rest.height, text.rect.bottom());
-        if (here.texts.empty() && here.rules.isEmpty() && m_y <= m_contentTop) {
+        if (here.texts.empty() && here.rules.isEmpty() && m_pos.y <= m_pos.contentTop) {
             // Nothing fits even on an empty page: the page is too small for
             // this band; put it as it is rather than loop.
             break;
         }
-        put(here, m_y);
+        put(here, m_pos.y);
         newPage();
         band = std::move(rest);
     }
-    put(band, m_y);
-    m_y += band.height;
+    put(band, m_pos.y);
+    m_pos.y += band.height;
 }
 
 void Layouter::placeRow(BandInstance band, const QVariantList* row, bool keepTogether)
@@ -566,21 +656,21 @@ void Layouter::carryOn(const std::vector<PlacedText>& texts, const QVariantList*
             newPage();
             BandInstance heading = instantiate(m_def.continuationHeader, row, 0);
             heading.carried.clear();
-            put(heading, m_y);
-            m_y += heading.height;
+            put(heading, m_pos.y);
+            m_pos.y += heading.height;
             const qsizetype fit = std::clamp<qsizetype>(
-                static_cast<qsizetype>(std::floor((m_limit - m_y) / text.lineHeight)), 1,
+                static_cast<qsizetype>(std::floor((m_limit - m_pos.y) / text.lineHeight)), 1,
                 lines.size());
             PlacedText part = text;
             part.lines = lines.mid(0, fit);
             lines = lines.mid(fit);
-            part.rect = QRectF(text.rect.left(), m_y, text.rect.width(),
+            part.rect = QRectF(text.rect.left(), m_pos.y, text.rect.width(),
                                static_cast<qreal>(part.lines.size()) * text.lineHeight);
             part.baseline =
                 part.rect.top() + m_fonts[static_cast<size_t>(part.font)].metrics.ascent();
             alignLines(part);
-            m_y += part.rect.height();
-            m_out.pages.back().texts.push_back(std::move(part));
+            m_pos.y += part.rect.height();
+            m_page.texts.push_back(std::move(part));
         }
     }
 }
@@ -588,23 +678,43 @@ void Layouter::carryOn(const std::vector<PlacedText>& texts, const QVariantList*
 void Layouter::finish()
 {
     // The page footer sits at the bottom of the printable area.
-    put(m_pageFooter, m_limit);
-    const int total = m_out.pageCount();
-    for (int index = 0; index < total; ++index) {
-        for (PlacedText& text : m_out.pages[static_cast<size_t>(index)].texts) {
-            if (!text.pageCodes)
-                continue;
-            text.lines = {literal(text.source, index + 1, total)};
-            alignLines(text);
-        }
-    }
+    closePage();
 }
 
-Page Layouter::withCodes(int index, int total)
+void Layouter::keep(int index, Page page)
 {
-    Page page = m_out.pages.at(static_cast<size_t>(index));
-    if (m_complete)
-        return page;
+    if (m_keep <= 0)
+        return;
+    m_kept.emplace_front(index, std::move(page));
+    while (static_cast<int>(m_kept.size()) > m_keep)
+        m_kept.pop_back();
+}
+
+void Layouter::keepPages(int pages)
+{
+    m_keep = std::max(pages, 0);
+    while (static_cast<int>(m_kept.size()) > m_keep)
+        m_kept.pop_back();
+}
+
+Page Layouter::withCodes(int index)
+{
+    Page page;
+    const auto found = std::find_if(m_kept.begin(), m_kept.end(),
+                                    [&](const auto& kept) { return kept.first == index; });
+    if (found != m_kept.end()) {
+        page = found->second;
+        if (found != m_kept.begin()) {
+            auto moved = std::move(*found);
+            m_kept.erase(found);
+            m_kept.push_front(std::move(moved));
+        }
+    } else {
+        page = layOutAgain(index);
+        keep(index, page);
+    }
+    // Until the layout is complete, %P is the pages so far.
+    const int total = pageCount();
     for (PlacedText& text : page.texts) {
         if (!text.pageCodes)
             continue;
@@ -614,26 +724,144 @@ Page Layouter::withCodes(int index, int total)
     return page;
 }
 
+// The layout is the same from the same position, so a page comes out again
+// as it first did: its units are laid out once more, onto pages thrown away
+// but for the one asked for.
+Page Layouter::layOutAgain(int index)
+{
+    const PageStart& start = m_starts.at(static_cast<size_t>(index));
+    const Position position = m_pos;
+    Page current = std::move(m_page);
+    m_again = true;
+    m_found.reset();
+    m_pos = start.at;
+    m_page = Page();
+    m_onTarget = start.skip < 0;
+    m_skip = start.skip;
+    if (m_onTarget)
+        put(m_pageHeader, 0);
+    int budget = std::numeric_limits<int>::max();
+    while (!m_found && unit(budget) == Unit::Done) {
+    }
+    if (!m_found && m_onTarget)
+        m_found = std::move(m_page); // the page being laid out now, as it stands
+    Page page = m_found ? std::move(*m_found) : Page();
+    m_found.reset();
+    m_again = false;
+    m_onTarget = false;
+    m_pos = position;
+    m_page = std::move(current);
+    return page;
+}
+
 void Layouter::start()
 {
     m_started = true;
     m_pageHeader = instantiate(m_def.pageHeader, nullptr, 0);
     m_pageFooter = instantiate(m_def.pageFooter, nullptr, 0);
-    m_limit = m_out.pageSize.height() - m_pageFooter.height;
+    m_limit = m_pageSize.height() - m_pageFooter.height;
 
-    newPage();
     m_grouped = !m_def.groupColumn.isEmpty();
     if (m_grouped) {
-        m_groups = m_result.groupColumn.compare(m_def.groupColumn, Qt::CaseInsensitive) == 0
-                       ? m_result.groups
-                       : groupRows(m_result, m_def.groupColumn);
-    } else {
-        Result::Group all;
-        all.rows.reserve(m_result.rows.size());
-        for (int row = 0; row < m_result.rows.size(); ++row)
-            all.rows.append(row);
-        m_groups.append(all);
+        m_liveGroups = m_result.groupColumn.compare(m_def.groupColumn, Qt::CaseInsensitive) == 0;
+        if (!m_liveGroups)
+            m_ownGroups = groupRows(m_result, m_def.groupColumn);
     }
+    newPage();
+    m_starts.front() = {m_pos, -1};
+}
+
+qsizetype Layouter::groupCount() const
+{
+    if (!m_grouped)
+        return 1;
+    return m_liveGroups ? m_result.groups.size() : m_ownGroups.size();
+}
+
+qsizetype Layouter::readyGroups() const
+{
+    if (!m_grouped)
+        return 1;
+    return m_liveGroups ? m_result.readyGroups() : m_ownGroups.size();
+}
+
+qsizetype Layouter::rowsIn(qsizetype group) const
+{
+    if (!m_grouped)
+        return m_result.rows.size();
+    return (m_liveGroups ? m_result.groups : m_ownGroups).at(group).rows.size();
+}
+
+const QVariantList& Layouter::rowOf(qsizetype group, qsizetype index) const
+{
+    if (!m_grouped)
+        return m_result.rows.at(index);
+    return m_result.rows.at(
+        (m_liveGroups ? m_result.groups : m_ownGroups).at(group).rows.at(index));
+}
+
+Unit Layouter::unit(int& budget)
+{
+    m_unitStart = m_pos;
+    m_unitPages = 0;
+    const bool hasReportFooter = !m_def.reportFooter.isEmpty();
+    if (m_pos.group >= readyGroups()) {
+        if (m_pos.group < groupCount() || !m_result.complete)
+            return Unit::Waiting;
+        if (hasReportFooter)
+            place(instantiate(m_def.reportFooter, nullptr, static_cast<int>(m_result.rows.size())),
+                  true);
+        finish();
+        return Unit::Finished;
+    }
+    const qsizetype group = m_pos.group;
+    const qsizetype rows = rowsIn(group);
+    const QVariantList* first = rows == 0 ? nullptr : &rowOf(group, 0);
+    if (m_grouped && !m_pos.groupOpen) {
+        m_pos.groupOpen = true;
+        BandInstance header = instantiate(m_def.groupHeader, first, 0);
+        if (!first) {
+            place(std::move(header), true);
+            return Unit::Done;
+        }
+        // A group header never stands alone: it goes with its first row, to
+        // the next page when the pair does not fit here, and that row begins
+        // right under it even when it is taller than the page.
+        BandInstance firstDetail = instantiate(m_def.detail, first, 0);
+        if (m_pos.y + header.height + firstDetail.height > m_limit && m_pos.y > m_pos.contentTop)
+            newPage();
+        place(std::move(header), true);
+        placeRow(std::move(firstDetail), first, false);
+        m_pos.row = 1;
+        if (!m_again)
+            ++m_rowsDone;
+        --budget;
+        return Unit::Done;
+    }
+    if (m_pos.row < rows) {
+        const QVariantList* row = &rowOf(group, m_pos.row);
+        placeRow(instantiate(m_def.detail, row, 0), row, m_def.keepDetailTogether);
+        ++m_pos.row;
+        if (!m_again)
+            ++m_rowsDone;
+        --budget;
+        return Unit::Done;
+    }
+    if (!m_grouped && !m_result.complete)
+        return Unit::Waiting;
+    if (m_grouped) {
+        // Whether a page break follows depends on whether another group comes.
+        const bool another = group + 1 < groupCount();
+        if (!another && !hasReportFooter && !m_result.complete)
+            return Unit::Waiting;
+        place(instantiate(m_def.groupFooter, first, static_cast<int>(rows)), true);
+        if (m_def.pageBreakAfterGroup && (another || hasReportFooter))
+            newPage();
+    }
+    ++m_pos.group;
+    m_pos.row = 0;
+    m_pos.groupOpen = false;
+    return Unit::Done;
 }
 
 bool Layouter::step(int rows)
@@ -642,57 +870,20 @@ bool Layouter::step(int rows)
         return true;
     if (!m_started)
         start();
-    const bool hasReportFooter = !m_def.reportFooter.isEmpty();
+    m_waiting = false;
     int budget = rows;
-    while (m_group < m_groups.size() && budget > 0) {
-        const Result::Group& group = m_groups.at(m_group);
-        const QVariantList* first =
-            group.rows.isEmpty() ? nullptr : &m_result.rows.at(group.rows.first());
-        if (m_grouped && !m_groupOpen) {
-            m_groupOpen = true;
-            BandInstance header = instantiate(m_def.groupHeader, first, 0);
-            if (!first) {
-                place(std::move(header), true);
-            } else {
-                // A group header never stands alone: it goes with its first row,
-                // to the next page when the pair does not fit here, and that row
-                // begins right under it even when it is taller than the page.
-                BandInstance firstDetail = instantiate(m_def.detail, first, 0);
-                if (m_y + header.height + firstDetail.height > m_limit && m_y > m_contentTop)
-                    newPage();
-                place(std::move(header), true);
-                placeRow(std::move(firstDetail), first, false);
-                m_row = 1;
-                ++m_rowsDone;
-                --budget;
-            }
-            continue;
+    while (budget > 0) {
+        const Unit done = unit(budget);
+        if (done == Unit::Finished) {
+            m_complete = true;
+            break;
         }
-        if (m_row < group.rows.size()) {
-            const QVariantList* row = &m_result.rows.at(group.rows.at(m_row));
-            placeRow(instantiate(m_def.detail, row, 0), row, m_def.keepDetailTogether);
-            ++m_row;
-            ++m_rowsDone;
-            --budget;
-            continue;
+        if (done == Unit::Waiting) {
+            m_waiting = true;
+            break;
         }
-        if (m_grouped) {
-            place(instantiate(m_def.groupFooter, first, static_cast<int>(group.rows.size())), true);
-            if (m_def.pageBreakAfterGroup && (m_group + 1 < m_groups.size() || hasReportFooter))
-                newPage();
-        }
-        ++m_group;
-        m_row = 0;
-        m_groupOpen = false;
     }
-    if (m_group < m_groups.size())
-        return false;
-    if (hasReportFooter)
-        place(instantiate(m_def.reportFooter, nullptr, static_cast<int>(m_result.rows.size())),
-              true);
-    finish();
-    m_complete = true;
-    return true;
+    return m_complete;
 }
 
 Layout::Layout(const Definition& definition, const Result& result, const LayoutContext& context)
@@ -712,6 +903,11 @@ bool Layout::isComplete() const
     return d->complete();
 }
 
+bool Layout::isWaiting() const
+{
+    return d->waiting();
+}
+
 int Layout::rowsLaidOut() const
 {
     return d->rowsLaidOut();
@@ -722,27 +918,49 @@ int Layout::readyPages() const
     return d->readyPages();
 }
 
-const Pages& Layout::pages() const
+const QList<QFont>& Layout::fonts() const
 {
-    return d->pages();
+    return d->fonts();
 }
 
-Page Layout::pageToShow(int index)
+QSizeF Layout::pageSize() const
 {
-    return d->withCodes(index, d->pages().pageCount());
+    return d->pageSize();
 }
 
-Pages Layout::takePages()
+Page Layout::page(int index)
 {
-    return d->take();
+    return d->withCodes(index);
+}
+
+Pages Layout::allPages()
+{
+    Pages out;
+    out.fonts = d->fonts();
+    out.pageSize = d->pageSize();
+    const int ready = d->readyPages();
+    out.pages.reserve(static_cast<size_t>(std::max(ready, 0)));
+    for (int index = 0; index < ready; ++index)
+        out.pages.push_back(d->withCodes(index));
+    return out;
+}
+
+void Layout::keepPages(int pages)
+{
+    d->keepPages(pages);
+}
+
+int Layout::keptPages() const
+{
+    return d->keptPages();
 }
 
 Pages layOut(const Definition& definition, const Result& result, const LayoutContext& context)
 {
     Layout layout(definition, result, context);
-    while (!layout.step(std::numeric_limits<int>::max())) {
+    while (!layout.step(std::numeric_limits<int>::max()) && !layout.isWaiting()) {
     }
-    return layout.takePages();
+    return layout.allPages();
 }
 
 void paintPage(QPainter& painter, const QPaintDevice& device, const QList<QFont>& fonts,
@@ -769,23 +987,25 @@ void paintPage(QPainter& painter, const QPaintDevice& device, const QList<QFont>
     painter.restore();
 }
 
-bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from, int to,
-                const Progress& progress)
+namespace {
+
+bool paintEach(QPainter& painter, QPagedPaintDevice& device, const QList<QFont>& fonts, int count,
+               const std::function<Page(int)>& pageAt, int from, int to, const Progress& progress)
 {
-    if (to < 0 || to >= pages.pageCount())
-        to = pages.pageCount() - 1;
+    if (to < 0 || to >= count)
+        to = count - 1;
     for (int index = from; index <= to; ++index) {
         if (progress && !progress(index - from, to - from + 1))
             return false;
         if (index > from)
             device.newPage();
-        paintPage(painter, device, pages.fonts, pages.pages[static_cast<size_t>(index)]);
+        paintPage(painter, device, fonts, pageAt(index));
     }
     return true;
 }
 
-Written exportPdf(const Definition& definition, const Pages& pages, const QString& path,
-                  const QString& title, QString* error, const Progress& progress)
+Written writePdf(const Definition& definition, const QString& path, const QString& title,
+                 QString* error, const std::function<bool(QPainter&, QPdfWriter&)>& paint)
 {
     // Made in memory and put in place at the end, so a failure or a cancel
     // never leaves a half-written file under the chosen name.
@@ -802,7 +1022,7 @@ Written exportPdf(const Definition& definition, const Pages& pages, const QStrin
                 *error = QStringLiteral("The PDF writer could not start.");
             return Written::Failed;
         }
-        const bool painted = paintPages(painter, writer, pages, 0, -1, progress);
+        const bool painted = paint(painter, writer);
         painter.end();
         if (!painted)
             return Written::Cancelled;
@@ -815,6 +1035,40 @@ Written exportPdf(const Definition& definition, const Pages& pages, const QStrin
         return Written::Failed;
     }
     return Written::Done;
+}
+
+} // namespace
+
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from, int to,
+                const Progress& progress)
+{
+    return paintEach(
+        painter, device, pages.fonts, pages.pageCount(),
+        [&](int index) { return pages.pages[static_cast<size_t>(index)]; }, from, to, progress);
+}
+
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, Layout& layout, int from, int to,
+                const Progress& progress)
+{
+    return paintEach(
+        painter, device, layout.fonts(), layout.readyPages(),
+        [&](int index) { return layout.page(index); }, from, to, progress);
+}
+
+Written exportPdf(const Definition& definition, const Pages& pages, const QString& path,
+                  const QString& title, QString* error, const Progress& progress)
+{
+    return writePdf(definition, path, title, error, [&](QPainter& painter, QPdfWriter& writer) {
+        return paintPages(painter, writer, pages, 0, -1, progress);
+    });
+}
+
+Written exportPdf(const Definition& definition, Layout& layout, const QString& path,
+                  const QString& title, QString* error, const Progress& progress)
+{
+    return writePdf(definition, path, title, error, [&](QPainter& painter, QPdfWriter& writer) {
+        return paintPages(painter, writer, layout, 0, -1, progress);
+    });
 }
 
 QString csvCell(const QString& text)

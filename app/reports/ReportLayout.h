@@ -68,8 +68,13 @@ class Layouter;
 // The one layout pass, taken in steps: bands placed on pages with their paging
 // rules. A report window shows its first pages while the rest are laid out,
 // so a page is final (footer placed) as soon as the next one begins; page
-// numbers %p and %P are filled in when the last row is placed. The definition
-// and the result must outlive the layout.
+// numbers %p and %P are filled in as a page is handed out (%P the pages so far
+// until the last row is placed). The result may still grow while it is laid
+// out: the layout waits at the end of its ready rows until more come or the
+// result is complete. Only a few bytes are kept for each page (where it
+// begins) and the few pages drawn last; any other page is laid out again from
+// where it began when it is asked for. The definition and the result must
+// outlive the layout.
 class Layout
 {
 public:
@@ -81,14 +86,20 @@ public:
     // Lays out up to `rows` more detail rows; true once the report is complete.
     bool step(int rows);
     bool isComplete() const;
+    // The last step stopped at the end of the rows read so far.
+    bool isWaiting() const;
     int rowsLaidOut() const;
     // Pages whose content is final: every page once complete, else all but the last.
     int readyPages() const;
-    const Pages& pages() const;
-    // A ready page with its page codes filled, %P the pages so far until the
-    // layout is complete.
-    Page pageToShow(int index);
-    Pages takePages();
+    const QList<QFont>& fonts() const;
+    QSizeF pageSize() const; // printable area, twips
+    // A ready page (zero-based) with its page codes filled.
+    Page page(int index);
+    // Every ready page, for a small report or a test.
+    Pages allPages();
+    // How many of the pages drawn last are kept whole (0: none).
+    void keepPages(int pages);
+    int keptPages() const;
 
 private:
     std::unique_ptr<Layouter> d;
@@ -109,6 +120,9 @@ void paintPage(QPainter& painter, const QPaintDevice& device, const QList<QFont>
 // the preview, a printer and the PDF export. False when progress cancelled.
 bool paintPages(QPainter& painter, QPagedPaintDevice& device, const Pages& pages, int from = 0,
                 int to = -1, const Progress& progress = {});
+// The same for the ready pages of a layout, each laid out again as needed.
+bool paintPages(QPainter& painter, QPagedPaintDevice& device, Layout& layout, int from = 0,
+                int to = -1, const Progress& progress = {});
 
 enum class Written
 {
@@ -121,6 +135,8 @@ enum class Written
 // with a reason in *error when the file cannot be written; Cancelled (nothing
 // written) when progress says so.
 Written exportPdf(const Definition& definition, const Pages& pages, const QString& path,
+                  const QString& title, QString* error, const Progress& progress = {});
+Written exportPdf(const Definition& definition, Layout& layout, const QString& path,
                   const QString& title, QString* error, const Progress& progress = {});
 
 // One CSV cell: quoted when it holds a comma, a quote or a line break; a text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLineF>
 #include <QList>
 #include <QPageLayout>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // A report is data: bands of fields and rules, positioned in twips (1/1440
 // inch) from the left edge of the printed report and the top of the band. The
@@ -105,9 +107,10 @@ struct Definition
     bool keepDetailTogether = true;  // a detail band is never split across pages
 };
 
-// The values of one run of a report's command: every row, in the command's
+// The values of one run of a report's command: its rows, in the command's
 // order, and for grouping commands the groups in the order of their first
-// appearance.
+// appearance. A result read in slices grows at its end until it is complete;
+// until then only its first settledGroups groups are final.
 struct Result
 {
     struct Group
@@ -124,6 +127,11 @@ struct Result
     // the rows of names that differ only in letter case.
     QString orderColumn;
     bool orderDescending = false;
+    bool complete = true;
+    qsizetype settledGroups = 0;
+
+    // Groups whose rows can no longer change.
+    qsizetype readyGroups() const { return complete ? groups.size() : settledGroups; }
 
     int columnIndex(const QString& name) const
     {
@@ -139,5 +147,23 @@ struct Result
 // Values that differ only in letter case are one group, headed by the first
 // seen, as a person reads them as one name.
 QList<Result::Group> groupRows(const Result& result, const QString& column);
+
+// The same grouping taken as the rows come in slices: add() puts the new rows
+// of a result into its groups, settle() makes final, in order, the groups that
+// no row still to come may join (every group once the result is complete).
+class Grouper
+{
+public:
+    // Told a group's value; true while a row still to come may belong to it.
+    using MayJoinLater = std::function<bool(const QVariant&)>;
+
+    void add(Result& result, const QString& column);
+    void settle(Result& result, const MayJoinLater& mayJoinLater = {});
+
+private:
+    QHash<QString, int> m_position; // by case-folded value
+    QList<bool> m_joined;           // by group: holds rows of more than one spelling
+    qsizetype m_next = 0;           // first row not yet grouped
+};
 
 } // namespace report

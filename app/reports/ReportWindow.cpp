@@ -1,5 +1,6 @@
 #include "ReportWindow.h"
 
+#include "DataReport.h"
 #include "PrintService.h"
 #include "ReportCommands.h"
 #include "Services.h"
@@ -98,9 +99,19 @@ QString reportFileName(const QString& caption, const QDate& date, const QString&
 }
 
 ReportWindow::ReportWindow(report::Definition definition, report::Result result, QWidget* parent)
+    : ReportWindow(std::move(definition), std::move(result), RowSource(), parent)
+{
+}
+
+ReportWindow::ReportWindow(report::Definition definition, report::Result result, RowSource more,
+                           QWidget* parent)
     : QMainWindow(parent), m_definition(std::move(definition)), m_result(std::move(result)),
+      m_more(std::move(more)), m_readSize(static_cast<int>(m_result.rows.size())),
       m_printer(QPrinter::HighResolution)
 {
+    // Without a source, what came is all there is.
+    if (!m_more)
+        m_result.complete = true;
     setObjectName(m_definition.name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(literalTitle(strCompany + m_definition.caption));
@@ -124,6 +135,8 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     // Only as much as the first page needs now; the rest from the event loop.
     m_layout = std::make_unique<report::Layout>(m_definition, m_result, contextFor());
     while (!m_layout->step(8) && m_layout->readyPages() < 1) {
+        if (m_layout->isWaiting() && !readOn())
+            break;
     }
     m_lastReady = pageCount();
 
@@ -187,7 +200,11 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
 
     m_layoutProgress = new QProgressBar(this);
     m_layoutProgress->setObjectName(QStringLiteral("prgLayout"));
-    m_layoutProgress->setRange(0, static_cast<int>(m_result.rows.size()));
+    // Until every row is read their number is unknown: the bar only runs.
+    if (m_result.complete)
+        m_layoutProgress->setRange(0, static_cast<int>(m_result.rows.size()));
+    else
+        m_layoutProgress->setRange(0, 0);
     m_layoutProgress->setFormat(QStringLiteral("Laying out pages: %p%"));
     m_layoutProgress->setMaximumWidth(260);
     statusBar()->addPermanentWidget(m_layoutProgress);
@@ -226,6 +243,8 @@ void ReportWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Deleted later: no slice may read or lay out meanwhile.
+    m_slicer.stop();
     QMainWindow::closeEvent(event);
 }
 
@@ -251,8 +270,27 @@ QString ReportWindow::pageText() const
     return m_pageLabel->text();
 }
 
+bool ReportWindow::readOn()
+{
+    if (m_result.complete)
+        return true;
+    // Small first, for the first pages; then larger, as each read costs the
+    // engine a seek besides its rows.
+    m_readSize = std::clamp(m_readSize * 2, DataReport::FirstSlice, RowsPerRead);
+    const bool read =
+        Guarded(ErrorForm::Plain, m_definition.caption.trimmed() + QStringLiteral(" Load Error: "),
+                [&] { m_more(m_result, m_readSize); });
+    if (!read)
+        m_result.complete = true;
+    if (m_result.complete)
+        m_layoutProgress->setRange(0, static_cast<int>(m_result.rows.size()));
+    return read;
+}
+
 void ReportWindow::layOutSlice()
 {
+    if (m_layout->isWaiting())
+        readOn();
     m_layout->step(RowsPerSlice);
     afterSlice();
 }
@@ -292,10 +330,13 @@ bool ReportWindow::finishLayout(QProgressDialog& progress)
     m_slicer.stop();
     const QString label = progress.labelText();
     progress.setLabelText(QStringLiteral("Laying out pages..."));
-    const int rows = static_cast<int>(m_result.rows.size());
     bool cancelled = false;
     while (!m_layout->step(RowsPerSlice)) {
-        if (!advance(progress, m_layout->rowsLaidOut(), rows)) {
+        if (m_layout->isWaiting())
+            readOn();
+        // Until every row is read, the rows read so far are the measure.
+        const int rows = static_cast<int>(m_result.rows.size());
+        if (!advance(progress, m_layout->rowsLaidOut(), std::max(rows, 1))) {
             cancelled = true;
             break;
         }
@@ -307,12 +348,28 @@ bool ReportWindow::finishLayout(QProgressDialog& progress)
     return !cancelled;
 }
 
+bool ReportWindow::finishReading(QProgressDialog& progress)
+{
+    m_slicer.stop();
+    bool cancelled = false;
+    while (!m_result.complete) {
+        readOn();
+        if (!advance(progress, 0, 0)) {
+            cancelled = true;
+            break;
+        }
+    }
+    if (!isLaidOut())
+        m_slicer.start();
+    return !cancelled;
+}
+
 void ReportWindow::paintPreview(QPrinter* printer)
 {
     if (pageCount() < 1)
         return;
     QPainter painter(printer);
-    report::paintPage(painter, *printer, pages().fonts, m_layout->pageToShow(m_current - 1));
+    report::paintPage(painter, *printer, m_layout->fonts(), m_layout->page(m_current - 1));
 }
 
 void ReportWindow::goTo(int page)
@@ -449,10 +506,10 @@ void ReportWindow::print()
             return;
         // The chosen paper may differ from the preview's: lay the pages out for it.
         std::unique_ptr<report::Layout> other;
-        const report::Pages* toPrint = &pages();
+        report::Layout* toPrint = m_layout.get();
         const QSizeF paper = report::printableTwips(printer.pageLayout());
-        if (std::abs(paper.height() - pages().pageSize.height()) > 1 ||
-            std::abs(paper.width() - pages().pageSize.width()) > 1) {
+        if (std::abs(paper.height() - m_layout->pageSize().height()) > 1 ||
+            std::abs(paper.width() - m_layout->pageSize().width()) > 1) {
             other = std::make_unique<report::Layout>(m_definition, m_result, contextFor(paper));
             const int rows = static_cast<int>(m_result.rows.size());
             progress.setLabelText(QStringLiteral("Laying out pages..."));
@@ -461,10 +518,10 @@ void ReportWindow::print()
                     return;
             }
             progress.setLabelText(QStringLiteral("Printing..."));
-            toPrint = &other->pages();
+            toPrint = other.get();
         }
         int from = 0;
-        int to = toPrint->pageCount() - 1;
+        int to = toPrint->readyPages() - 1;
         if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
             from = std::min(printer.fromPage() - 1, to);
             to = std::min(printer.toPage() - 1, to);
@@ -512,7 +569,7 @@ void ReportWindow::exportToPdf()
         return;
     QString reason;
     const report::Written written = report::exportPdf(
-        m_definition, pages(), path, (strCompany + m_definition.caption).trimmed(), &reason,
+        m_definition, *m_layout, path, (strCompany + m_definition.caption).trimmed(), &reason,
         [&](int done, int total) {
             progress.setLabelText(QStringLiteral("Writing page %1 of %2").arg(done + 1).arg(total));
             return advance(progress, done, total);
@@ -534,6 +591,11 @@ void ReportWindow::exportToCsv()
     const BusyGuard busy(*this);
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1, this);
     setUpProgress(progress);
+    // Every row, read to the end first.
+    if (!finishReading(progress)) {
+        endProgress(progress);
+        return;
+    }
     bool cancelled = false;
     const QString text = report::toCsv(
         m_definition, m_result, [&](int done, int total) { return advance(progress, done, total); },

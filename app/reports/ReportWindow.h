@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPrinter>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -21,22 +22,33 @@ class QProgressDialog;
 //
 // The first page shows as soon as it is laid out; the rest are laid out in
 // slices from the event loop while the operator reads, the page count growing
-// with a progress bar. The preview holds the current page only, so a page
-// costs the same to show at any size of report.
+// with a progress bar. A result read in slices is read on as the layout needs
+// its rows. The preview holds the current page only and the layout only a few
+// pages, so a page costs the same to show, and little to keep, at any size of
+// report.
 class ReportWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     // Detail rows laid out between two turns of the event loop.
     static constexpr int RowsPerSlice = 150;
+    // Rows read at a time when the layout runs out of rows, at most.
+    static constexpr int RowsPerRead = 4000;
+
+    // Appends the next rows to a result read in slices (at most the number
+    // given), marking it complete at its end; throws when the read fails.
+    using RowSource = std::function<void(report::Result& result, int rows)>;
 
     ReportWindow(report::Definition definition, report::Result result, QWidget* parent = nullptr);
+    // A result whose first rows are read and whose other rows come from `more`.
+    ReportWindow(report::Definition definition, report::Result result, RowSource more,
+                 QWidget* parent = nullptr);
     ~ReportWindow() override;
 
     const report::Definition& definition() const { return m_definition; }
     const report::Result& result() const { return m_result; }
     // The pages laid out so far; all of them once isLaidOut().
-    const report::Pages& pages() const { return m_layout->pages(); }
+    report::Layout& layout() const { return *m_layout; }
     bool isLaidOut() const { return m_layout->isComplete(); }
     int currentPage() const { return m_current; } // one-based
     int pageCount() const;                        // pages ready to show
@@ -78,10 +90,15 @@ private:
     };
 
     void paintPreview(QPrinter* printer);
+    // Reads the next rows when the layout waits for them; false when the read
+    // failed (the failure shown, the report ends at the rows read).
+    bool readOn();
     void layOutSlice();
     void afterSlice();
     // The rest of the layout now, under a progress dialog; false when cancelled.
     bool finishLayout(QProgressDialog& progress);
+    // Every row read, under a progress dialog; false when cancelled.
+    bool finishReading(QProgressDialog& progress);
     bool advance(QProgressDialog& progress, int value, int maximum);
     void goTo(int page);
     void updatePageLabel();
@@ -92,6 +109,8 @@ private:
 
     report::Definition m_definition;
     report::Result m_result;
+    RowSource m_more;
+    int m_readSize = 0; // rows asked for by the last read
     std::unique_ptr<report::Layout> m_layout;
     int m_current = 1;
     int m_lastReady = 0; // pages ready after the last slice

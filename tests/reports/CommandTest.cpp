@@ -175,7 +175,7 @@ TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)
     QTRY_VERIFY(window->isLaidOut());
     const int pages = window->pageCount();
     ASSERT_GE(pages, 3);
-    EXPECT_EQ(window->pages().pageCount(), pages);
+    EXPECT_EQ(window->layout().readyPages(), pages);
 
     struct Step
     {
@@ -439,7 +439,7 @@ TEST_F(ReportTest, StoredTextShowsAsTypedInReportWindows)
             // The title bar, the title line and the fields read as stored.
             EXPECT_EQ(window->windowHandle()->title(), stored + window->definition().caption);
             QStringList texts;
-            for (const report::PlacedText& text : window->pages().pages.at(0).texts) {
+            for (const report::PlacedText& text : window->layout().page(0).texts) {
                 if (text.source == "%i" || text.source == "Caller")
                     texts.append(text.lines.join(' '));
             }

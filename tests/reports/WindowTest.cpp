@@ -346,7 +346,7 @@ TEST_F(ReportWindowTest, PagesGrowWhileShownAndSettleAsOneFullLayout)
         report::LayoutContext context;
         context.title = strCompany;
         context.now = clock.now();
-        expectSamePages(window.pages(), report::layOut(definition, result, context));
+        expectSamePages(window.layout().allPages(), report::layOut(definition, result, context));
     }
 }
 
@@ -380,7 +380,7 @@ TEST_F(ReportWindowTest, ALayoutTakenRowByRowEqualsOneTakenAtOnce)
             EXPECT_GE(layout.readyPages(), ready);
             ready = layout.readyPages();
         }
-        expectSamePages(layout.pages(), report::layOut(definition, result, context));
+        expectSamePages(layout.allPages(), report::layOut(definition, result, context));
         data.Close(definition.command);
     }
 }

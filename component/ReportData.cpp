@@ -1,0 +1,175 @@
+#include "ReportData.h"
+
+#include "AppError.h"
+#include "NameOrder.h"
+#include "sql/ReportStatements.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+using Sql::ReportStatement;
+
+// How the rows of a grouping set come: by name (NAMES), or by the text as
+// stored, greatest first.
+enum class Grouping
+{
+    None,
+    ByName,
+    ByTextDescending
+};
+
+struct Set
+{
+    const char* name;
+    ReportStatement whole; // followed by its First and After forms
+    int keys;              // sort values after a row, its ID included
+    bool takesValue;
+    const char* groupColumn;
+    const char* orderColumn;
+    bool descending;
+    Grouping grouping;
+};
+
+using S = ReportStatement;
+constexpr Set Sets[] = {
+    {"cmdOpenTickets", S::OpenTickets, 2, false, "", "", false, Grouping::None},
+    {"cmdClosedTickets", S::ClosedTickets, 2, false, "", "", false, Grouping::None},
+    {"cmdOpenTicketsByDept_Grouping", S::OpenByDept, 3, false, "Dept", "DateIn", true,
+     Grouping::ByName},
+    {"cmdOpenTicketsByTech_Grouping", S::OpenByTech, 3, false, "Tech", "DateIn", true,
+     Grouping::ByName},
+    {"cmdOpenTicketsByPriority_Grouping", S::OpenByPriority, 3, false, "Priority", "DateIn", true,
+     Grouping::ByTextDescending},
+    {"cmdClosedDept_Grouping", S::ClosedByDept, 3, false, "Dept", "DateOut", false,
+     Grouping::ByName},
+    {"cmdClosedTech_Grouping", S::ClosedByTech, 3, false, "Tech", "DateOut", false,
+     Grouping::ByName},
+    {"cmdDeptList", S::DeptList, 2, false, "", "", false, Grouping::None},
+    {"cmdTicketOpen", S::TicketOpen, 1, true, "", "", false, Grouping::None},
+};
+
+int indexOf(const QString& name)
+{
+    for (int i = 0; i < static_cast<int>(std::size(Sets)); ++i) {
+        if (name == QLatin1String(Sets[i].name))
+            return i;
+    }
+    return -1;
+}
+
+const Set& setNamed(const QString& name)
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        throw AppError(AppError::ItemNotFound,
+                       QStringLiteral("Item cannot be found in the collection corresponding to "
+                                      "the requested name or ordinal."));
+    return Sets[index];
+}
+
+ReportStatement form(const Set& set, int offset)
+{
+    return static_cast<ReportStatement>(static_cast<int>(set.whole) + offset);
+}
+
+bool isPlainAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
+bool ReportData::knows(const QString& name)
+{
+    return indexOf(name) >= 0;
+}
+
+QString ReportData::groupColumn(const QString& name)
+{
+    const int index = indexOf(name);
+    return index < 0 ? QString() : QString::fromLatin1(Sets[index].groupColumn);
+}
+
+QString ReportData::orderColumn(const QString& name)
+{
+    const int index = indexOf(name);
+    return index < 0 ? QString() : QString::fromLatin1(Sets[index].orderColumn);
+}
+
+bool ReportData::orderDescending(const QString& name)
+{
+    const int index = indexOf(name);
+    return index >= 0 && Sets[index].descending;
+}
+
+QString ReportData::statementText(const QString& name, SqlDialect dialect)
+{
+    return Sql::sql(dialect, setNamed(name).whole);
+}
+
+DbResult ReportData::readAll(DbConnection& db, const QString& name, const QVariant& parameter)
+{
+    const Set& set = setNamed(name);
+    QVariantList params;
+    if (set.takesValue)
+        params.append(parameter);
+    return db.execute(Sql::sql(db.dialect(), set.whole), params);
+}
+
+ReportData::ReportData(DbConnection& db, const QString& name, const QVariant& parameter)
+    : m_db(db), m_set(static_cast<int>(&setNamed(name) - Sets)), m_parameter(parameter)
+{
+}
+
+DbResult ReportData::next(int rows)
+{
+    if (m_atEnd)
+        return {};
+    const Set& set = Sets[m_set];
+    const int limit = std::max(rows, 1);
+    QVariantList params;
+    if (set.takesValue)
+        params.append(m_parameter);
+    params.append(m_last);
+    params.append(limit);
+    DbResult slice = m_db.execute(Sql::sql(m_db.dialect(), form(set, m_read == 0 ? 1 : 2)), params);
+
+    // The sort values come last, read as stored; the rows go without them.
+    const qsizetype keep = slice.columns.size() - set.keys;
+    if (!slice.rows.isEmpty()) {
+        const QVariantList& last = slice.rows.constLast();
+        m_last = last.mid(keep);
+        if (set.grouping != Grouping::None)
+            m_lastGroup = m_last.constFirst().toString();
+    }
+    slice.columns.resize(std::max<qsizetype>(keep, 0));
+    for (QVariantList& row : slice.rows)
+        row.resize(std::max<qsizetype>(keep, 0));
+    m_read += slice.rows.size();
+    if (slice.rows.size() < limit)
+        m_atEnd = true;
+    return slice;
+}
+
+bool ReportData::mayJoinLater(const QVariant& groupValue) const
+{
+    if (m_atEnd)
+        return false;
+    const QString value = groupValue.toString();
+    switch (Sets[m_set].grouping) {
+    case Grouping::ByName:
+        // Every spelling of a name shares its letter key, and the rows come in
+        // order of that key.
+        return NameOrder::letterKey(value) == NameOrder::letterKey(m_lastGroup);
+    case Grouping::ByTextDescending:
+        // Greatest first: a spelling still to come is at most the last one
+        // read. In plain ASCII the least spelling is all capitals; for other
+        // letters, wait for the end.
+        return !isPlainAscii(value) || QString::compare(value.toUpper(), m_lastGroup) <= 0;
+    case Grouping::None:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Database.h"
+#include "TessalyExport.h"
+
+#include <QString>
+#include <QVariant>
+
+// The reports' nine result sets, by the names the reports know them
+// ("cmdOpenTickets" ... "cmdTicketOpen"; only cmdTicketOpen takes a value, the
+// ticket key). A set is read whole, or in slices: each slice is one short
+// read of its own that goes on after the last row of the one before, so no
+// transaction or lock is held between slices. Read in slices while nothing
+// changes, a set gives exactly the rows and order of one whole read.
+class TESSALY_EXPORT ReportData
+{
+public:
+    // Whether a name is one of the nine sets.
+    static bool knows(const QString& name);
+    // The column a grouping set groups by, and the order within a group that
+    // its rows come in; empty for the sets that are not grouped.
+    static QString groupColumn(const QString& name);
+    static QString orderColumn(const QString& name);
+    static bool orderDescending(const QString& name);
+    // The statement that reads a set whole; throws AppError for an unknown
+    // name or a dialect without it.
+    static QString statementText(const QString& name, SqlDialect dialect = SqlDialect::SQLite);
+
+    // Every row of a set in one read.
+    static DbResult readAll(DbConnection& db, const QString& name,
+                            const QVariant& parameter = QVariant());
+
+    // A read in slices on an open connection, which must outlive it. Throws
+    // AppError for an unknown name.
+    ReportData(DbConnection& db, const QString& name, const QVariant& parameter = QVariant());
+
+    // The next rows, at most `rows`, in the set's order; no rows once the set
+    // is read to its end.
+    DbResult next(int rows);
+    bool atEnd() const { return m_atEnd; }
+    qint64 rowsRead() const { return m_read; }
+
+    // Whether a row still to come may belong to the group of a value already
+    // read (grouping sets; values that differ only in letter case are one
+    // group). False once the set is read to its end.
+    bool mayJoinLater(const QVariant& groupValue) const;
+
+private:
+    DbConnection& m_db;
+    int m_set;
+    QVariant m_parameter;
+    QVariantList m_last; // sort values and ID of the last row read, as stored
+    QString m_lastGroup; // its group value, as stored
+    qint64 m_read = 0;
+    bool m_atEnd = false;
+};
