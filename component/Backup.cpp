@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Hardening.h"
+#include "sql/SetupStatements.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,11 +50,18 @@ void exec(sqlite3* db, const char* sql, const QString& doing)
         throw engineError(db, rc, doing);
 }
 
-// The first column of the first row as text.
-QString scalar(sqlite3* db, const char* sql, const QString& doing)
+// The copy works on the embedded file alone, through the engine's own calls.
+QByteArray statement(Sql::SetupStatement id)
 {
+    return Sql::sql(SqlDialect::SQLite, id).toUtf8();
+}
+
+// The first column of the first row as text.
+QString scalar(sqlite3* db, Sql::SetupStatement id, const QString& doing)
+{
+    const QByteArray sql = statement(id);
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr);
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
     if (rc != SQLITE_OK)
         throw engineError(db, rc, doing);
@@ -68,7 +76,8 @@ QString scalar(sqlite3* db, const char* sql, const QString& doing)
 }
 
 // Opens a file with the installation's key and page size, as the component's
-// own connections do. The key buffers are wiped once the engine has it.
+// own connections do (the page size, like the key, belongs to the engine). The key buffers are
+// wiped once the engine has it.
 DbHandle openKeyed(const QString& path, const QByteArray& key, const QString& doing)
 {
     sqlite3* raw = nullptr;
@@ -198,8 +207,7 @@ void copyDatabase(const QString& databasePath, const QString& settingsPath,
     // journal left by a crash (or reads the write-ahead log), and no writer can
     // change the pages while they are copied.
     exec(source.get(), "BEGIN", reading);
-    const QString tables =
-        scalar(source.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'", reading);
+    const QString tables = scalar(source.get(), Sql::SetupStatement::CountTables, reading);
     if (tables.toInt() == 0)
         fail(reading + QStringLiteral("it holds no tables."));
 
@@ -216,8 +224,7 @@ void copyDatabase(const QString& databasePath, const QString& settingsPath,
             throw engineError(target.get(), step, writing);
         if (finish != SQLITE_OK)
             throw engineError(target.get(), finish, writing);
-        // One self-contained file, whatever journal the source keeps.
-        exec(target.get(), "PRAGMA journal_mode = DELETE", writing);
+        exec(target.get(), statement(Sql::SetupStatement::SingleFileJournal).constData(), writing);
     }
     exec(source.get(), "COMMIT", reading);
     source.reset();
@@ -225,11 +232,10 @@ void copyDatabase(const QString& databasePath, const QString& settingsPath,
     {
         const QString checking = QStringLiteral("The copy failed its check: ");
         DbHandle check = openKeyed(temp.path(), key.bytes(), checking);
-        const QString verdict = scalar(check.get(), "PRAGMA quick_check", checking);
+        const QString verdict = scalar(check.get(), Sql::SetupStatement::QuickCheck, checking);
         if (verdict != QLatin1String("ok"))
             fail(checking + verdict);
-        const QString copied = scalar(
-            check.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'", checking);
+        const QString copied = scalar(check.get(), Sql::SetupStatement::CountTables, checking);
         if (copied != tables)
             fail(checking +
                  QStringLiteral("%1 tables where the database has %2.").arg(copied, tables));

@@ -275,6 +275,10 @@ int namesCollation(void*, int aSize, const void* a, int bSize, const void* b)
                                   bSize);
 }
 
+// The few statements written here (the key's page size, the cache, the journal
+// mode, transaction control and the check that the key opens a database) are
+// the embedded engine itself, not the SQL the component speaks: those live in
+// sql/, by dialect.
 class SqlCipherConnection final : public DbConnection
 {
 public:

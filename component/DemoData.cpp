@@ -2,9 +2,11 @@
 
 #include "AppError.h"
 #include "Database.h"
-#include "Schema.h"
 #include "SearchIndex.h"
 #include "TextMatch.h"
+#include "Transaction.h"
+#include "sql/JobsStatements.h"
+#include "sql/SetupStatements.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -214,9 +216,9 @@ QString emailOf(const QString& first, const QString& last)
 }
 
 // The key number before the next one, as the adding windows find it.
-qint64 maxId(DbConnection& db, const QString& table)
+qint64 maxId(DbConnection& db, Sql::JobsStatement highest)
 {
-    const DbResult r = db.execute(Schema::highestNumberQuery(table, QStringLiteral("Highest")));
+    const DbResult r = db.execute(Sql::sql(db.dialect(), highest));
     return r.rows.value(0).value(0).toLongLong();
 }
 
@@ -449,14 +451,13 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
 
     try {
         db->open();
-        db->beginWrite();
-        // Room for the ticket table's key index while a large history goes in.
-        db->execute(QStringLiteral("PRAGMA cache_size = -262144"));
+        Transaction transaction(*db, Transaction::Kind::Write);
+        const SqlDialect dialect = db->dialect();
+        using Sql::SetupStatement;
+        db->execute(Sql::sql(dialect, SetupStatement::BulkLoadCache));
 
-        if (db->execute(QStringLiteral("SELECT ConfigID FROM tblConfig")).rows.isEmpty())
-            db->execute(QStringLiteral("INSERT INTO tblConfig (ConfigID,Company,Add1,Add2,City,"
-                                       "State,Zip,Phone1,Email,URL,ModDate) VALUES "
-                                       "('C0',?,?,?,?,?,?,?,?,?,?)"),
+        if (db->execute(Sql::sql(dialect, SetupStatement::ConfigRows)).rows.isEmpty())
+            db->execute(Sql::sql(dialect, SetupStatement::AddDemoConfig),
                         {QStringLiteral("Orrimoor Health Services"),
                          QStringLiteral("100 Harbour Road"), QStringLiteral("Suite 4"),
                          QStringLiteral("Orrimoor"), QStringLiteral("ON"),
@@ -466,7 +467,7 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
 
         QStringList locations;
         {
-            qint64 next = maxId(*db, QStringLiteral("tblLocations"));
+            qint64 next = maxId(*db, Sql::JobsStatement::HighestLocationNumber);
             QList<QVariantList> rows;
             for (int i = 0; i < size.locations; ++i) {
                 const Place& p = kPlaces[i % count(kPlaces)];
@@ -488,17 +489,14 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
                     QStringLiteral("site%1@orrimoor-health.example").arg(i + 1),
                     QStringLiteral("www.orrimoor-health.example")};
             }
-            db->executeMany(QStringLiteral("INSERT INTO tblLocations (LocationID,Location,Add1,"
-                                           "Add2,City,State,Zip,Phone1,Ext1,Contact,Email,URL) "
-                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                            rows);
+            db->executeMany(Sql::sql(dialect, SetupStatement::AddDemoLocation), rows);
         }
         if (locations.isEmpty())
             locations << QString();
 
         QStringList depts;
         {
-            qint64 next = maxId(*db, QStringLiteral("tblDepts"));
+            qint64 next = maxId(*db, Sql::JobsStatement::HighestDeptNumber);
             QList<QVariantList> rows;
             for (int i = 0; i < size.departments; ++i) {
                 QString name = u(kDepts[i % count(kDepts)]);
@@ -517,17 +515,14 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
                     contact,
                     addedText};
             }
-            db->executeMany(QStringLiteral("INSERT INTO tblDepts (DeptID,Dept,DeptNo,Location,"
-                                           "Phone1,Ext1,Email,Contact,AddDate) VALUES "
-                                           "(?,?,?,?,?,?,?,?,?)"),
-                            rows);
+            db->executeMany(Sql::sql(dialect, SetupStatement::AddDemoDept), rows);
         }
         if (depts.isEmpty())
             depts << QString();
 
         QStringList techs;
         {
-            qint64 next = maxId(*db, QStringLiteral("tblTechs"));
+            qint64 next = maxId(*db, Sql::JobsStatement::HighestTechNumber);
             QList<QVariantList> rows;
             for (int i = 0; i < size.technicians; ++i) {
                 const QString first = u(kFirst[i % count(kFirst)]);
@@ -546,10 +541,7 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
                     QStringLiteral("IT Services"),
                     addedText};
             }
-            db->executeMany(QStringLiteral("INSERT INTO tblTechs (TechID,FName,LName,Tech,Location,"
-                                           "Phone1,Ext1,Email,Dept,AddDate) VALUES "
-                                           "(?,?,?,?,?,?,?,?,?,?)"),
-                            rows);
+            db->executeMany(Sql::sql(dialect, SetupStatement::AddDemoTech), rows);
         }
         if (techs.isEmpty())
             techs << QString();
@@ -591,7 +583,7 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
         };
         // One ticket called on the given day; closed tickets get a solution and
         // a closing on the day of the call or within the five days after it.
-        qint64 next = maxId(*db, QStringLiteral("tblTickets"));
+        qint64 next = maxId(*db, Sql::JobsStatement::HighestTicketNumber);
         auto ticket = [&](const QDate& in, bool isClosed) {
             const int inHour = 7 + pick(11);
             const int inMinute = pick(60);
@@ -633,10 +625,7 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
         // Closed calls over the two years before the last month, open calls
         // in the last month, so that the list windows show recent work. The
         // rows go in by batches through one prepared statement per batch.
-        const QString insertTicket = QStringLiteral(
-            "INSERT INTO tblTickets (TicketID,Caller,Dept,Phone1,Ext1,Email,DateIn,TimeIn,Tech,"
-            "Problem,Location,Status,Priority,Solution,DateOut,TimeOut) VALUES "
-            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        const QString& insertTicket = Sql::sql(dialect, SetupStatement::AddDemoTicket);
         constexpr int Batch = 20000;
         const qint64 total =
             qint64(std::max(0, size.closedTickets)) + std::max(0, size.openTickets);
@@ -669,7 +658,7 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
         SearchIndex::rebuild(*db);
         tell("search table", 1, 1);
         tell("commit", 0, 1);
-        db->commit();
+        transaction.commit();
         db->close();
         tell("commit", 1, 1);
         if (report) {
@@ -687,10 +676,6 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
         }
         return true;
     } catch (const AppError& e) {
-        try {
-            db->rollback();
-        } catch (...) {
-        }
         db->close();
         if (error)
             *error = QStringLiteral("%1  %2").arg(e.number()).arg(e.description());

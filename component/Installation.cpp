@@ -6,6 +6,9 @@
 #include "Hardening.h"
 #include "Schema.h"
 #include "SearchIndex.h"
+#include "Transaction.h"
+#include "sql/SchemaStatements.h"
+#include "sql/SearchStatements.h"
 
 #include <QDate>
 #include <QDir>
@@ -82,9 +85,7 @@ bool writeKeyFile(const QString& path, QString* error)
 
 bool hasTable(DbConnection& db, const QString& name)
 {
-    return !db.execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
-                                      "name=?"),
-                       {name})
+    return !db.execute(Sql::sql(db.dialect(), Sql::SchemaStatement::TableExists), {name})
                 .rows.isEmpty();
 }
 
@@ -119,12 +120,15 @@ bool create(const QString& programFolder, QString* error)
             // An existing database is never replaced; only missing parts are added.
             auto db = makeSqlCipherConnection(dbPath, iniPath);
             db->open(); // brings an older database to the latest version
-            db->beginWrite();
-            const bool hadSearch = hasTable(*db, QStringLiteral("tblSearchWords"));
-            Schema::create(*db);
-            if (!hadSearch)
-                SearchIndex::rebuild(*db);
-            db->commit();
+            {
+                Transaction transaction(*db, Transaction::Kind::Write);
+                const bool hadSearch =
+                    hasTable(*db, Sql::sql(db->dialect(), Sql::SearchStatement::WordsTableName));
+                Schema::create(*db);
+                if (!hadSearch)
+                    SearchIndex::rebuild(*db);
+                transaction.commit();
+            }
             db->close();
             return true;
         }
@@ -147,9 +151,11 @@ bool create(const QString& programFolder, QString* error)
         try {
             auto db = makeSqlCipherConnection(buildingPath, iniPath, true);
             db->open();
-            db->beginWrite();
-            Schema::create(*db);
-            db->commit();
+            {
+                Transaction transaction(*db, Transaction::Kind::Write);
+                Schema::create(*db);
+                transaction.commit();
+            }
             db->close();
         } catch (...) {
             removeBuilding();

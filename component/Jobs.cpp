@@ -2,13 +2,15 @@
 
 #include "Database.h"
 #include "MessageService.h"
-#include "Schema.h"
 #include "SearchIndex.h"
+#include "Transaction.h"
+#include "sql/JobsStatements.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <dlfcn.h>
+#include <optional>
 
 namespace {
 
@@ -84,11 +86,16 @@ bool confirmDeletion(const QString& question)
 class Jobs::Impl
 {
 public:
+    using Statement = Sql::JobsStatement;
+
+    static const QString& sql(DbConnection& db, Statement id) { return Sql::sql(db.dialect(), id); }
+
     // Read cycle: every step runs even when an earlier one failed; nothing is
     // reported; no list when the query failed.
-    static List read(Jobs& jobs, const QString& sql, const QVariantList& params = {})
+    static List read(Jobs& jobs, Statement id, const QVariantList& params = {})
     {
-        return readCycle(jobs, [&](DbConnection& db) { return fetchList(db, sql, params); });
+        return readCycle(jobs,
+                         [&](DbConnection& db) { return fetchList(db, sql(db, id), params); });
     }
 
     template <typename Query> static List readCycle(Jobs& jobs, Query&& query)
@@ -103,20 +110,26 @@ public:
         } catch (...) {
             clean = false;
         }
-        try {
-            db->begin();
-        } catch (...) {
-            clean = false;
-        }
-        try {
-            list = query(*db);
-        } catch (...) {
-            clean = false;
-        }
-        try {
-            db->commit();
-        } catch (...) {
-            clean = false;
+        {
+            std::optional<Transaction> transaction;
+            try {
+                transaction.emplace(*db, Transaction::Kind::Read);
+            } catch (...) {
+                clean = false;
+            }
+            try {
+                list = query(*db);
+            } catch (...) {
+                clean = false;
+            }
+            try {
+                if (transaction)
+                    transaction->commit();
+                else
+                    db->commit();
+            } catch (...) {
+                clean = false;
+            }
         }
         release(*db, clean);
         return list;
@@ -145,40 +158,35 @@ public:
     }
 
     // Write cycle. `body` runs the statements inside the open transaction and
-    // answers false when the operator declined (roll back, no box).
+    // answers false when nothing is to be written (roll back, no box).
     template <typename Prepare, typename Body>
     static bool write(Jobs& jobs, const QString& name, Prepare&& prepare, Body&& body)
     {
         DbConnection* db = jobs.conDataBase.get();
-        bool began = false;
+        std::optional<Transaction> transaction;
         try {
             prepare();
             if (!db)
                 throw noConnection();
             connect(*db);
-            db->beginWrite();
-            began = true;
+            transaction.emplace(*db, Transaction::Kind::Write);
             const bool go = body(*db);
-            if (!go) {
-                db->rollback();
-                release(*db, true);
-                return false;
-            }
-            db->commit();
+            if (go)
+                transaction->commit();
+            else
+                transaction->rollback();
+            transaction.reset();
             release(*db, true);
-            return true;
+            return go;
         } catch (...) {
             const AppError error = AppError::from(std::current_exception());
-            if (!began) {
+            if (!transaction) {
                 // Nothing to roll back: the failure belongs to the caller.
                 if (db)
                     db->close();
                 throw error;
             }
-            try {
-                db->rollback();
-            } catch (...) {
-            }
+            transaction.reset();
             db->close();
             jobs.strFunction = name;
             showLibraryError(error, jobs.strFunction);
@@ -186,45 +194,96 @@ public:
         }
     }
 
+    static qint64 changedRows(DbConnection& db)
+    {
+        return db.execute(sql(db, Statement::ChangedRows)).rows.value(0).value(0).toLongLong();
+    }
+
     // An update of a ticket that another desk deleted meanwhile is not done.
     static void requireChanged(DbConnection& db)
     {
-        if (db.execute(QStringLiteral("SELECT changes()")).rows.value(0).value(0).toLongLong() == 0)
+        if (changedRows(db) == 0)
             throw AppError(AppError::NoCurrentRecord,
                            QStringLiteral("The record was not found. It may have been deleted "
                                           "already."));
     }
 
-    // A delete that matched no row asks nothing and is not reported as done.
-    static bool remove(Jobs& jobs, const QString& name, const QString& sql, const QString& key,
-                       const QString& question, bool ticket)
+    static void showNotFound(Jobs& jobs, const QString& name)
     {
+        jobs.strFunction = name;
+        MsgBox box;
+        box.text = QStringLiteral("The record was not found. It may have been deleted already.");
+        box.title = QString::fromLatin1(Jobs::Title);
+        box.icon = MsgIcon::Critical;
+        box.buttons = MsgButtons::Ok;
+        box.defaultButton = MsgAnswer::Ok;
+        MessageService::ask(box);
+    }
+
+    // Whether the row of `key` is there, read in a short transaction of its
+    // own. Failures take the write path's forms: before the transaction they
+    // reach the caller, after it they are reported and answer nullopt.
+    static std::optional<bool> exists(Jobs& jobs, const QString& name, Statement find,
+                                      const QString& key)
+    {
+        DbConnection* db = jobs.conDataBase.get();
+        std::optional<Transaction> transaction;
+        try {
+            if (!db)
+                throw noConnection();
+            connect(*db);
+            transaction.emplace(*db, Transaction::Kind::Read);
+            const bool found = !db->execute(sql(*db, find), {key}).rows.isEmpty();
+            transaction->commit();
+            transaction.reset();
+            release(*db, true);
+            return found;
+        } catch (...) {
+            const AppError error = AppError::from(std::current_exception());
+            if (!transaction) {
+                if (db)
+                    db->close();
+                throw error;
+            }
+            transaction.reset();
+            db->close();
+            jobs.strFunction = name;
+            showLibraryError(error, jobs.strFunction);
+            return std::nullopt;
+        }
+    }
+
+    // The question is asked with no transaction open, so that no other desk
+    // waits on the lock while the operator thinks: the row is looked up, the
+    // operator asked, and only then is it deleted, in a short write of its
+    // own. A row that is not there (or went meanwhile) is reported as not
+    // found, and a delete that did not happen is not reported as done.
+    static bool remove(Jobs& jobs, const QString& name, Statement find, Statement remove,
+                       const QString& key, const QString& question, bool ticket)
+    {
+        const std::optional<bool> there = exists(jobs, name, find, key);
+        if (!there)
+            return false;
+        if (!*there) {
+            showNotFound(jobs, name);
+            return false;
+        }
+        if (!confirmDeletion(question))
+            return false;
         bool found = true;
         const bool done = write(
             jobs, name, [] {},
             [&](DbConnection& db) {
-                db.execute(sql, {key});
-                found = db.execute(QStringLiteral("SELECT changes()"))
-                            .rows.value(0)
-                            .value(0)
-                            .toLongLong() > 0;
+                db.execute(sql(db, remove), {key});
+                found = changedRows(db) > 0;
                 if (!found)
                     return false;
                 if (ticket)
                     SearchIndex::flush(db);
-                return confirmDeletion(question);
+                return true;
             });
-        if (!found) {
-            jobs.strFunction = name;
-            MsgBox box;
-            box.text =
-                QStringLiteral("The record was not found. It may have been deleted already.");
-            box.title = QString::fromLatin1(Jobs::Title);
-            box.icon = MsgIcon::Critical;
-            box.buttons = MsgButtons::Ok;
-            box.defaultButton = MsgAnswer::Ok;
-            MessageService::ask(box);
-        }
+        if (!found)
+            showNotFound(jobs, name);
         return done;
     }
 
@@ -261,33 +320,51 @@ public:
         return values;
     }
 
-    static List fetchKey(Jobs& jobs, const QString& sql, const QString& function)
+    // The key a new ticket is stored under. Two desks that opened the window
+    // together were shown the same next key; the second to save takes the
+    // next one free. Runs inside the write transaction, which holds the write
+    // lock from its start, so no other desk can take the same key meanwhile.
+    static QString freeTicketKey(DbConnection& db, const QString& given)
+    {
+        auto taken = [&](const QString& key) {
+            return !db.execute(sql(db, Statement::FindTicket), {key}).rows.isEmpty();
+        };
+        if (!taken(given))
+            return given;
+        qint64 number =
+            db.execute(sql(db, Statement::HighestTicketNumber)).rows.value(0).value(0).toLongLong();
+        QString key;
+        do
+            key = QStringLiteral("T-%1").arg(++number);
+        while (taken(key));
+        return key;
+    }
+
+    static List fetchKey(Jobs& jobs, Statement id, const QString& function)
     {
         DbConnection* db = jobs.conDataBase.get();
         if (!db)
             throw noConnection();
-        bool began = false;
+        std::optional<Transaction> transaction;
         List list;
         try {
             connect(*db);
-            db->begin();
-            began = true;
-            list = fetchList(*db, sql);
-            db->commit();
+            transaction.emplace(*db, Transaction::Kind::Read);
+            list = fetchList(*db, sql(*db, id));
+            transaction->commit();
+            transaction.reset();
             release(*db, true);
             QCoreApplication::processEvents();
             return list;
         } catch (...) {
             const AppError error = AppError::from(std::current_exception());
+            const bool began = transaction.has_value();
+            transaction.reset();
             if (!began || !list) {
                 // Without a transaction or a list the failure path itself fails:
                 // the failure reaches the caller.
                 db->close();
                 throw error;
-            }
-            try {
-                db->rollback();
-            } catch (...) {
             }
             db->close();
             MsgBox box;
@@ -349,22 +426,22 @@ QString Jobs::settingsPath()
 
 Jobs::List Jobs::LoadConfig()
 {
-    return Impl::read(*this, QStringLiteral("SELECT * FROM tblConfig;"));
+    return Impl::read(*this, Impl::Statement::LoadConfig);
 }
 
 Jobs::List Jobs::LoadDepartments()
 {
-    return Impl::read(*this, QStringLiteral("SELECT * FROM tblDepts;"));
+    return Impl::read(*this, Impl::Statement::LoadDepartments);
 }
 
 Jobs::List Jobs::LoadTechs()
 {
-    return Impl::read(*this, QStringLiteral("SELECT * FROM tblTechs;"));
+    return Impl::read(*this, Impl::Statement::LoadTechs);
 }
 
 Jobs::List Jobs::LoadLocations()
 {
-    return Impl::read(*this, QStringLiteral("SELECT * FROM tblLocations;"));
+    return Impl::read(*this, Impl::Statement::LoadLocations);
 }
 
 Jobs::List Jobs::SearchProblem(const QString& strProblem)
@@ -379,49 +456,47 @@ Jobs::List Jobs::SearchProblem(const QString& strProblem)
 
 Jobs::List Jobs::LoadClosedTickets()
 {
-    return Impl::read(*this, QStringLiteral("SELECT * FROM tblTickets WHERE Status = 'CLOSED';"));
+    return Impl::read(*this, Impl::Statement::LoadClosedTickets);
 }
 
 Jobs::List Jobs::LoadSolutions()
 {
-    return Impl::read(*this,
-                      QStringLiteral("SELECT TicketID,Caller,Dept,Problem,Solution,Location,DateIn,"
-                                     "TimeIn,Tech FROM tblTickets WHERE Status = 'CLOSED' ORDER BY "
-                                     "Dept COLLATE NAMES,DateIn,TimeIn;"));
+    return Impl::read(*this, Impl::Statement::LoadSolutions);
 }
 
 Jobs::List Jobs::LoadOpenTickets()
 {
-    return Impl::read(
-        *this,
-        QStringLiteral(
-            "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY DateIn,Dept COLLATE NAMES;"));
+    return Impl::read(*this, Impl::Statement::LoadOpenTickets);
 }
 
 // ---- ticket writes
 
 bool Jobs::AddTicket(QStringList& strText, QList<QDateTime>& datDate)
 {
-    return Impl::write(
+    QString key;
+    const bool saved = Impl::write(
         *this, QStringLiteral("AddTicket"),
         [&] {
             Impl::requirePositions(datDate, 1);
             Impl::prepareTexts(*this, strText, 9);
         },
         [&](DbConnection& db) {
+            key = Impl::freeTicketKey(db, Impl::stored(strText[0]).toString());
             const QDateTime dateIn = datDate.value(0);
             const QDateTime timeIn = datDate.value(1);
             QVariantList values = Impl::storedRange(strText, 0, 5);
+            values[0] = key;
             values << QVariant(dateIn.date()) << QVariant(minutesOnly(timeIn.time()))
                    << Impl::stored(strText[6]) << Impl::stored(strText[7])
                    << Impl::stored(strText[8]) << OPEN << Impl::stored(strText[9]);
-            db.execute(QStringLiteral("INSERT INTO tblTickets (TicketID,Caller,Dept,Phone1,Ext1,"
-                                      "Email,DateIn,TimeIn,Tech,Problem,Location,Status,Priority) "
-                                      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?);"),
-                       values);
+            db.execute(Impl::sql(db, Impl::Statement::AddTicket), values);
             SearchIndex::flush(db);
             return true;
         });
+    // The caller learns the key the ticket was stored under.
+    if (saved && key != Impl::stored(strText[0]).toString())
+        strText[0] = key;
+    return saved;
 }
 
 bool Jobs::UpDateTicket(QStringList& strText)
@@ -431,10 +506,7 @@ bool Jobs::UpDateTicket(QStringList& strText)
         [&](DbConnection& db) {
             QVariantList values = Impl::storedRange(strText, 1, 8);
             values << OPEN << Impl::stored(strText[9]) << nowText() << Impl::stored(strText[0]);
-            db.execute(QStringLiteral("UPDATE tblTickets SET Caller=?,Dept=?,Phone1=?,Ext1=?,"
-                                      "Email=?,Tech=?,Problem=?,Location=?,Status=?,Priority=?,"
-                                      "ModDate=? WHERE TicketID=?;"),
-                       values);
+            db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
             Impl::requireChanged(db);
             SearchIndex::flush(db);
             return true;
@@ -450,8 +522,7 @@ bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
             Impl::prepareTexts(*this, strText, 2);
         },
         [&](DbConnection& db) {
-            db.execute(QStringLiteral("UPDATE tblTickets SET Solution=?,DateOut=?,TimeOut=?,Tech=?,"
-                                      "Status=? WHERE TicketID=?;"),
+            db.execute(Impl::sql(db, Impl::Statement::CloseTicket),
                        {Impl::stored(strText[1]), QVariant(datDate.value(0).date()),
                         QVariant(minutesOnly(datDate.value(1).time())), Impl::stored(strText[2]),
                         CLOSED, Impl::stored(strText[0])});
@@ -463,22 +534,22 @@ bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
 
 bool Jobs::DeleteOpenTicket(const QString& strTicketID)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteOpenTicket"),
-                        QStringLiteral("DELETE FROM tblTickets WHERE TicketID=?;"), strTicketID,
+    return Impl::remove(*this, QStringLiteral("DeleteOpenTicket"), Impl::Statement::FindTicket,
+                        Impl::Statement::DeleteTicket, strTicketID,
                         QStringLiteral("Delete this Open Ticket?"), true);
 }
 
 bool Jobs::DeleteTicket(const QString& strTicketID)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteTicket"),
-                        QStringLiteral("DELETE FROM tblTickets WHERE TicketID=?;"), strTicketID,
+    return Impl::remove(*this, QStringLiteral("DeleteTicket"), Impl::Statement::FindTicket,
+                        Impl::Statement::DeleteTicket, strTicketID,
                         QStringLiteral("Delete this Ticket?"), true);
 }
 
 bool Jobs::DeleteClosedTicket(const QString& strTicketID)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteClosedTicket"),
-                        QStringLiteral("DELETE FROM tblTickets WHERE TicketID=?;"), strTicketID,
+    return Impl::remove(*this, QStringLiteral("DeleteClosedTicket"), Impl::Statement::FindTicket,
+                        Impl::Statement::DeleteTicket, strTicketID,
                         QStringLiteral("Delete this Closed Ticket?"), true);
 }
 
@@ -486,22 +557,22 @@ bool Jobs::DeleteClosedTicket(const QString& strTicketID)
 
 bool Jobs::DeleteTech(const QString& strID)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteTech"),
-                        QStringLiteral("DELETE FROM tblTechs WHERE TechID=?;"), strID,
+    return Impl::remove(*this, QStringLiteral("DeleteTech"), Impl::Statement::FindTech,
+                        Impl::Statement::DeleteTech, strID,
                         QStringLiteral("Delete this Technician?"), false);
 }
 
 bool Jobs::DeleteDept(const QString& strID)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteDept"),
-                        QStringLiteral("DELETE FROM tblDepts WHERE DeptID=?;"), strID,
+    return Impl::remove(*this, QStringLiteral("DeleteDept"), Impl::Statement::FindDept,
+                        Impl::Statement::DeleteDept, strID,
                         QStringLiteral("Delete this Deptartment?"), false);
 }
 
 bool Jobs::DeleteLocation(const QString& strID)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteLocation"),
-                        QStringLiteral("DELETE FROM tblLocations WHERE LocationID=?;"), strID,
+    return Impl::remove(*this, QStringLiteral("DeleteLocation"), Impl::Statement::FindLocation,
+                        Impl::Statement::DeleteLocation, strID,
                         QStringLiteral("Delete this Location?"), false);
 }
 
@@ -511,13 +582,10 @@ bool Jobs::UpdateConfig(QStringList& strText)
         *this, QStringLiteral("UpdateConfig"), [&] { Impl::prepareTexts(*this, strText, 8); },
         [&](DbConnection& db) {
             // A missing company row is created rather than losing the input.
-            db.execute(QStringLiteral("INSERT OR IGNORE INTO tblConfig (ConfigID) VALUES ('C0');"));
+            db.execute(Impl::sql(db, Impl::Statement::AddConfigRow));
             QVariantList values = Impl::storedRange(strText, 0, 8);
             values << nowText();
-            db.execute(
-                QStringLiteral("UPDATE tblConfig SET Company=?,Add1=?,Add2=?,City=?,State=?,"
-                               "Zip=?,Phone1=?,Email=?,URL=?,ModDate=? WHERE ConfigID='C0';"),
-                values);
+            db.execute(Impl::sql(db, Impl::Statement::UpdateConfig), values);
             return true;
         });
 }
@@ -529,9 +597,7 @@ bool Jobs::AddDept(QStringList& strText)
         [&](DbConnection& db) {
             QVariantList values = Impl::storedRange(strText, 0, 7);
             values << nowText();
-            db.execute(QStringLiteral("INSERT INTO tblDepts (DeptID,Dept,DeptNo,Location,Phone1,"
-                                      "Ext1,Email,Contact,AddDate) VALUES (?,?,?,?,?,?,?,?,?);"),
-                       values);
+            db.execute(Impl::sql(db, Impl::Statement::AddDept), values);
             return true;
         });
 }
@@ -541,9 +607,7 @@ bool Jobs::AddLocation(QStringList& strText)
     return Impl::write(
         *this, QStringLiteral("AddLocation"), [&] { Impl::prepareTexts(*this, strText, 11); },
         [&](DbConnection& db) {
-            db.execute(QStringLiteral("INSERT INTO tblLocations (LocationID,Location,Add1,Add2,"
-                                      "City,State,Zip,Phone1,Ext1,Contact,Email,URL) VALUES "
-                                      "(?,?,?,?,?,?,?,?,?,?,?,?);"),
+            db.execute(Impl::sql(db, Impl::Statement::AddLocation),
                        Impl::storedRange(strText, 0, 11));
             return true;
         });
@@ -556,12 +620,8 @@ bool Jobs::UpdateLocation(QStringList& strText)
         [&](DbConnection& db) {
             QVariantList values = Impl::storedRange(strText, 1, 11);
             values << Impl::stored(strText[0]);
-            db.execute(QStringLiteral("UPDATE tblLocations SET Location=?,Add1=?,Add2=?,City=?,"
-                                      "State=?,Zip=?,Phone1=?,Ext1=?,Contact=?,Email=?,URL=? "
-                                      "WHERE LocationID=?;"),
-                       values);
-            db.execute(QStringLiteral("UPDATE tblTickets SET Location=?,ModDate=? WHERE "
-                                      "Status='OPEN' AND Location=?;"),
+            db.execute(Impl::sql(db, Impl::Statement::UpdateLocation), values);
+            db.execute(Impl::sql(db, Impl::Statement::RenameLocationInOpenTickets),
                        {Impl::stored(strText[1]), nowText(), Impl::stored(strText[12])});
             return true;
         });
@@ -574,11 +634,8 @@ bool Jobs::UpdateDept(QStringList& strText)
         [&](DbConnection& db) {
             QVariantList values = Impl::storedRange(strText, 1, 7);
             values << nowText() << Impl::stored(strText[0]);
-            db.execute(QStringLiteral("UPDATE tblDepts SET Dept=?,DeptNo=?,Location=?,Phone1=?,"
-                                      "Ext1=?,Email=?,Contact=?,ModDate=? WHERE DeptID=?;"),
-                       values);
-            db.execute(QStringLiteral("UPDATE tblTickets SET Dept=?,ModDate=? WHERE "
-                                      "Status='OPEN' AND Dept=?;"),
+            db.execute(Impl::sql(db, Impl::Statement::UpdateDept), values);
+            db.execute(Impl::sql(db, Impl::Statement::RenameDeptInOpenTickets),
                        {Impl::stored(strText[1]), nowText(), Impl::stored(strText[8])});
             return true;
         });
@@ -591,10 +648,7 @@ bool Jobs::AddTech(QStringList& strText)
         [&](DbConnection& db) {
             QVariantList values = Impl::storedRange(strText, 0, 8);
             values << nowText();
-            db.execute(QStringLiteral("INSERT INTO tblTechs (TechID,FName,LName,Tech,Location,"
-                                      "Phone1,Ext1,Email,Dept,AddDate) VALUES "
-                                      "(?,?,?,?,?,?,?,?,?,?);"),
-                       values);
+            db.execute(Impl::sql(db, Impl::Statement::AddTech), values);
             return true;
         });
 }
@@ -606,11 +660,8 @@ bool Jobs::UpdateTech(QStringList& strText)
         [&](DbConnection& db) {
             QVariantList values = Impl::storedRange(strText, 1, 8);
             values << nowText() << Impl::stored(strText[0]);
-            db.execute(QStringLiteral("UPDATE tblTechs SET FName=?,LName=?,Tech=?,Location=?,"
-                                      "Phone1=?,Ext1=?,Email=?,Dept=?,ModDate=? WHERE TechID=?;"),
-                       values);
-            db.execute(QStringLiteral("UPDATE tblTickets SET Tech=?,ModDate=? WHERE "
-                                      "Status='OPEN' AND Tech=?;"),
+            db.execute(Impl::sql(db, Impl::Statement::UpdateTech), values);
+            db.execute(Impl::sql(db, Impl::Statement::RenameTechInOpenTickets),
                        {Impl::stored(strText[3]), nowText(), Impl::stored(strText[9])});
             return true;
         });
@@ -621,62 +672,48 @@ bool Jobs::UpdateTech(QStringList& strText)
 
 Jobs::List Jobs::FetchDeptID()
 {
-    return Impl::fetchKey(
-        *this, Schema::highestNumberQuery(QStringLiteral("tblDepts"), QStringLiteral("NewDeptID")),
-        QStringLiteral("FetchDeptID"));
+    return Impl::fetchKey(*this, Impl::Statement::HighestDeptNumber, QStringLiteral("FetchDeptID"));
 }
 
 Jobs::List Jobs::FetchLocationID()
 {
-    return Impl::fetchKey(
-        *this,
-        Schema::highestNumberQuery(QStringLiteral("tblLocations"), QStringLiteral("NewLocationID")),
-        QStringLiteral("FetchLocationID"));
+    return Impl::fetchKey(*this, Impl::Statement::HighestLocationNumber,
+                          QStringLiteral("FetchLocationID"));
 }
 
 Jobs::List Jobs::FetchTicketID()
 {
-    return Impl::fetchKey(
-        *this,
-        Schema::highestNumberQuery(QStringLiteral("tblTickets"), QStringLiteral("NewTicketID")),
-        QStringLiteral("FetchTicketID"));
+    return Impl::fetchKey(*this, Impl::Statement::HighestTicketNumber,
+                          QStringLiteral("FetchTicketID"));
 }
 
 Jobs::List Jobs::FetchTechID()
 {
-    return Impl::fetchKey(
-        *this, Schema::highestNumberQuery(QStringLiteral("tblTechs"), QStringLiteral("NewTechID")),
-        QStringLiteral("FetchTechID"));
+    return Impl::fetchKey(*this, Impl::Statement::HighestTechNumber, QStringLiteral("FetchTechID"));
 }
 
 // ---- existence checks and quoting
 
 Jobs::List Jobs::VerifyData(qint16 intType, const QString& strDept, const QString& strTech)
 {
+    using S = Impl::Statement;
     switch (intType) {
     case 0:
-        return Impl::read(*this, QStringLiteral("SELECT TicketID FROM tblTickets;"));
+        return Impl::read(*this, S::VerifyTickets);
     case 1:
-        return Impl::read(*this,
-                          QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = 'OPEN';"));
+        return Impl::read(*this, S::VerifyOpenTickets);
     case 2:
-        // Its callers ask only whether a closed ticket exists: the first one
-        // found answers that without reading the whole history.
-        return Impl::read(
-            *this,
-            QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = 'CLOSED' LIMIT 1;"));
+        return Impl::read(*this, S::VerifyClosedTicket);
     case 3:
-        return Impl::read(*this, QStringLiteral("SELECT TechID FROM tblTechs;"));
+        return Impl::read(*this, S::VerifyTechs);
     case 4:
-        return Impl::read(*this, QStringLiteral("SELECT TicketID FROM tblTickets WHERE Dept = ?;"),
-                          {strDept});
+        return Impl::read(*this, S::VerifyDeptTickets, {strDept});
     case 5:
-        return Impl::read(*this, QStringLiteral("SELECT TicketID FROM tblTickets WHERE Tech = ?;"),
-                          {strTech});
+        return Impl::read(*this, S::VerifyTechTickets, {strTech});
     case 6:
-        return Impl::read(*this, QStringLiteral("SELECT DeptID FROM tblDepts;"));
+        return Impl::read(*this, S::VerifyDepts);
     case 7:
-        return Impl::read(*this, QStringLiteral("SELECT LocationID FROM tblLocations;"));
+        return Impl::read(*this, S::VerifyLocations);
     default:
         return nullptr;
     }

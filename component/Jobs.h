@@ -21,8 +21,9 @@ class DbConnection;
 // Reads return a detached list, or nullptr after a failure (told apart from an
 // empty list). Writes return true or false and show their own "CV2" error box
 // before answering false; a failure before the transaction began is thrown as
-// AppError to the caller instead. Deletions ask the operator while their
-// transaction is still open. The key look-ups show their own "CV2" box only when
+// AppError to the caller instead. Deletions ask the operator with no
+// transaction open: the row is looked up, the question asked, and the row
+// deleted in a short write of its own. The key look-ups show their own "CV2" box only when
 // the commit fails after the query; any earlier failure is thrown as AppError.
 class TESSALY_EXPORT Jobs
 {
@@ -55,7 +56,9 @@ public:
     List LoadSolutions();
     List LoadOpenTickets();
 
-    // 9-13, 17: ticket writes
+    // 9-13, 17: ticket writes. AddTicket stores the ticket under the next free
+    // key when the key given is taken already, and leaves that key in
+    // strText[0].
     bool AddTicket(QStringList& strText, QList<QDateTime>& datDate);
     bool UpDateTicket(QStringList& strText);
     bool CloseTicket(QStringList& strText, QList<QDateTime>& datDate);

@@ -2,61 +2,52 @@
 
 #include "AppError.h"
 #include "SearchIndex.h"
+#include "Transaction.h"
+#include "sql/SchemaStatements.h"
+#include "sql/SearchStatements.h"
 
 namespace Schema {
 
 namespace {
 
+using Sql::SchemaStatement;
+
+const QString& sql(DbConnection& db, SchemaStatement id)
+{
+    return Sql::sql(db.dialect(), id);
+}
+
 // The four tables with record numbers, as the latest version creates them.
 struct Table
 {
     const char* name;
-    const char* columns; // after the ID column
+    SchemaStatement create; // its name given as %1
 };
 
 const Table kTables[] = {
-    {"tblTickets",
-     "TicketID TEXT NOT NULL UNIQUE, Caller TEXT, Dept TEXT, Phone1 TEXT, Ext1 TEXT, Email TEXT, "
-     "DateIn TEXT, TimeIn TEXT, Tech TEXT, Problem TEXT, Location TEXT, Status TEXT, "
-     "Priority TEXT, Solution TEXT, DateOut TEXT, TimeOut TEXT, ModDate TEXT"},
-    {"tblTechs", "TechID TEXT NOT NULL UNIQUE, FName TEXT, LName TEXT, Tech TEXT, Location TEXT, "
-                 "Phone1 TEXT, Ext1 TEXT, Email TEXT, Dept TEXT, AddDate TEXT, ModDate TEXT"},
-    {"tblDepts", "DeptID TEXT NOT NULL UNIQUE, Dept TEXT, DeptNo TEXT, Location TEXT, "
-                 "Phone1 TEXT, Ext1 TEXT, Email TEXT, Contact TEXT, AddDate TEXT, ModDate TEXT"},
-    {"tblLocations",
-     "LocationID TEXT NOT NULL UNIQUE, Location TEXT, Add1 TEXT, Add2 TEXT, City TEXT, "
-     "State TEXT, Zip TEXT, Phone1 TEXT, Ext1 TEXT, Contact TEXT, Email TEXT, URL TEXT"},
+    {"tblTickets", SchemaStatement::CreateTickets},
+    {"tblTechs", SchemaStatement::CreateTechs},
+    {"tblDepts", SchemaStatement::CreateDepts},
+    {"tblLocations", SchemaStatement::CreateLocations},
 };
 
-QString createTable(const QString& name, const char* columns)
+// Everything but the four record tables, each statement safe to run again.
+void createOthers(DbConnection& db)
 {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "%2)")
-        .arg(name, QLatin1String(columns));
+    db.execute(sql(db, SchemaStatement::CreateConfig));
+    db.execute(sql(db, SchemaStatement::CreateOpenTicketsIndex));
+    for (const QString& statement : SearchIndex::schema(db.dialect()))
+        db.execute(statement);
 }
 
-// Everything but the four record tables, each statement safe to run again.
-const QStringList& otherStatements()
+bool hasTable(DbConnection& db, const QString& name)
 {
-    static const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblConfig (ConfigID TEXT NOT NULL PRIMARY KEY, "
-                       "Company TEXT, Add1 TEXT, Add2 TEXT, City TEXT, State TEXT, Zip TEXT, "
-                       "Phone1 TEXT, Email TEXT, URL TEXT, ModDate TEXT)"),
-        // Only the open tickets: the calls that need them read a few hundred
-        // entries whatever the closed history. A query for the closed tickets
-        // finds no index to use and reads the table in order, which for whole
-        // rows is the cheapest way.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ixTicketsOpen ON tblTickets (DateIn) WHERE "
-                       "Status = 'OPEN'"),
-    };
-    return statements;
+    return !db.execute(sql(db, SchemaStatement::TableExists), {name}).rows.isEmpty();
 }
 
 QString tableSql(DbConnection& db, const QString& name)
 {
-    return db
-        .execute(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?"),
-                 {name})
+    return db.execute(sql(db, SchemaStatement::TableDefinition), {name})
         .rows.value(0)
         .value(0)
         .toString();
@@ -64,7 +55,7 @@ QString tableSql(DbConnection& db, const QString& name)
 
 void setVersion(DbConnection& db, int v)
 {
-    db.execute(QStringLiteral("PRAGMA user_version = %1").arg(v));
+    db.execute(sql(db, SchemaStatement::WriteVersion).arg(v));
 }
 
 // 0 -> 1: each record table is rebuilt with AUTOINCREMENT, rows copied with
@@ -75,25 +66,24 @@ void toVersion1(DbConnection& db)
 {
     for (const Table& t : kTables) {
         const QString name = QLatin1String(t.name);
-        const QString sql = tableSql(db, name);
-        if (sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+        const QString definition = tableSql(db, name);
+        if (definition.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
             continue;
-        if (sql.isEmpty()) {
-            db.execute(createTable(name, t.columns));
+        if (definition.isEmpty()) {
+            db.execute(sql(db, t.create).arg(name));
             continue;
         }
         const QString building = name + QStringLiteral("_v1");
-        db.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(building));
-        db.execute(createTable(building, t.columns));
+        db.execute(sql(db, SchemaStatement::DropTableIfExists).arg(building));
+        db.execute(sql(db, t.create).arg(building));
         QStringList columns;
         for (const QVariantList& row :
-             db.execute(QStringLiteral("PRAGMA table_info(%1)").arg(name)).rows)
+             db.execute(sql(db, SchemaStatement::TableColumns).arg(name)).rows)
             columns << row.value(1).toString();
         const QString list = columns.join(QLatin1Char(','));
-        db.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY ID")
-                       .arg(building, list, name));
-        db.execute(QStringLiteral("DROP TABLE %1").arg(name));
-        db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(building, name));
+        db.execute(sql(db, SchemaStatement::CopyRows).arg(building, list, name));
+        db.execute(sql(db, SchemaStatement::DropTable).arg(name));
+        db.execute(sql(db, SchemaStatement::RenameTable).arg(building, name));
     }
 }
 
@@ -103,11 +93,9 @@ void toVersion1(DbConnection& db)
 // gets its word fragments, filled from the words it holds.
 void toVersion2(DbConnection& db)
 {
-    db.execute(QStringLiteral("DROP INDEX IF EXISTS ixTicketsStatus"));
-    if (!db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                                   "'sqlite_stat1'"))
-             .rows.isEmpty())
-        db.execute(QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx = 'ixTicketsStatus'"));
+    db.execute(sql(db, SchemaStatement::DropStatusIndex));
+    if (hasTable(db, sql(db, SchemaStatement::StatisticsTable)))
+        db.execute(sql(db, SchemaStatement::DropStatusStatistic));
 }
 
 } // namespace
@@ -115,62 +103,37 @@ void toVersion2(DbConnection& db)
 void create(DbConnection& db)
 {
     for (const Table& t : kTables)
-        db.execute(createTable(QLatin1String(t.name), t.columns));
-    for (const QString& sql : otherStatements())
-        db.execute(sql);
-    for (const QString& sql : SearchIndex::schema())
-        db.execute(sql);
+        db.execute(sql(db, t.create).arg(QLatin1String(t.name)));
+    createOthers(db);
     setVersion(db, Latest);
 }
 
 int version(DbConnection& db)
 {
-    return db.execute(QStringLiteral("PRAGMA user_version")).rows.value(0).value(0).toInt();
+    return db.execute(sql(db, SchemaStatement::ReadVersion)).rows.value(0).value(0).toInt();
 }
 
 void upgrade(DbConnection& db)
 {
     if (version(db) >= Latest)
         return;
-    db.beginWrite();
-    try {
-        const int from = version(db); // another program may have upgraded meanwhile
-        const bool hadSearch = !db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE "
-                                                          "type = 'table' AND name = "
-                                                          "'tblSearchPending'"))
-                                    .rows.isEmpty();
-        if (from < 1)
-            toVersion1(db);
-        if (from < 2)
-            toVersion2(db);
-        if (from < Latest) {
-            for (const QString& sql : otherStatements())
-                db.execute(sql);
-            for (const QString& sql : SearchIndex::schema())
-                db.execute(sql);
-            if (!hadSearch)
-                SearchIndex::rebuild(db);
-            else if (from < 2)
-                SearchIndex::rebuildFragments(db);
-            setVersion(db, Latest);
-        }
-        db.commit();
-    } catch (...) {
-        try {
-            db.rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
-QString highestNumberQuery(const QString& table, const QString& column)
-{
-    // The engine's counter holds the highest number ever handed out; a row put in
-    // with a higher number of its own would still count.
-    return QStringLiteral("SELECT NULLIF(MAX(IFNULL((SELECT seq FROM sqlite_sequence WHERE "
-                          "name = '%1'), 0), IFNULL((SELECT MAX(ID) FROM %1), 0)), 0) AS [%2];")
-        .arg(table, column);
+    Transaction transaction(db, Transaction::Kind::Write);
+    const int from = version(db); // another program may have upgraded meanwhile
+    if (from >= Latest)
+        return;
+    const bool hadSearch =
+        hasTable(db, Sql::sql(db.dialect(), Sql::SearchStatement::PendingTableName));
+    if (from < 1)
+        toVersion1(db);
+    if (from < 2)
+        toVersion2(db);
+    createOthers(db);
+    if (!hadSearch)
+        SearchIndex::rebuild(db);
+    else if (from < 2)
+        SearchIndex::rebuildFragments(db);
+    setVersion(db, Latest);
+    transaction.commit();
 }
 
 } // namespace Schema

@@ -26,9 +26,4 @@ TESSALY_EXPORT int version(DbConnection& db);
 // first). Throws AppError and leaves the database as it was on any failure.
 TESSALY_EXPORT void upgrade(DbConnection& db);
 
-// The highest record number ever handed out in a table (ID of tblTickets,
-// tblTechs, tblDepts or tblLocations) as the column `column`, null when none
-// was: the next key number is one above it.
-TESSALY_EXPORT QString highestNumberQuery(const QString& table, const QString& column);
-
 } // namespace Schema

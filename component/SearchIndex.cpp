@@ -2,6 +2,8 @@
 
 #include "AppError.h"
 #include "TextMatch.h"
+#include "sql/SchemaStatements.h"
+#include "sql/SearchStatements.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,6 +26,12 @@ constexpr int InBatch = 500;
 constexpr size_t FetchBatch = 900;
 
 using Ids = std::vector<qint64>;
+using Sql::SearchStatement;
+
+const QString& sql(DbConnection& db, SearchStatement id)
+{
+    return Sql::sql(db.dialect(), id);
+}
 
 // A pending note under no ticket's number: rebuild the whole table.
 constexpr qint64 RebuildNote = 0;
@@ -106,7 +114,7 @@ std::set<std::u32string> gramsOf(const std::u32string& word)
 }
 
 // Sorted numbers, stored in chunks of (key, number >> ChunkBits) rows.
-void writeChunks(DbConnection& db, const QString& insert, const QVariant& key, const Ids& sorted)
+void writeChunks(DbConnection& db, SearchStatement insert, const QVariant& key, const Ids& sorted)
 {
     QList<QVariantList> rows;
     size_t start = 0;
@@ -119,7 +127,7 @@ void writeChunks(DbConnection& db, const QString& insert, const QVariant& key, c
                              encode(Ids(sorted.begin() + long(start), sorted.begin() + long(end)))};
         start = end;
     }
-    db.executeMany(insert, rows);
+    db.executeMany(sql(db, insert), rows);
 }
 
 std::set<std::u32string> wordsOf(const QString& problem)
@@ -136,14 +144,23 @@ QString placeholders(qsizetype n)
     return s;
 }
 
-// Adds or removes one number in the chunked lists of `key` in `table`.
-void changeEntry(DbConnection& db, const QString& table, const QString& keyColumn,
-                 const QString& listColumn, const QVariant& key, qint64 number, bool add)
+// The statements of one kind of chunked list.
+struct ChunkedList
+{
+    SearchStatement read, remove, write;
+};
+constexpr ChunkedList Postings{SearchStatement::ReadPostingChunk,
+                               SearchStatement::DeletePostingChunk,
+                               SearchStatement::WritePostingChunk};
+constexpr ChunkedList Grams{SearchStatement::ReadGramChunk, SearchStatement::DeleteGramChunk,
+                            SearchStatement::WriteGramChunk};
+
+// Adds or removes one number in the chunked lists of `key`.
+void changeEntry(DbConnection& db, const ChunkedList& list, const QVariant& key, qint64 number,
+                 bool add)
 {
     const qint64 chunk = number >> ChunkBits;
-    const DbResult r = db.execute(QStringLiteral("SELECT %3 FROM %1 WHERE %2 = ? AND Chunk = ?")
-                                      .arg(table, keyColumn, listColumn),
-                                  {key, chunk});
+    const DbResult r = db.execute(sql(db, list.read), {key, chunk});
     Ids ids = r.rows.isEmpty() ? Ids() : decode(r.rows[0][0].toByteArray());
     const auto it = std::lower_bound(ids.begin(), ids.end(), number);
     const bool present = it != ids.end() && *it == number;
@@ -154,19 +171,14 @@ void changeEntry(DbConnection& db, const QString& table, const QString& keyColum
     else
         ids.erase(it);
     if (ids.empty())
-        db.execute(
-            QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND Chunk = ?").arg(table, keyColumn),
-            {key, chunk});
+        db.execute(sql(db, list.remove), {key, chunk});
     else
-        db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (%2, Chunk, %3) VALUES (?,?,?)")
-                       .arg(table, keyColumn, listColumn),
-                   {key, chunk, encode(ids)});
+        db.execute(sql(db, list.write), {key, chunk, encode(ids)});
 }
 
 void changePosting(DbConnection& db, qint64 wordNo, qint64 id, bool add)
 {
-    changeEntry(db, QStringLiteral("tblSearchPostings"), QStringLiteral("WordNo"),
-                QStringLiteral("IDs"), wordNo, id, add);
+    changeEntry(db, Postings, wordNo, id, add);
 }
 
 // Word numbers of the given words, adding the words that are new (with their
@@ -181,10 +193,8 @@ std::map<std::u32string, qint64> wordNumbers(DbConnection& db,
         QVariantList params;
         for (size_t i = start; i < end; ++i)
             params << toText(all[i]);
-        const DbResult r =
-            db.execute(QStringLiteral("SELECT Word, WordNo FROM tblSearchWords WHERE Word IN (%1)")
-                           .arg(placeholders(params.size())),
-                       params);
+        const DbResult r = db.execute(
+            sql(db, SearchStatement::WordNumbersIn).arg(placeholders(params.size())), params);
         for (const QVariantList& row : r.rows)
             numbers[TextMatch::fold(row[0].toString())] = row[1].toLongLong();
     }
@@ -193,11 +203,10 @@ std::map<std::u32string, qint64> wordNumbers(DbConnection& db,
         if (!numbers.count(w))
             added << QVariantList{toText(w)};
     if (!added.isEmpty()) {
-        db.executeMany(QStringLiteral("INSERT INTO tblSearchWords (Word) VALUES (?)"), added);
+        db.executeMany(sql(db, SearchStatement::AddWord), added);
         std::map<std::u32string, Ids> grams;
         for (const QVariantList& a : added) {
-            const DbResult r =
-                db.execute(QStringLiteral("SELECT WordNo FROM tblSearchWords WHERE Word = ?"), a);
+            const DbResult r = db.execute(sql(db, SearchStatement::WordNumber), a);
             const std::u32string word = TextMatch::fold(a[0].toString());
             const qint64 no = r.rows.value(0).value(0).toLongLong();
             numbers[word] = no;
@@ -207,8 +216,7 @@ std::map<std::u32string, qint64> wordNumbers(DbConnection& db,
         for (auto& [gram, nos] : grams) {
             std::sort(nos.begin(), nos.end());
             for (qint64 no : nos)
-                changeEntry(db, QStringLiteral("tblSearchGrams"), QStringLiteral("Gram"),
-                            QStringLiteral("WordNos"), toText(gram), no, true);
+                changeEntry(db, Grams, toText(gram), no, true);
         }
     }
     return numbers;
@@ -216,12 +224,10 @@ std::map<std::u32string, qint64> wordNumbers(DbConnection& db,
 
 void reindex(DbConnection& db, qint64 id)
 {
-    const DbResult doc =
-        db.execute(QStringLiteral("SELECT WordNos FROM tblSearchDocs WHERE ID = ?"), {id});
+    const DbResult doc = db.execute(sql(db, SearchStatement::ReadDoc), {id});
     const Ids oldNos = doc.rows.isEmpty() ? Ids() : decode(doc.rows[0][0].toByteArray());
 
-    const DbResult ticket = db.execute(
-        QStringLiteral("SELECT Problem FROM tblTickets WHERE ID = ? AND Status = 'CLOSED'"), {id});
+    const DbResult ticket = db.execute(sql(db, SearchStatement::ClosedProblem), {id});
     Ids newNos;
     if (!ticket.rows.isEmpty()) {
         const auto numbers = wordNumbers(db, wordsOf(ticket.rows[0][0].toString()));
@@ -239,11 +245,9 @@ void reindex(DbConnection& db, qint64 id)
     for (qint64 no : added)
         changePosting(db, no, id, true);
     if (newNos.empty())
-        db.execute(QStringLiteral("DELETE FROM tblSearchDocs WHERE ID = ?"), {id});
+        db.execute(sql(db, SearchStatement::DeleteDoc), {id});
     else if (newNos != oldNos)
-        db.execute(
-            QStringLiteral("INSERT OR REPLACE INTO tblSearchDocs (ID, WordNos) VALUES (?,?)"),
-            {id, encode(newNos)});
+        db.execute(sql(db, SearchStatement::WriteDoc), {id, encode(newNos)});
 }
 
 Ids unite(const Ids& a, const Ids& b)
@@ -254,10 +258,10 @@ Ids unite(const Ids& a, const Ids& b)
 }
 
 // Numbers stored in the chunked lists of one key, ascending.
-Ids readChunks(DbConnection& db, const QString& sql, const QVariant& key)
+Ids readChunks(DbConnection& db, SearchStatement read, const QVariant& key)
 {
     Ids out;
-    for (const QVariantList& row : db.execute(sql, {key}).rows) {
+    for (const QVariantList& row : db.execute(sql(db, read), {key}).rows) {
         const Ids part = decode(row[0].toByteArray());
         if (!out.empty() && !part.empty() && part.front() <= out.back())
             throw BadEntry{};
@@ -272,9 +276,7 @@ Ids wordsByGrams(DbConnection& db, const std::u32string& fragment)
 {
     std::optional<Ids> nos;
     for (const auto& gram : gramsOf(fragment)) {
-        Ids these = readChunks(
-            db, QStringLiteral("SELECT WordNos FROM tblSearchGrams WHERE Gram = ? ORDER BY Chunk"),
-            toText(gram));
+        Ids these = readChunks(db, SearchStatement::ReadGramLists, toText(gram));
         if (nos) {
             Ids both;
             std::set_intersection(nos->begin(), nos->end(), these.begin(), these.end(),
@@ -296,9 +298,7 @@ Ids wordsByGrams(DbConnection& db, const std::u32string& fragment)
         for (size_t i = start; i < end; ++i)
             params << (*nos)[i];
         const DbResult r = db.execute(
-            QStringLiteral("SELECT WordNo, Word FROM tblSearchWords WHERE WordNo IN (%1)")
-                .arg(placeholders(params.size())),
-            params);
+            sql(db, SearchStatement::WordsNumbered).arg(placeholders(params.size())), params);
         for (const QVariantList& row : r.rows)
             if (TextMatch::fold(row[1].toString()).find(fragment) != std::u32string::npos)
                 out.push_back(row[0].toLongLong());
@@ -312,8 +312,7 @@ Ids wordsByGrams(DbConnection& db, const std::u32string& fragment)
 Ids wordsByScan(DbConnection& db, const std::u32string& fragment)
 {
     Ids out;
-    for (const QVariantList& row :
-         db.execute(QStringLiteral("SELECT WordNo, Word FROM tblSearchWords")).rows)
+    for (const QVariantList& row : db.execute(sql(db, SearchStatement::AllWords)).rows)
         if (TextMatch::fold(row[1].toString()).find(fragment) != std::u32string::npos)
             out.push_back(row[0].toLongLong());
     std::sort(out.begin(), out.end());
@@ -327,13 +326,13 @@ std::optional<Ids> ticketsOf(DbConnection& db, const Ids& words, qint64 highest,
 {
     std::vector<bool> seen(size_t(highest) + 1);
     qint64 count = 0;
-    const QString sql = QStringLiteral("SELECT IDs FROM tblSearchPostings WHERE WordNo = ?");
+    const QString& read = sql(db, SearchStatement::ReadPostingLists);
     constexpr size_t Batch = 256;
     for (size_t start = 0; start < words.size(); start += Batch) {
         QList<QVariantList> params;
         for (size_t i = start; i < std::min(words.size(), start + Batch); ++i)
             params << QVariantList{words[i]};
-        for (const QVariantList& row : db.executeMany(sql, params).rows)
+        for (const QVariantList& row : db.executeMany(read, params).rows)
             for (qint64 id : decode(row[0].toByteArray()))
                 if (id <= highest && !seen[size_t(id)]) {
                     seen[size_t(id)] = true;
@@ -387,58 +386,40 @@ std::optional<Ids> candidates(DbConnection& db, const QString& pattern, bool gra
 
 void fullScan(DbConnection& db, const QString& pattern, Recordset::Builder& out)
 {
-    db.fetch(QStringLiteral("SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem LIKE ?;"),
-             {pattern}, out);
+    db.fetch(sql(db, SearchStatement::ScanClosed), {pattern}, out);
 }
 
 // A database laid down before the search table existed has none until the
 // set-up adds it; until then searches scan and writes skip the indexing.
+bool hasTable(DbConnection& db, SearchStatement name)
+{
+    return !db.execute(Sql::sql(db.dialect(), Sql::SchemaStatement::TableExists), {sql(db, name)})
+                .rows.isEmpty();
+}
+
 bool present(DbConnection& db)
 {
-    return !db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                                      "'tblSearchPending'"))
-                .rows.isEmpty();
+    return hasTable(db, SearchStatement::PendingTableName);
 }
 
 // A file of an older version that could not be upgraded (read-only) has no
 // fragments table; its words are then read whole.
 bool hasGrams(DbConnection& db)
 {
-    return !db.execute(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                                      "'tblSearchGrams'"))
-                .rows.isEmpty();
+    return hasTable(db, SearchStatement::GramsTableName);
 }
 
 } // namespace
 
-const QStringList& schema()
+QStringList schema(SqlDialect dialect)
 {
-    static const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchWords (WordNo INTEGER PRIMARY KEY, "
-                       "Word TEXT NOT NULL UNIQUE)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchPostings (WordNo INTEGER NOT NULL, "
-                       "Chunk INTEGER NOT NULL, IDs BLOB NOT NULL, PRIMARY KEY (WordNo, Chunk)) "
-                       "WITHOUT ROWID"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchDocs (ID INTEGER PRIMARY KEY, "
-                       "WordNos BLOB NOT NULL)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchPending (ID INTEGER PRIMARY KEY)"),
-        // Per three-letter fragment, the numbers of the words that hold it.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tblSearchGrams (Gram TEXT NOT NULL, "
-                       "Chunk INTEGER NOT NULL, WordNos BLOB NOT NULL, PRIMARY KEY (Gram, Chunk)) "
-                       "WITHOUT ROWID"),
-        // Any writer, also one that knows nothing of this table, leaves a note.
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS trgTicketsSearchInsert AFTER INSERT ON "
-                       "tblTickets WHEN NEW.Status = 'CLOSED' BEGIN INSERT OR IGNORE INTO "
-                       "tblSearchPending (ID) VALUES (NEW.ID); END"),
-        QStringLiteral(
-            "CREATE TRIGGER IF NOT EXISTS trgTicketsSearchUpdate AFTER UPDATE OF ID, "
-            "Problem, Status ON tblTickets WHEN OLD.Status = 'CLOSED' OR NEW.Status = "
-            "'CLOSED' BEGIN INSERT OR IGNORE INTO tblSearchPending (ID) VALUES "
-            "(OLD.ID); INSERT OR IGNORE INTO tblSearchPending (ID) VALUES (NEW.ID); END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS trgTicketsSearchDelete AFTER DELETE ON "
-                       "tblTickets WHEN OLD.Status = 'CLOSED' BEGIN INSERT OR IGNORE INTO "
-                       "tblSearchPending (ID) VALUES (OLD.ID); END"),
-    };
+    QStringList statements;
+    for (const SearchStatement id :
+         {SearchStatement::CreateWords, SearchStatement::CreatePostings,
+          SearchStatement::CreateDocs, SearchStatement::CreatePending, SearchStatement::CreateGrams,
+          SearchStatement::CreateInsertTrigger, SearchStatement::CreateUpdateTrigger,
+          SearchStatement::CreateDeleteTrigger})
+        statements << Sql::sql(dialect, id);
     return statements;
 }
 
@@ -447,8 +428,7 @@ void flush(DbConnection& db)
     if (!present(db))
         return;
     const DbResult pending =
-        db.execute(QStringLiteral("SELECT ID FROM tblSearchPending ORDER BY ID LIMIT %1")
-                       .arg(RebuildThreshold + 1));
+        db.execute(sql(db, SearchStatement::PendingFirst).arg(RebuildThreshold + 1));
     if (pending.rows.isEmpty())
         return;
     if (pending.rows.size() > RebuildThreshold) {
@@ -467,25 +447,22 @@ void flush(DbConnection& db)
         rebuild(db);
         return;
     }
-    db.execute(QStringLiteral("DELETE FROM tblSearchPending"));
+    db.execute(sql(db, SearchStatement::ClearPending));
 }
 
 namespace {
 void writeGrams(DbConnection& db, const std::map<std::u32string, Ids>& grams)
 {
-    const QString insert =
-        QStringLiteral("INSERT INTO tblSearchGrams (Gram, Chunk, WordNos) VALUES (?,?,?)");
     for (const auto& [gram, nos] : grams)
-        writeChunks(db, insert, toText(gram), nos);
+        writeChunks(db, SearchStatement::InsertGramChunk, toText(gram), nos);
 }
 } // namespace
 
 void rebuildFragments(DbConnection& db)
 {
-    db.execute(QStringLiteral("DELETE FROM tblSearchGrams"));
+    db.execute(sql(db, SearchStatement::ClearGrams));
     std::map<std::u32string, Ids> grams;
-    for (const QVariantList& row :
-         db.execute(QStringLiteral("SELECT WordNo, Word FROM tblSearchWords ORDER BY WordNo")).rows)
+    for (const QVariantList& row : db.execute(sql(db, SearchStatement::AllWordsInOrder)).rows)
         for (const auto& gram : gramsOf(TextMatch::fold(row[1].toString())))
             grams[gram].push_back(row[0].toLongLong());
     writeGrams(db, grams);
@@ -493,12 +470,12 @@ void rebuildFragments(DbConnection& db)
 
 void rebuild(DbConnection& db)
 {
-    for (const char* table : {"tblSearchPostings", "tblSearchDocs", "tblSearchWords",
-                              "tblSearchPending", "tblSearchGrams"})
-        db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    for (const SearchStatement clear :
+         {SearchStatement::ClearPostings, SearchStatement::ClearDocs, SearchStatement::ClearWords,
+          SearchStatement::ClearPending, SearchStatement::ClearGrams})
+        db.execute(sql(db, clear));
 
-    const DbResult tickets = db.execute(
-        QStringLiteral("SELECT ID, Problem FROM tblTickets WHERE Status = 'CLOSED' ORDER BY ID"));
+    const DbResult tickets = db.execute(sql(db, SearchStatement::ClosedProblems));
     std::unordered_map<std::u32string, qint64> numbers;
     std::vector<std::u32string> vocabulary;
     std::vector<Ids> postings;
@@ -528,15 +505,12 @@ void rebuild(DbConnection& db)
         for (const auto& gram : gramsOf(vocabulary[i]))
             grams[gram].push_back(no); // numbers rise with i
     }
-    db.executeMany(QStringLiteral("INSERT INTO tblSearchWords (WordNo, Word) VALUES (?,?)"),
-                   wordRows);
+    db.executeMany(sql(db, SearchStatement::InsertWord), wordRows);
     wordRows.clear();
-    const QString posting =
-        QStringLiteral("INSERT INTO tblSearchPostings (WordNo, Chunk, IDs) VALUES (?,?,?)");
     for (size_t i = 0; i < vocabulary.size(); ++i)
-        writeChunks(db, posting, qint64(i) + 1, postings[i]);
+        writeChunks(db, SearchStatement::InsertPostingChunk, qint64(i) + 1, postings[i]);
     writeGrams(db, grams);
-    db.executeMany(QStringLiteral("INSERT INTO tblSearchDocs (ID, WordNos) VALUES (?,?)"), docs);
+    db.executeMany(sql(db, SearchStatement::InsertDoc), docs);
 }
 
 void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
@@ -545,10 +519,8 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
         return fullScan(db, pattern, out);
     // When more than a tenth of the tickets are candidates, one pass over the
     // table reads less.
-    const qint64 highest = db.execute(QStringLiteral("SELECT MAX(ID) FROM tblTickets"))
-                               .rows.value(0)
-                               .value(0)
-                               .toLongLong();
+    const qint64 highest =
+        db.execute(sql(db, SearchStatement::HighestTicket)).rows.value(0).value(0).toLongLong();
     std::optional<Ids> ids;
     try {
         ids = candidates(db, pattern, hasGrams(db), highest, highest / 10);
@@ -556,8 +528,7 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
         // The plain query gives the right rows; the next ticket write rebuilds
         // the table (if the note cannot be left now, the search still answers).
         try {
-            db.execute(QStringLiteral("INSERT OR IGNORE INTO tblSearchPending (ID) VALUES (?)"),
-                       {RebuildNote});
+            db.execute(sql(db, SearchStatement::NotePending), {RebuildNote});
         } catch (const AppError&) {
         }
         return fullScan(db, pattern, out);
@@ -566,8 +537,7 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
         return fullScan(db, pattern, out);
     // Tickets written by others since the last indexing are checked as well.
     Ids pending;
-    for (const QVariantList& row :
-         db.execute(QStringLiteral("SELECT ID FROM tblSearchPending")).rows)
+    for (const QVariantList& row : db.execute(sql(db, SearchStatement::AllPending)).rows)
         pending.push_back(row[0].toLongLong());
     std::sort(pending.begin(), pending.end());
     ids = unite(*ids, pending);
@@ -578,7 +548,7 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
     // A few statements with long ID lists rather than one run per ticket: the
     // engine still visits the IDs in ascending order (each page read once, in
     // file order), and compiles the LIKE pattern once per statement.
-    QString sql;
+    QString statement;
     for (size_t start = 0; start < ids->size(); start += FetchBatch) {
         const size_t end = std::min(ids->size(), start + FetchBatch);
         QVariantList params;
@@ -586,14 +556,13 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
         params << pattern;
         for (size_t i = start; i < end; ++i)
             params << (*ids)[i];
-        if (sql.isEmpty() || end - start != FetchBatch)
-            sql = QStringLiteral("SELECT * FROM tblTickets WHERE Problem LIKE ? AND Status = "
-                                 "'CLOSED' AND ID IN (%1)")
-                      .arg(placeholders(params.size() - 1));
-        db.fetch(sql, params, out);
+        if (statement.isEmpty() || end - start != FetchBatch)
+            statement =
+                sql(db, SearchStatement::FetchCandidates).arg(placeholders(params.size() - 1));
+        db.fetch(statement, params, out);
     }
     if (!out.hasColumns()) // no candidates: the columns of an empty result
-        db.fetch(QStringLiteral("SELECT * FROM tblTickets WHERE 0"), {}, out);
+        db.fetch(sql(db, SearchStatement::NoTickets), {}, out);
 }
 
 DbResult search(DbConnection& db, const QString& pattern)

@@ -12,7 +12,7 @@
 namespace SearchIndex {
 
 // Schema of the search table, its triggers and indexes (IF NOT EXISTS).
-TESSALY_EXPORT const QStringList& schema();
+TESSALY_EXPORT QStringList schema(SqlDialect dialect);
 
 // Indexes the tickets noted by the triggers.
 void flush(DbConnection& db);

@@ -20,7 +20,7 @@ enum class SchemaStatement
     TableDefinition,
     // One row when a table of the name given exists.
     TableExists,
-    // The column names of table %1, one a row.
+    // The columns of table %1, one a row, the name in the second column.
     TableColumns,
     DropTable,
     DropTableIfExists,

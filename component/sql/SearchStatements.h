@@ -17,6 +17,7 @@ enum class SearchStatement
     CreateUpdateTrigger,
     CreateDeleteTrigger,
     // The tables whose presence tells what a file has.
+    WordsTableName,
     PendingTableName,
     GramsTableName,
     // The chunked lists of one word (postings) or one fragment (grams).

@@ -110,11 +110,15 @@ TEST_F(FailureTest, AFailingStatementRollsBackShowsTheLibraryBoxAndAnswersFalse)
                       .arg(QLatin1String(c.triggerOn)));
         const QString before = dump(inst);
         msgs.clear();
-        msgs.answer(MsgAnswer::Yes); // should a deletion get as far as its question
+        msgs.answer(MsgAnswer::Yes); // a deletion asks before it writes
         EXPECT_FALSE(c.run(jobs));
         EXPECT_EQ(dump(inst), before);
         EXPECT_EQ(jobs.strFunction, QLatin1String(c.function));
-        ASSERT_EQ(msgs.boxes().size(), 1);
+        const bool deletion = QByteArray(c.function).startsWith("Delete");
+        ASSERT_EQ(msgs.boxes().size(), deletion ? 2 : 1);
+        if (deletion) {
+            EXPECT_EQ(msgs.boxes().first().title, QStringLiteral("** WARNING **"));
+        }
         const MsgBox& box = msgs.last();
         EXPECT_EQ(box.text, QStringLiteral("ERROR # 19\r\n\r\nrefused by test\r\nIn the Dynamic "
                                            "Link Library\r\nFunction: %1")
@@ -127,14 +131,19 @@ TEST_F(FailureTest, AFailingStatementRollsBackShowsTheLibraryBoxAndAnswersFalse)
     }
 }
 
-TEST_F(FailureTest, ADuplicateKeyIsRefusedByTheDatabase)
+// The key is only the first desk's guess; a key stored meanwhile (here the
+// fixture's T-1) gives way to the next free one, and the caller learns it.
+TEST_F(FailureTest, ATakenKeyGivesWayToTheNextFreeKey)
 {
     QStringList text = ticketText(QStringLiteral("T-1"), QStringLiteral("Twin"));
     QList<QDateTime> dates = callTime();
-    EXPECT_FALSE(jobs.AddTicket(text, dates));
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 1);
-    ASSERT_EQ(msgs.boxes().size(), 1);
-    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("ERROR # 19\r\n\r\nUNIQUE constraint")));
+    EXPECT_TRUE(jobs.AddTicket(text, dates));
+    EXPECT_EQ(text[0], QStringLiteral("T-2"));
+    EXPECT_EQ(ticketValue(QStringLiteral("T-2"), QStringLiteral("Caller")).toString(),
+              QStringLiteral("Twin"));
+    EXPECT_EQ(ticketValue(QStringLiteral("T-1"), QStringLiteral("Caller")).toString(),
+              QStringLiteral("Ada"));
+    EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
 namespace {

@@ -64,7 +64,7 @@ protected:
         db->beginWrite();
         for (const char* sql : kVersion0)
             db->execute(QLatin1String(sql));
-        for (const QString& sql : SearchIndex::schema())
+        for (const QString& sql : SearchIndex::schema(SqlDialect::SQLite))
             db->execute(sql);
         SearchIndex::rebuild(*db);
         for (const QString& sql : extra)

@@ -155,7 +155,9 @@ const DeleteCase kDeletes[] = {
 
 } // namespace
 
-TEST_F(ComponentTest, DeletionsAskWithTheRowAlreadyGoneAndNoRollsBack)
+// The question is asked with nothing held: no transaction on the component's
+// connection, the row still there for every other connection to see.
+TEST_F(ComponentTest, DeletionsAskHoldingNoTransactionAndDeleteOnlyOnYes)
 {
     for (const DeleteCase& c : kDeletes) {
         for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
@@ -165,14 +167,13 @@ TEST_F(ComponentTest, DeletionsAskWithTheRowAlreadyGoneAndNoRollsBack)
                                       .arg(QLatin1String(c.table), QLatin1String(c.keyColumn));
             Observer observer;
             observer.answer = answer;
-            bool sawDeleted = false;
+            bool sawHeld = true;
             observer.onShow = [&] {
-                DbConnection& db = *jobs.conDataBase;
-                sawDeleted =
-                    db.inTransaction() && db.execute(count, {key}).rows[0][0].toLongLong() == 0;
+                sawHeld = jobs.conDataBase->inTransaction() ||
+                          inst.scalar(count, {key}).toLongLong() != 1;
             };
             EXPECT_EQ((jobs.*c.remove)(key), answer == MsgAnswer::Yes);
-            EXPECT_TRUE(sawDeleted);
+            EXPECT_FALSE(sawHeld);
             ASSERT_EQ(observer.boxes.size(), 1);
             const MsgBox& box = observer.boxes.first();
             EXPECT_EQ(box.text, QLatin1String(c.question) +

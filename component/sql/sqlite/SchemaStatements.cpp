@@ -35,7 +35,7 @@ const std::vector<QString>& schema()
          "CREATE INDEX IF NOT EXISTS ixTicketsOpen ON tblTickets (DateIn) WHERE Status = 'OPEN'"},
         {S::TableDefinition, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?"},
         {S::TableExists, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"},
-        {S::TableColumns, "SELECT name FROM pragma_table_info('%1') ORDER BY cid"},
+        {S::TableColumns, "PRAGMA table_info(%1)"},
         {S::DropTable, "DROP TABLE %1"},
         {S::DropTableIfExists, "DROP TABLE IF EXISTS %1"},
         {S::CopyRows, "INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY ID"},

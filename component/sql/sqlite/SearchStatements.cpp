@@ -32,6 +32,7 @@ const std::vector<QString>& search()
          "CREATE TRIGGER IF NOT EXISTS trgTicketsSearchDelete AFTER DELETE ON tblTickets WHEN "
          "OLD.Status = 'CLOSED' BEGIN INSERT OR IGNORE INTO tblSearchPending (ID) VALUES "
          "(OLD.ID); END"},
+        {S::WordsTableName, "tblSearchWords"},
         {S::PendingTableName, "tblSearchPending"},
         {S::GramsTableName, "tblSearchGrams"},
         {S::ReadPostingChunk, "SELECT IDs FROM tblSearchPostings WHERE WordNo = ? AND Chunk = ?"},
