@@ -515,6 +515,10 @@ private:
         if (PQstatus(conn) != CONNECTION_OK)
             throw connectFailure(conn, reached, engineText(PQerrorMessage(conn)));
         PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+        // The server's notices ("table does not exist, skipping") are no
+        // failures, and the program has no terminal to print them on.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         m_conn = guard.release();
         m_began = false;
         m_lost = false;
