@@ -405,3 +405,69 @@ TEST_F(ReportWindowTest, ExportBeforeTheLayoutEndsWritesEveryPage)
     EXPECT_EQ(messages.texts(),
               QStringList({"The report was written to " + QDir::toNativeSeparators(pdf)}));
 }
+
+TEST_F(ReportWindowTest, PagesLaidOutAgainAreThePagesAsFirstLaidOut)
+{
+    Installation::DemoSize size;
+    size.openTickets = 40;
+    size.closedTickets = 50;
+    QString error;
+    ASSERT_TRUE(Installation::fillDemoData(install.folder(), size, 5, &error))
+        << error.toStdString();
+    // Continuation pages: several pages begun by one row.
+    addTicket(
+        {.caller = "Long", .problem = QString("A problem that goes on and on. ").repeated(400)});
+    const QString key =
+        QString("T-%1").arg(install.scalar("SELECT MAX(ID) FROM tblTickets").toLongLong());
+    QStringList names = report::listReportNames();
+    names.append("rptTicketOpen");
+    report::LayoutContext context;
+    context.title = strCompany;
+    context.now = QDateTime(QDate(2026, 3, 9), QTime(8, 0));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const report::Definition definition = report::definitionFor(name);
+        DataReport& data = DataReport::instance();
+        data.Run(definition.command, name == "rptTicketOpen" ? key : QString());
+        const report::Result& result = *data.result(definition.command);
+
+        // Every page kept as it was first laid out...
+        report::Layout first(definition, result, context);
+        first.keepPages(std::numeric_limits<int>::max());
+        while (!first.step(ReportWindow::RowsPerSlice)) {
+        }
+        const report::Pages original = first.allPages();
+        // ...and none kept, each laid out again when asked for, last first.
+        report::Layout again(definition, result, context);
+        again.keepPages(0);
+        while (!again.step(ReportWindow::RowsPerSlice)) {
+        }
+        ASSERT_EQ(again.readyPages(), original.pageCount());
+        for (int page = again.readyPages() - 1; page >= 0; --page) {
+            SCOPED_TRACE(page + 1);
+            ASSERT_EQ(describe(again.page(page)).toStdString(),
+                      describe(original.pages.at(size_t(page))).toStdString());
+        }
+        EXPECT_EQ(again.keptPages(), 0);
+        data.Close(definition.command);
+    }
+}
+
+TEST_F(ReportWindowTest, AWindowKeepsOnlyAFewPagesWhateverTheReportsSize)
+{
+    const report::Result result = manyRows(1200);
+    ReportWindow window(report::definitionFor("rptOpenTickets"), result);
+    window.show();
+    for (int turns = 0; !window.isLaidOut() && turns < 10000; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(window.isLaidOut());
+    ASSERT_GT(window.pageCount(), 50);
+    EXPECT_LE(window.layout().keptPages(), 8);
+    // Paging far and back draws the pages again as they were.
+    const report::Page firstPage = window.layout().page(0);
+    window.lastPage();
+    EXPECT_EQ(window.pageText(), QString("Page %1 of %1").arg(window.pageCount()));
+    window.firstPage();
+    EXPECT_EQ(describe(window.layout().page(0)), describe(firstPage));
+    EXPECT_LE(window.layout().keptPages(), 8);
+}

@@ -26,7 +26,7 @@ const std::vector<QString>& reports()
          "ORDER BY DateOut,ID LIMIT ?1"},
         {S::ClosedTicketsAfter,
          "SELECT *,DateOut AS SortKey1,ID AS SortKey2 FROM tblTickets WHERE Status = 'CLOSED' AND "
-         "(DateOut > ?1 OR (DateOut IS ?1 AND ID > ?2)) "
+         "(DateOut > ?1 OR (?1 IS NULL AND DateOut IS NOT NULL) OR (DateOut IS ?1 AND ID > ?2)) "
          "ORDER BY DateOut,ID LIMIT ?3"},
         {S::OpenByDept, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
                         "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC"},

@@ -1,0 +1,228 @@
+#include "AppError.h"
+#include "DataReport.h"
+#include "Database.h"
+#include "Jobs.h"
+#include "ReportCommands.h"
+#include "ReportData.h"
+#include "ReportDefinitions.h"
+#include "ReportFixture.h"
+#include "ReportLayout.h"
+#include "ReportWindow.h"
+#include "modGlobal.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+// The report sets read in slices: each slice one short read after the last
+// row of the one before, the whole as one read gives it.
+namespace {
+
+const char* const Sets[] = {
+    "cmdOpenTickets",
+    "cmdClosedTickets",
+    "cmdOpenTicketsByDept_Grouping",
+    "cmdOpenTicketsByTech_Grouping",
+    "cmdOpenTicketsByPriority_Grouping",
+    "cmdClosedDept_Grouping",
+    "cmdClosedTech_Grouping",
+    "cmdDeptList",
+    "cmdTicketOpen",
+};
+
+const char* const Grouping[] = {"cmdOpenTicketsByDept_Grouping", "cmdOpenTicketsByTech_Grouping",
+                                "cmdOpenTicketsByPriority_Grouping", "cmdClosedDept_Grouping",
+                                "cmdClosedTech_Grouping"};
+
+const int SliceSizes[] = {1, 7, 100000};
+
+std::unique_ptr<DbConnection> reportConnection(const TestInstallation& install)
+{
+    auto db = makeSqlCipherConnection(install.databasePath(), Jobs::settingsPath());
+    db->open();
+    return db;
+}
+
+QStringList describe(const QList<report::Result::Group>& groups, const report::Result& result)
+{
+    QStringList out;
+    const int key = result.columnIndex("TicketID");
+    for (const auto& group : groups) {
+        QStringList rows;
+        for (int row : group.rows)
+            rows.append(result.rows.at(row).at(key).toString());
+        out.append(group.value.toString() + ": " + rows.join(' '));
+    }
+    return out;
+}
+
+} // namespace
+
+class SliceTest : public ReportTest
+{
+protected:
+    // Ties everywhere: equal dates, null dates and names, names whose spellings
+    // differ in case or accents (one between two spellings of another), and
+    // priorities in mixed case.
+    SliceTest()
+    {
+        const QString depts[] = {"Billing", "billing", "Éa", "Ëa", "éa", "Accounts", "BILLING"};
+        const QString techs[] = {"Émile", "Emile", "émile", "Zoe Ray", "zoe ray"};
+        const QString priorities[] = {"HIGH", "high", "Low", "LOW", "MEDIUM", "Médium", "médium"};
+        const QDate days[] = {QDate(2025, 3, 5), QDate(2025, 3, 5), QDate(2025, 1, 2), QDate()};
+        for (int i = 0; i < 40; ++i) {
+            const bool closed = i % 3 == 0;
+            ticket = addTicket({.caller = QString("c%1").arg(i),
+                                .status = closed ? "CLOSED" : "OPEN",
+                                .priority = priorities[i % 7],
+                                .dept = depts[i % 7],
+                                .tech = techs[i % 5],
+                                .dateIn = days[i % 4],
+                                .dateOut = closed ? days[(i / 3) % 4] : QDate(),
+                                .timeOut = closed ? QTime(8, 0) : QTime()});
+        }
+        install.exec("UPDATE tblTickets SET Dept = NULL, Tech = NULL, Priority = NULL "
+                     "WHERE ID % 11 = 0");
+        install.exec("UPDATE tblTickets SET Dept = '' WHERE ID % 13 = 0");
+        for (const char* name : {"Payroll", "payroll", "Émile", "Emile", "", "Help Desk"})
+            install.addDepartment(name);
+        install.exec("UPDATE tblDepts SET Dept = NULL WHERE Dept = 'Help Desk'");
+    }
+
+    QString parameterFor(const QString& set) const
+    {
+        return set == "cmdTicketOpen" ? ticket : QString();
+    }
+
+    QString ticket;
+};
+
+TEST_F(SliceTest, EverySetReadInSlicesGivesTheRowsAndOrderOfOneWholeRead)
+{
+    auto db = reportConnection(install);
+    for (const char* set : Sets) {
+        const DbResult whole = ReportData::readAll(*db, set, parameterFor(set));
+        ASSERT_FALSE(whole.rows.isEmpty()) << set;
+        for (const int size : SliceSizes) {
+            SCOPED_TRACE(QString("%1 in slices of %2").arg(set).arg(size).toStdString());
+            ReportData slices(*db, set, parameterFor(set));
+            DbResult sliced;
+            for (int reads = 0; !slices.atEnd() && reads <= whole.rows.size() + 1; ++reads) {
+                DbResult slice = slices.next(size);
+                EXPECT_LE(slice.rows.size(), size);
+                if (sliced.columns.isEmpty())
+                    sliced.columns = slice.columns;
+                sliced.rows.append(slice.rows);
+            }
+            EXPECT_TRUE(slices.atEnd());
+            EXPECT_EQ(sliced.columns, whole.columns);
+            EXPECT_EQ(slices.rowsRead(), whole.rows.size());
+            ASSERT_EQ(sliced.rows.size(), whole.rows.size());
+            for (qsizetype r = 0; r < whole.rows.size(); ++r)
+                ASSERT_EQ(sliced.rows.at(r), whole.rows.at(r)) << "row " << r;
+            EXPECT_TRUE(slices.next(size).rows.isEmpty());
+        }
+    }
+}
+
+TEST_F(SliceTest, GroupsSettleOnlyWhenNoLaterRowCanJoinThemAndEndAsOneWholeRead)
+{
+    DataReport& data = DataReport::instance();
+    for (const char* set : Grouping) {
+        data.Run(set);
+        const report::Result whole = *data.result(set);
+        data.Close(set);
+        const QStringList expected = describe(whole.groups, whole);
+        for (const int size : {1, 7}) {
+            SCOPED_TRACE(QString("%1 in slices of %2").arg(set).arg(size).toStdString());
+            report::Result result = data.Open(set, QString(), size);
+            for (int reads = 0; !result.complete && reads < 200; ++reads) {
+                // A settled group is final: the whole read has it, in its place.
+                const QStringList settled =
+                    describe(result.groups.mid(0, result.settledGroups), result);
+                ASSERT_EQ(settled, expected.mid(0, settled.size()));
+                data.More(set, result, size);
+            }
+            ASSERT_TRUE(result.complete);
+            EXPECT_EQ(result.rows, whole.rows);
+            EXPECT_EQ(describe(result.groups, result), expected);
+            data.Close(set);
+        }
+    }
+}
+
+TEST_F(SliceTest, AStatementADialectLacksOrAnUnknownSetFailsWithAClearError)
+{
+    EXPECT_TRUE(ReportData::statementText("cmdDeptList").contains("tblDepts"));
+    struct Case
+    {
+        const char* set;
+        SqlDialect dialect;
+        int number;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cmdOpenTickets", SqlDialect::PostgreSQL, AppError::ItemNotFound, "PostgreSQL"},
+        {"cmdNoSuchSet", SqlDialect::SQLite, AppError::ItemNotFound, "cannot be found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        try {
+            ReportData::statementText(c.set, c.dialect);
+            FAIL() << "no statement may come back";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.number(), c.number);
+            EXPECT_TRUE(error.description().contains(c.says)) << error.description().toStdString();
+        }
+    }
+    EXPECT_TRUE(DataReport::queryText("cmdNoSuchSet").isEmpty());
+}
+
+TEST_F(SliceTest, ASliceHoldsNoLockSoAnotherDeskWritesBetweenSlices)
+{
+    DataReport& data = DataReport::instance();
+    report::Result result = data.Open("cmdOpenTickets", QString(), 2);
+    ASSERT_FALSE(result.complete);
+
+    // Another desk's write goes through at once while the report is open.
+    auto other = reportConnection(install);
+    other->beginWrite();
+    other->execute("UPDATE tblTickets SET Caller = 'written' WHERE Status = 'OPEN'");
+    other->commit();
+    other->close();
+
+    while (!result.complete)
+        data.More("cmdOpenTickets", result, 5);
+    data.Close("cmdOpenTickets");
+    data.Run("cmdOpenTickets");
+    // Every row once: the rows read before the write as they were, the rest as written.
+    EXPECT_EQ(keys(result), keys(*data.result("cmdOpenTickets")));
+    EXPECT_EQ(keys(result, "Caller").mid(2), keys(*data.result("cmdOpenTickets"), "Caller").mid(2));
+}
+
+TEST_F(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
+{
+    for (int i = 0; i < 400; ++i)
+        addTicket({.caller = QString("Caller %1").arg(i), .dept = i % 2 ? "Sales" : "Accounting"});
+    for (const char* name : {"rptOpenTickets", "rptOpenDept"}) {
+        SCOPED_TRACE(name);
+        reports::runReportCommand(name);
+        ReportWindow* window = reports::openWindow(name);
+        ASSERT_NE(window, nullptr);
+        EXPECT_GE(window->pageCount(), 1);
+        EXPECT_FALSE(window->result().complete);
+        EXPECT_LT(window->result().rows.size(), 400 + 40);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isLaidOut(), 60000);
+        EXPECT_TRUE(window->result().complete);
+
+        const report::Definition definition = report::definitionFor(name);
+        DataReport::instance().Close(definition.command);
+        DataReport::instance().Run(definition.command);
+        const report::Result& whole = *DataReport::instance().result(definition.command);
+        EXPECT_EQ(keys(window->result()), keys(whole));
+        report::LayoutContext context;
+        context.title = strCompany;
+        context.now = clock.now();
+        EXPECT_EQ(window->pageCount(), report::layOut(definition, whole, context).pageCount());
+        EXPECT_EQ(window->pageText(), QString("Page 1 of %1").arg(window->pageCount()));
+    }
+}
