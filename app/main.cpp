@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 #include "Hardening.h"
 #include "Jobs.h"
-#include "Register.h"
 #include "Services.h"
 #include "modMain.h"
 

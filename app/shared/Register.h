@@ -1,17 +1,8 @@
 #pragma once
 
-// Each folder's windows and actions, plugged into the registry at start.
-void registerStartup();
+// Each window folder's windows and actions, plugged into the registry at
+// start. Start-up calls them all (registerAll); a test calls its folder's own.
 void registerMainWindow();
 void registerTickets();
 void registerRefdata();
 void registerReports();
-
-inline void registerAll()
-{
-    registerStartup();
-    registerMainWindow();
-    registerTickets();
-    registerRefdata();
-    registerReports();
-}

@@ -1,1 +1,12 @@
-// Intentionally small: the registrations live in each folder.
+#include "Register.h"
+
+#include "modMain.h"
+
+void registerAll()
+{
+    registerStartup();
+    registerMainWindow();
+    registerTickets();
+    registerRefdata();
+    registerReports();
+}

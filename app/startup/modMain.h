@@ -32,6 +32,8 @@ void ReloadCompany();
 
 // Registers this folder's actions ("company.reload").
 void registerStartup();
+// Registers every folder's windows and actions, start-up's own included.
+void registerAll();
 
 // Asks whether to copy the database to DataBackup/ and does so on Yes, then
 // reports either the copy or why it failed.
