@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <dlfcn.h>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -334,9 +335,12 @@ public:
         qint64 number =
             db.execute(sql(db, Statement::HighestTicketNumber)).rows.value(0).value(0).toLongLong();
         QString key;
-        do
+        do {
+            if (number == std::numeric_limits<qint64>::max())
+                throw AppError(AppError::ItemNotFound,
+                               QStringLiteral("No ticket number follows %1.").arg(number));
             key = QStringLiteral("T-%1").arg(++number);
-        while (taken(key));
+        } while (taken(key));
         return key;
     }
 

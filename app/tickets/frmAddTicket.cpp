@@ -229,7 +229,7 @@ bool frmAddTicket::load()
                                QStringLiteral("  ") + versionFull());
         // Made while the database is known to be there, so that a search
         // never shows the component's missing-database box of its own.
-        if (objJobs && objJobs->conDataBase)
+        if (jobs().conDataBase)
             m_searchJobs = std::make_shared<Jobs>();
         setHelpPicture(imgBox);
         lblHeader->setText(QStringLiteral("ADD  NEW  TICKET"));
@@ -284,10 +284,13 @@ void frmAddTicket::save()
             QDateTime(callDate, QTime(typed.hour(), typed.minute())),
             QDateTime(),
         };
-        const QString ticketKey = strText.at(0);
+        const QString shownKey = strText.at(0);
 
         Cursor::busy();
         const bool saved = jobs().AddTicket(strText, datDate);
+        // Another desk may have saved under the key shown first: the ticket
+        // then has the next free key, and everything after Save uses that.
+        const QString ticketKey = strText.value(0, shownKey);
         strText.clear();
         if (!saved) {
             Cursor::normal();
@@ -295,6 +298,11 @@ void frmAddTicket::save()
             return;
         }
         Cursor::normal();
+        if (ticketKey != shownKey)
+            Msg(QStringLiteral("Ticket number %1 was taken by another desk meanwhile, so this "
+                               "ticket was saved as %2. ")
+                    .arg(shownKey, ticketKey),
+                MsgIcon::Information);
         const MsgAnswer another =
             Msg(QStringLiteral("New Ticket record opened. Do you want to open another Ticket?"),
                 MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);

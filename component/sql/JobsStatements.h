@@ -58,7 +58,7 @@ enum class JobsStatement
 };
 
 namespace sqlite {
-const std::vector<QString>& jobs();
+TESSALY_EXPORT const std::vector<QString>& jobs();
 }
 
 inline const QString& sql(SqlDialect dialect, JobsStatement id)

@@ -37,7 +37,7 @@ enum class SchemaStatement
 };
 
 namespace sqlite {
-const std::vector<QString>& schema();
+TESSALY_EXPORT const std::vector<QString>& schema();
 }
 
 inline const QString& sql(SqlDialect dialect, SchemaStatement id)

@@ -59,7 +59,7 @@ enum class SearchStatement
 };
 
 namespace sqlite {
-const std::vector<QString>& search();
+TESSALY_EXPORT const std::vector<QString>& search();
 }
 
 inline const QString& sql(SqlDialect dialect, SearchStatement id)

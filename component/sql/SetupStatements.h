@@ -23,7 +23,7 @@ enum class SetupStatement
 };
 
 namespace sqlite {
-const std::vector<QString>& setup();
+TESSALY_EXPORT const std::vector<QString>& setup();
 }
 
 inline const QString& sql(SqlDialect dialect, SetupStatement id)

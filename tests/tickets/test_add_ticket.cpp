@@ -1,3 +1,4 @@
+#include "Jobs.h"
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
 
@@ -263,9 +264,11 @@ TEST_F(AddTicketTest, AnsweringNoClosesTheWindowAfterTheSheetQuestion)
 
 TEST_F(AddTicketTest, FailedSaveKeepsTheKeyAndEveryField)
 {
-    // A ticket already carries the key the window will offer.
+    // The database refuses the new row.
     inst.exec(QStringLiteral("INSERT INTO tblTickets (ID, TicketID, Caller, Status) "
-                             "VALUES (5, 'T-6', 'Clash', 'OPEN')"));
+                             "VALUES (5, 'T-5', 'Earlier', 'OPEN')"));
+    inst.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblTickets BEGIN SELECT "
+                             "RAISE(ABORT, 'refused by test'); END"));
     auto* w = open<frmAddTicket>();
     ASSERT_EQ(find<QLabel>(w, "lblTicketID")->text(), QStringLiteral("T-6"));
     fillValid(w);
@@ -349,3 +352,77 @@ TEST_F(AddTicketTest, MissingIconReportsTheLoadErrorAndStopsLoading)
 }
 
 } // namespace
+
+// Two desks opened the window together and were shown the same key. The one
+// that saves second gets the next free key, is told both keys, and its sheet
+// offer uses the key saved. The first desk is another window here, or another
+// program (its own Jobs object) on the same file.
+TEST_F(AddTicketTest, ASecondSaveUnderTheSameKeyTakesTheNextFreeKeyAndSaysSo)
+{
+    for (const bool otherProgram : {false, true}) {
+        SCOPED_TRACE(otherProgram ? "another program" : "another window");
+        msgs.clear();
+        sheets().clear();
+        inst.exec(QStringLiteral("DELETE FROM tblTickets"));
+        const int before = inst.scalar(QStringLiteral("SELECT IFNULL(MAX(seq), 0) FROM "
+                                                      "sqlite_sequence WHERE name = 'tblTickets'"))
+                               .toInt();
+        const QString shown = QStringLiteral("T-%1").arg(before + 1);
+        const QString taken = QStringLiteral("T-%1").arg(before + 2);
+
+        auto* second = open<frmAddTicket>();
+        EXPECT_EQ(find<QLabel>(second, "lblTicketID")->text(), shown);
+        if (otherProgram) {
+            Jobs other;
+            QStringList text{shown,
+                             QStringLiteral("First desk"),
+                             QStringLiteral("Sales"),
+                             QString(),
+                             QString(),
+                             QString(),
+                             QStringLiteral("Adam Brook"),
+                             QStringLiteral("Printer offline"),
+                             QStringLiteral("Head Office"),
+                             QStringLiteral("LOW")};
+            QList<QDateTime> dates{testNow(), testNow()};
+            ASSERT_TRUE(other.AddTicket(text, dates));
+        } else {
+            auto* first = open<frmAddTicket>();
+            EXPECT_EQ(find<QLabel>(first, "lblTicketID")->text(), shown);
+            fillValid(first);
+            find<QLineEdit>(first, "txtBox(0)")->setText(QStringLiteral("First desk"));
+            msgs.answer(MsgAnswer::Yes); // open another
+            msgs.answer(MsgAnswer::No);  // no sheet
+            click(find<QPushButton>(first, "cmdSave"));
+            msgs.clear();
+        }
+
+        fillValid(second);
+        find<QLineEdit>(second, "txtBox(0)")->setText(QStringLiteral("Second desk"));
+        msgs.answer(MsgAnswer::Ok);  // the new key
+        msgs.answer(MsgAnswer::Yes); // open another
+        msgs.answer(MsgAnswer::Yes); // review the sheet
+        click(find<QPushButton>(second, "cmdSave"));
+
+        ASSERT_EQ(msgs.boxes().size(), 3) << msgs.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(msgs.boxes()[0].text,
+                  QStringLiteral("Ticket number %1 was taken by another desk meanwhile, so this "
+                                 "ticket was saved as %2. ")
+                      .arg(shown, taken));
+        EXPECT_EQ(msgs.boxes()[0].icon, MsgIcon::Information);
+        EXPECT_EQ(msgs.boxes()[1].text,
+                  QStringLiteral("New Ticket record opened. Do you want to open another Ticket?"));
+        EXPECT_EQ(sheets(), QStringList{taken});
+        EXPECT_EQ(
+            inst.scalar(QStringLiteral("SELECT Caller FROM tblTickets WHERE TicketID = ?"), {shown})
+                .toString(),
+            QStringLiteral("First desk"));
+        EXPECT_EQ(
+            inst.scalar(QStringLiteral("SELECT Caller FROM tblTickets WHERE TicketID = ?"), {taken})
+                .toString(),
+            QStringLiteral("Second desk"));
+        EXPECT_EQ(find<QLabel>(second, "lblTicketID")->text(),
+                  QStringLiteral("T-%1").arg(before + 3));
+        second->close();
+    }
+}
