@@ -60,10 +60,13 @@ enum class JobsStatement
 namespace sqlite {
 TESSALY_EXPORT const std::vector<QString>& jobs();
 }
+namespace postgres {
+TESSALY_EXPORT const std::vector<QString>& jobs();
+}
 
 inline const QString& sql(SqlDialect dialect, JobsStatement id)
 {
-    return choose(dialect, id, &sqlite::jobs);
+    return choose(dialect, id, &sqlite::jobs, &postgres::jobs);
 }
 
 } // namespace Sql

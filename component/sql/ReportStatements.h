@@ -44,10 +44,13 @@ enum class ReportStatement
 namespace sqlite {
 const std::vector<QString>& reports();
 }
+namespace postgres {
+const std::vector<QString>& reports();
+}
 
 inline const QString& sql(SqlDialect dialect, ReportStatement id)
 {
-    return choose(dialect, id, &sqlite::reports);
+    return choose(dialect, id, &sqlite::reports, &postgres::reports);
 }
 
 } // namespace Sql

@@ -39,10 +39,13 @@ enum class SchemaStatement
 namespace sqlite {
 TESSALY_EXPORT const std::vector<QString>& schema();
 }
+namespace postgres {
+TESSALY_EXPORT const std::vector<QString>& schema();
+}
 
 inline const QString& sql(SqlDialect dialect, SchemaStatement id)
 {
-    return choose(dialect, id, &sqlite::schema);
+    return choose(dialect, id, &sqlite::schema, &postgres::schema);
 }
 
 } // namespace Sql

@@ -61,10 +61,13 @@ enum class SearchStatement
 namespace sqlite {
 TESSALY_EXPORT const std::vector<QString>& search();
 }
+namespace postgres {
+TESSALY_EXPORT const std::vector<QString>& search();
+}
 
 inline const QString& sql(SqlDialect dialect, SearchStatement id)
 {
-    return choose(dialect, id, &sqlite::search);
+    return choose(dialect, id, &sqlite::search, &postgres::search);
 }
 
 } // namespace Sql

@@ -25,10 +25,13 @@ enum class SetupStatement
 namespace sqlite {
 TESSALY_EXPORT const std::vector<QString>& setup();
 }
+namespace postgres {
+TESSALY_EXPORT const std::vector<QString>& setup();
+}
 
 inline const QString& sql(SqlDialect dialect, SetupStatement id)
 {
-    return choose(dialect, id, &sqlite::setup);
+    return choose(dialect, id, &sqlite::setup, &postgres::setup);
 }
 
 } // namespace Sql

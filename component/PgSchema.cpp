@@ -1,0 +1,158 @@
+#include "PgSchema.h"
+
+#include "AppError.h"
+#include "Schema.h"
+#include "Transaction.h"
+#include "sql/SchemaStatements.h"
+#include "sql/ServerStatements.h"
+
+#include <QChar>
+
+namespace PgSchema {
+
+namespace {
+
+// The embedded engine's number for a database that cannot be used.
+constexpr int CannotOpen = 14;
+
+using Sql::SchemaStatement;
+using Sql::ServerStatement;
+
+const QString& sql(SchemaStatement id)
+{
+    return Sql::sql(SqlDialect::PostgreSQL, id);
+}
+
+const QString& sql(ServerStatement id)
+{
+    return Sql::sql(SqlDialect::PostgreSQL, id);
+}
+
+bool isMark(char32_t c)
+{
+    const QChar::Category cat = QChar::category(c);
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+           cat == QChar::Mark_Enclosing;
+}
+
+bool isSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+QString codePoint(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+// Within a quoted literal.
+QString literal(QString text)
+{
+    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+} // namespace
+
+QString namesFunction()
+{
+    QString marks, from, to;
+    char32_t runStart = 0;
+    bool inRun = false;
+    auto endRun = [&](char32_t last) {
+        marks += codePoint(runStart);
+        if (last != runStart)
+            marks += QLatin1Char('-') + codePoint(last);
+        inRun = false;
+    };
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (isSurrogate(c)) {
+            if (inRun)
+                endRun(c - 1);
+            continue;
+        }
+        if (isMark(c)) {
+            if (!inRun) {
+                runStart = c;
+                inRun = true;
+            }
+        } else if (inRun) {
+            endRun(c - 1);
+        }
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (folded != c) {
+            from += codePoint(c);
+            to += codePoint(folded);
+        }
+    }
+    if (inRun)
+        endRun(0x10FFFF);
+    return sql(ServerStatement::CreateNamesFunction)
+        .arg(literal(marks), literal(from), literal(to));
+}
+
+void create(DbConnection& db)
+{
+    Transaction transaction(db, Transaction::Kind::Write);
+    // Names are decomposed and compared as Unicode text.
+    const QString encoding =
+        db.execute(sql(ServerStatement::DatabaseEncoding)).rows.value(0).value(0).toString();
+    if (encoding != QLatin1String("UTF8"))
+        throw AppError(CannotOpen,
+                       QStringLiteral("The server database uses the encoding %1; Corvane needs a "
+                                      "database made with ENCODING 'UTF8'.")
+                           .arg(encoding));
+    db.execute(sql(ServerStatement::CreateTrigramExtension));
+    db.execute(namesFunction());
+    for (const auto& [name, statement] :
+         {std::pair{"tblTickets", SchemaStatement::CreateTickets},
+          std::pair{"tblTechs", SchemaStatement::CreateTechs},
+          std::pair{"tblDepts", SchemaStatement::CreateDepts},
+          std::pair{"tblLocations", SchemaStatement::CreateLocations}})
+        db.execute(sql(statement).arg(QLatin1String(name)));
+    db.execute(sql(SchemaStatement::CreateConfig));
+    db.execute(sql(SchemaStatement::CreateOpenTicketsIndex));
+    db.execute(sql(ServerStatement::CreateProblemIndex));
+    db.execute(sql(ServerStatement::CreateProblemStatistics));
+    db.execute(sql(SchemaStatement::WriteVersion).arg(Schema::Latest));
+    transaction.commit();
+}
+
+void check(DbConnection& db)
+{
+    const int version = Schema::version(db);
+    if (version == Schema::Latest)
+        return;
+    if (version == 0)
+        throw AppError(CannotOpen,
+                       QStringLiteral("The server database holds no Corvane tables (schema "
+                                      "missing or too old). Lay them down with corvane-setup "
+                                      "as the database's owner."));
+    throw AppError(CannotOpen,
+                   QStringLiteral("The server database holds Corvane tables of schema version "
+                                  "%1; this program needs version %2 (schema missing or too "
+                                  "old, or laid down by a newer program).")
+                       .arg(version)
+                       .arg(Schema::Latest));
+}
+
+QStringList grantStatements(DbConnection& db, const QString& role)
+{
+    const QVariantList names = db.execute(sql(ServerStatement::QuotedNames), {role}).rows.value(0);
+    const QString database = names.value(0).toString();
+    const QString schema = names.value(1).toString();
+    const QString quotedRole = names.value(2).toString();
+    return {sql(ServerStatement::GrantConnect).arg(database, quotedRole),
+            sql(ServerStatement::GrantSchemaUsage).arg(schema, quotedRole),
+            sql(ServerStatement::GrantRows).arg(quotedRole),
+            sql(ServerStatement::GrantSequences).arg(quotedRole)};
+}
+
+void grant(DbConnection& db, const QString& role)
+{
+    Transaction transaction(db, Transaction::Kind::Write);
+    for (const QString& statement : grantStatements(db, role))
+        db.execute(statement);
+    transaction.commit();
+}
+
+} // namespace PgSchema

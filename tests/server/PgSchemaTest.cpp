@@ -1,0 +1,219 @@
+#include "PgSchema.h"
+
+#include "AppError.h"
+#include "Installation.h"
+#include "NameOrder.h"
+#include "Schema.h"
+#include "ScratchDatabase.h"
+#include "sql/SchemaStatements.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+const char* const kTables[] = {"tblTickets", "tblTechs", "tblDepts", "tblLocations", "tblConfig"};
+
+QStringList columnsOf(DbConnection& db, const char* table)
+{
+    QStringList names;
+    for (const QVariantList& row :
+         db.execute(
+               Sql::sql(db.dialect(), Sql::SchemaStatement::TableColumns).arg(QLatin1String(table)))
+             .rows)
+        names << row.value(1).toString();
+    return names;
+}
+
+template <typename Call> AppError failureOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const AppError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the call did not fail";
+    return AppError(0, QString());
+}
+
+qint64 scalar(DbConnection& db, const QString& sql)
+{
+    return db.execute(sql).rows.value(0).value(0).toLongLong();
+}
+
+class PgSchemaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_CLUSTER();
+        scratch = std::make_unique<ScratchDatabase>();
+        owner = scratch->connect();
+    }
+
+    std::unique_ptr<ScratchDatabase> scratch;
+    std::unique_ptr<DbConnection> owner;
+};
+
+} // namespace
+
+TEST_F(PgSchemaTest, TablesHaveTheEmbeddedColumnsAndTheVersionReadsBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(Installation::create(dir.path()));
+    auto file = makeSqlCipherConnection(QDir(dir.path()).filePath(QStringLiteral("mdb/tessaly.db")),
+                                        QDir(dir.path()).filePath(QStringLiteral("corvane.ini")));
+    file->open();
+
+    EXPECT_EQ(Schema::version(*owner), 0);
+    PgSchema::create(*owner);
+    PgSchema::create(*owner); // laying it again changes nothing
+    for (const char* table : kTables) {
+        SCOPED_TRACE(table);
+        const QStringList server = columnsOf(*owner, table);
+        EXPECT_FALSE(server.isEmpty());
+        EXPECT_EQ(server, columnsOf(*file, table));
+    }
+    EXPECT_EQ(Schema::version(*owner), Schema::Latest);
+    EXPECT_NO_THROW(PgSchema::check(*owner));
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN "
+                                            "('ixTicketsOpen', 'ixTicketsProblemTrgm')")),
+              2);
+    // Result columns keep their letter case, as the windows read them.
+    const DbResult empty = owner->execute(QStringLiteral("SELECT * FROM \"tblTickets\""));
+    EXPECT_EQ(empty.columns.value(1), QStringLiteral("TicketID"));
+}
+
+TEST_F(PgSchemaTest, MissingOrOlderSchemaIsNamed)
+{
+    const AppError missing = failureOf([&] { PgSchema::check(*owner); });
+    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing or too old")))
+        << missing.what();
+    EXPECT_TRUE(missing.description().contains(QLatin1String("corvane-setup"))) << missing.what();
+
+    PgSchema::create(*owner);
+    owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::SchemaStatement::WriteVersion).arg(1));
+    const AppError older = failureOf([&] { PgSchema::check(*owner); });
+    EXPECT_TRUE(older.description().contains(QLatin1String("schema version 1"))) << older.what();
+    EXPECT_TRUE(older.description().contains(QLatin1String("schema missing or too old")))
+        << older.what();
+}
+
+TEST_F(PgSchemaTest, ADatabaseThatCannotHoldNamesGetsNothing)
+{
+    owner.reset();
+    auto admin = makePostgresConnection(ScratchDatabase::baseConninfo());
+    admin->open();
+    admin->execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(scratch->name()));
+    admin->execute(QStringLiteral("CREATE DATABASE %1 OWNER corvane ENCODING 'SQL_ASCII' "
+                                  "LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0")
+                       .arg(scratch->name()));
+    owner = scratch->connect();
+    const AppError e = failureOf([&] { PgSchema::create(*owner); });
+    EXPECT_TRUE(e.description().contains(QLatin1String("ENCODING 'UTF8'"))) << e.what();
+    EXPECT_FALSE(owner->inTransaction());
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                            "current_schema()")),
+              0);
+}
+
+TEST_F(PgSchemaTest, GrantedDeskReadsAndWritesRowsAndNothingElse)
+{
+    PgSchema::create(*owner);
+    const QStringList grants = PgSchema::grantStatements(*owner, QStringLiteral("corvane_desk"));
+    ASSERT_FALSE(grants.isEmpty());
+    for (const QString& g : grants)
+        EXPECT_TRUE(g.startsWith(QLatin1String("GRANT ")) &&
+                    g.endsWith(QLatin1String("TO corvane_desk")))
+            << g;
+
+    auto desk = scratch->connect(QStringLiteral("corvane_desk"));
+    // Before the grants a desk may not even read.
+    EXPECT_EQ(
+        failureOf([&] { desk->execute(QStringLiteral("SELECT * FROM \"tblTickets\"")); }).number(),
+        SQLITE_PERM);
+
+    PgSchema::grant(*owner, QStringLiteral("corvane_desk"));
+    const char* const rows[] = {
+        "INSERT INTO \"tblTickets\" (\"TicketID\", \"Status\") VALUES ('T-1', 'OPEN')",
+        "INSERT INTO \"tblTechs\" (\"TechID\") VALUES ('TE-1')",
+        "INSERT INTO \"tblDepts\" (\"DeptID\") VALUES ('D-1')",
+        "INSERT INTO \"tblLocations\" (\"LocationID\") VALUES ('L-1')",
+        "INSERT INTO \"tblConfig\" (\"ConfigID\") VALUES ('C0')",
+        "UPDATE \"tblTickets\" SET \"Status\" = 'CLOSED', \"Problem\" = 'x'",
+        "SELECT * FROM \"tblTickets\", \"tblTechs\", \"tblDepts\", \"tblLocations\", "
+        "\"tblConfig\"",
+        "SELECT last_value FROM \"tblTickets_ID_seq\"",
+        "DELETE FROM \"tblDepts\"",
+    };
+    for (const char* sql : rows)
+        EXPECT_NO_THROW(desk->execute(QLatin1String(sql))) << sql;
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM \"tblTickets\"")), 1);
+
+    const char* const forbidden[] = {
+        "CREATE TABLE \"tblOther\" (v int)",
+        "DROP TABLE \"tblTickets\"",
+        "ALTER TABLE \"tblTickets\" ADD COLUMN \"Extra\" text",
+        "TRUNCATE \"tblTickets\"",
+        "CREATE INDEX \"ixMine\" ON \"tblTickets\" (\"Caller\")",
+        "COMMENT ON TABLE \"tblTickets\" IS 'Corvane schema version 9'",
+        "DROP INDEX \"ixTicketsOpen\"",
+        "SELECT setval('\"tblTickets_ID_seq\"', 1)",
+        "CREATE SCHEMA mine",
+    };
+    for (const char* sql : forbidden) {
+        SCOPED_TRACE(sql);
+        desk->beginWrite();
+        const AppError e = failureOf([&] { desk->execute(QLatin1String(sql)); });
+        desk->rollback();
+        EXPECT_EQ(e.number(), SQLITE_PERM) << e.what();
+    }
+    EXPECT_EQ(Schema::version(*owner), Schema::Latest);
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM \"tblTickets\"")), 1);
+}
+
+// The server sorts names as the embedded engine's NAMES does: case and accents
+// do not split the alphabet, and equal letters still have one order.
+TEST_F(PgSchemaTest, NamesSortAsTheEmbeddedEngineSortsThem)
+{
+    PgSchema::create(*owner);
+    const QStringList names = {
+        QStringLiteral("zeta"),       QStringLiteral("Émergence"),
+        QStringLiteral("emergence"),  QStringLiteral("Emergence"),
+        QStringLiteral("accounting"), QStringLiteral("Billing"),
+        QStringLiteral("ÉMERGENCE"),  QStringLiteral("Äpfel"),
+        QStringLiteral("apfel"),      QStringLiteral("Zoë"),
+        QStringLiteral("ZOE"),        QStringLiteral("Straße"),
+        QStringLiteral("STRASSE"),    QStringLiteral("ſtrand"),
+        QStringLiteral("strand"),     QStringLiteral("Ωmega"),
+        QStringLiteral("ωmega"),      QStringLiteral("Øst"),
+        QStringLiteral("ost"),        QStringLiteral("Åsa"),
+        QStringLiteral("Ångström"),   QStringLiteral("a-b"),
+        QStringLiteral("a b"),        QStringLiteral("a_b"),
+        QStringLiteral("1st floor"),  QStringLiteral(""),
+        QStringLiteral("ǅemal"),      QStringLiteral("DŽEMAL"),
+        QStringLiteral("日本"),       QStringLiteral("Ｗide"),
+        QStringLiteral("wide"),       QStringLiteral("Ke\u0301vin"),
+        QStringLiteral("K\u00e9vin"), QStringLiteral("\u212Aelvin"),
+        QStringLiteral("kelvin"),
+    };
+    owner->execute(QStringLiteral("CREATE TEMP TABLE names (n text)"));
+    QList<QVariantList> rows;
+    for (const QString& n : names)
+        rows << QVariantList{n};
+    rows << QVariantList{QVariant()};
+    owner->executeMany(QStringLiteral("INSERT INTO names VALUES ($1)"), rows);
+
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), nameLess);
+    QStringList got;
+    const DbResult sorted = owner->execute(
+        QStringLiteral("SELECT n FROM names ORDER BY corvane_names(n) COLLATE \"C\" NULLS FIRST"));
+    ASSERT_EQ(sorted.rows.size(), names.size() + 1);
+    EXPECT_TRUE(sorted.rows.first().first().isNull()); // a missing name first, as there
+    for (qsizetype i = 1; i < sorted.rows.size(); ++i)
+        got << sorted.rows[i].first().toString();
+    EXPECT_EQ(got, expected);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Database.h"
+#include "PgConnection.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline std::ostream& operator<<(std::ostream& os, const QString& s)
+{
+    return os << s.toStdString();
+}
+
+// A database of its own on the test cluster for one test, dropped afterwards:
+// tests that lay a schema never see another test's tables.
+class ScratchDatabase
+{
+public:
+    ScratchDatabase()
+    {
+        static int serial = 0;
+        m_name =
+            QStringLiteral("scratch_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        m_admin = makePostgresConnection(baseConninfo());
+        m_admin->open();
+        m_admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        m_admin->execute(
+            QStringLiteral("CREATE DATABASE %1 OWNER corvane ENCODING 'UTF8'").arg(m_name));
+    }
+
+    ~ScratchDatabase()
+    {
+        try {
+            m_admin->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+        } catch (...) {
+        }
+    }
+
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    // The cluster that ctest starts around this suite (tools/pg-cluster).
+    static QString baseConninfo() { return qEnvironmentVariable("CORVANE_PG_CONNINFO"); }
+    static bool available() { return !baseConninfo().isEmpty(); }
+
+    const QString& name() const { return m_name; }
+    // The owner's connection setting, or another role's.
+    QString conninfo(const QString& user = QStringLiteral("corvane")) const
+    {
+        return QStringLiteral("host=%1 port=5432 dbname=%2 user=%3")
+            .arg(qEnvironmentVariable("CORVANE_PG_FOLDER"), m_name, user);
+    }
+    std::unique_ptr<DbConnection> connect(const QString& user = QStringLiteral("corvane")) const
+    {
+        auto db = makePostgresConnection(conninfo(user));
+        db->open();
+        return db;
+    }
+
+private:
+    QString m_name;
+    std::unique_ptr<DbConnection> m_admin;
+};
+
+#define REQUIRE_CLUSTER()                                                                          \
+    do {                                                                                           \
+        if (!ScratchDatabase::available())                                                         \
+            GTEST_SKIP() << "no test cluster; ctest starts one (tools/pg-cluster)";                \
+    } while (0)
