@@ -109,6 +109,30 @@ QString ReportData::statementText(const QString& name, SqlDialect dialect)
     return Sql::sql(dialect, setNamed(name).whole);
 }
 
+std::unique_ptr<DbConnection> ReportData::connect(const QString& databasePath,
+                                                  const QString& settingsPath)
+{
+    // Memory is taken only as pages are read (docs/performance.md).
+    auto db = makeSqlCipherConnection(databasePath, settingsPath, false, Storage::CipherPageSize,
+                                      Storage::KeptPageCacheKiB);
+    db->open();
+    try {
+        db->execute(Sql::sql(db->dialect(), ReportStatement::ReadOnly));
+    } catch (...) {
+        db->close();
+        throw;
+    }
+    return db;
+}
+
+void ReportData::releaseCache(DbConnection& db)
+{
+    // A server keeps its own cache, none of the program's.
+    if (db.dialect() != SqlDialect::SQLite)
+        return;
+    db.execute(Sql::sql(db.dialect(), ReportStatement::ReleaseCache));
+}
+
 DbResult ReportData::readAll(DbConnection& db, const QString& name, const QVariant& parameter)
 {
     const Set& set = setNamed(name);

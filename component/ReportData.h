@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 // The reports' nine result sets, by the names the reports know them
 // ("cmdOpenTickets" ... "cmdTicketOpen"; only cmdTicketOpen takes a value, the
@@ -25,6 +26,14 @@ public:
     // The statement that reads a set whole; throws AppError for an unknown
     // name or a dialect without it.
     static QString statementText(const QString& name, SqlDialect dialect = SqlDialect::SQLite);
+
+    // The reports' own connection to an installation's database: it only
+    // reads, and its page cache keeps the pages of a read in slices, so that
+    // each slice finds the pages the one before it read.
+    static std::unique_ptr<DbConnection> connect(const QString& databasePath,
+                                                 const QString& settingsPath);
+    // Gives back the memory of the pages kept for a finished read.
+    static void releaseCache(DbConnection& db);
 
     // Every row of a set in one read.
     static DbResult readAll(DbConnection& db, const QString& name,

@@ -88,14 +88,7 @@ void DataReport::connect()
     // Opening must never lay down an empty database in place of a missing one.
     if (!QFileInfo::exists(path))
         throw AppError(AppError::FileNotFound, QStringLiteral("File not found"));
-    conReport = makeSqlCipherConnection(path, Jobs::settingsPath());
-    conReport->open();
-    try {
-        conReport->execute(QStringLiteral("PRAGMA query_only = ON"));
-    } catch (...) {
-        conReport->close();
-        throw;
-    }
+    conReport = ReportData::connect(path, Jobs::settingsPath());
 }
 
 void DataReport::Run(const QString& command, const QString& tid)
@@ -148,6 +141,8 @@ void DataReport::append(OpenSet& open, report::Result& result, int rows)
         result.columns = std::move(slice.columns);
     result.rows.append(std::move(slice.rows));
     result.complete = open.slices->atEnd();
+    if (result.complete)
+        ReportData::releaseCache(*conReport);
     if (result.groupColumn.isEmpty())
         return;
     open.grouper.add(result, result.groupColumn);

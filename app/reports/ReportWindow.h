@@ -33,7 +33,7 @@ public:
     // Detail rows laid out between two turns of the event loop.
     static constexpr int RowsPerSlice = 150;
     // Rows read at a time when the layout runs out of rows, at most.
-    static constexpr int RowsPerRead = 4000;
+    static constexpr int RowsPerRead = 10000;
 
     // Appends the next rows to a result read in slices (at most the number
     // given), marking it complete at its end; throws when the read fails.

@@ -2,6 +2,8 @@
 // report window's first preview page, its layout in slices, and the complete
 // PDF export, each against a baseline that paints the same rows' texts with
 // plain QPainter into the same device (a QPdfWriter; the preview's printer).
+// From the database: the time to page 1 and the peak memory of a whole report
+// read in slices, at 10,000 and 100,000 closed tickets.
 #include "DataReport.h"
 #include "Installation.h"
 #include "Jobs.h"
@@ -11,12 +13,15 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <limits>
+#include <malloc.h>
 
 namespace {
 
@@ -25,9 +30,10 @@ constexpr int Tickets = 10000;
 // What a benchmark's argument names: a report and the rows it shows.
 enum Case
 {
-    Open10k,   // "Open Tickets", 10,000 open tickets
-    Open100k,  // "Open Tickets", those rows ten times over, under keys of their own
-    Closed100k // "Closed Tickets", 100,000 closed tickets of an installation
+    Open10k,    // "Open Tickets", 10,000 open tickets
+    Open100k,   // "Open Tickets", those rows ten times over, under keys of their own
+    Closed100k, // "Closed Tickets", 100,000 closed tickets of an installation
+    Closed10k   // "Closed Tickets", 10,000 closed tickets of an installation
 };
 
 struct Installed
@@ -41,6 +47,7 @@ struct Data
 {
     Installed open;
     Installed closed;
+    Installed closed10k;
     report::Result open100k;
 };
 
@@ -73,6 +80,7 @@ void prepare()
 {
     Data& d = data();
     install(d.closed, QStringLiteral("rptClosedTickets"), 1, 10 * Tickets);
+    install(d.closed10k, QStringLiteral("rptClosedTickets"), 1, Tickets);
     install(d.open, QStringLiteral("rptOpenTickets"), Tickets, 0);
     d.open100k = d.open.result;
     d.open100k.rows.clear();
@@ -108,6 +116,40 @@ report::LayoutContext context()
     c.now = QDateTime(QDate(2026, 3, 9), QTime(8, 0));
     return c;
 }
+
+// Resident memory of the process in KiB: now, and the most since the last
+// reset (Linux keeps the peak; writing 5 to clear_refs starts it afresh).
+qint64 statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The peak memory a piece of work adds to what the process held before it.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        // Freed memory the heap still holds would hide what the work takes.
+        malloc_trim(0);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        m_before = statusKiB("VmRSS");
+    }
+    double grownMiB() const { return static_cast<double>(statusKiB("VmHWM") - m_before) / 1024; }
+
+private:
+    qint64 m_before = 0;
+};
 
 // The baseline: the detail fields' texts of every row, drawn with QPainter's
 // own word wrapping at the report's positions, a fixed number of rows a page.
@@ -156,8 +198,10 @@ void BM_Engine_LayoutOnly(benchmark::State& state)
     const report::Result& rows = rowsOf(state);
     int pages = 0;
     for (auto _ : state) {
-        const report::Pages laidOut = report::layOut(definition, rows, context());
-        pages = laidOut.pageCount();
+        report::Layout layout(definition, rows, context());
+        while (!layout.step(std::numeric_limits<int>::max())) {
+        }
+        pages = layout.readyPages();
     }
     state.counters["pages"] = pages;
 }
@@ -206,14 +250,14 @@ void BM_Engine_PagePaintedIntoPreview(benchmark::State& state)
     report::Layout layout(definition, rows, context());
     while (!layout.step(8) && layout.readyPages() < 1) {
     }
-    const report::Page page = layout.pageToShow(0);
+    const report::Page page = layout.page(0);
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageLayout(report::pageLayoutOf(definition));
         QPrintPreviewWidget preview(&printer);
         QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* device) {
             QPainter painter(device);
-            report::paintPage(painter, *device, layout.pages().fonts, page);
+            report::paintPage(painter, *device, layout.fonts(), page);
         });
         preview.updatePreview();
         benchmark::DoNotOptimize(preview.pageCount());
@@ -238,14 +282,21 @@ void BM_Engine_WindowLaidOutInSlices(benchmark::State& state)
     const report::Definition& definition = definitionOf(state);
     const report::Result& rows = rowsOf(state);
     int pages = 0;
+    double peak = 0;
     for (auto _ : state) {
-        ReportWindow window(definition, rows);
-        window.show();
-        while (!window.isLaidOut())
-            QCoreApplication::processEvents();
-        pages = window.pageCount();
+        const PeakMemory memory;
+        {
+            ReportWindow window(definition, rows);
+            window.show();
+            while (!window.isLaidOut())
+                QCoreApplication::processEvents();
+            pages = window.pageCount();
+            peak = std::max(peak, memory.grownMiB());
+        }
     }
     state.counters["pages"] = pages;
+    // What the laid-out pages cost: the rows are held before the window opens.
+    state.counters["peak_MiB"] = peak;
 }
 
 void BM_Engine_PdfExport(benchmark::State& state)
@@ -254,9 +305,11 @@ void BM_Engine_PdfExport(benchmark::State& state)
     const QString path = d.folder.filePath(QStringLiteral("export.pdf"));
     int pages = 0;
     for (auto _ : state) {
-        const report::Pages laidOut = report::layOut(d.definition, d.result, context());
-        pages = laidOut.pageCount();
-        if (report::exportPdf(d.definition, laidOut, path, QStringLiteral("bench"), nullptr) !=
+        report::Layout layout(d.definition, d.result, context());
+        while (!layout.step(ReportWindow::RowsPerSlice)) {
+        }
+        pages = layout.readyPages();
+        if (report::exportPdf(d.definition, layout, path, QStringLiteral("bench"), nullptr) !=
             report::Written::Done)
             state.SkipWithError("export failed");
     }
@@ -295,6 +348,91 @@ void BM_DataReport_RunCommand(benchmark::State& state)
         static_cast<double>(DataReport::instance().result(command)->rows.size());
 }
 
+const Installed& installedFor(int which)
+{
+    switch (which) {
+    case Closed10k:
+        return data().closed10k;
+    case Closed100k:
+        return data().closed;
+    default:
+        return data().open;
+    }
+}
+
+// The command run as the report menu runs it, from the database to a window
+// showing page 1: its first rows read, laid out until page 1 is final.
+void BM_RunAndShow_FirstPage(benchmark::State& state)
+{
+    const Installed& d = installedFor(static_cast<int>(state.range(0)));
+    DataReport::release();
+    Jobs::setProgramFolder(d.folder.path());
+    const QString command = d.definition.command;
+    DataReport::instance().Run(command); // the connection opens here, not in the loop
+    DataReport::instance().Close(command);
+    double peak = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        report::Result first = DataReport::instance().Open(command);
+        ReportWindow window(d.definition, std::move(first), [&](report::Result& result, int rows) {
+            DataReport::instance().More(command, result, rows);
+        });
+        benchmark::DoNotOptimize(window.pageCount());
+        peak = std::max(peak, memory.grownMiB());
+        state.PauseTiming();
+        DataReport::instance().Close(command);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peak;
+}
+
+// The same window laid out to its last page, reading its rows in slices as
+// the layout needs them: the time and the peak memory of the whole report.
+void BM_RunAndShow_WholeReport(benchmark::State& state)
+{
+    const Installed& d = installedFor(static_cast<int>(state.range(0)));
+    DataReport::release();
+    Jobs::setProgramFolder(d.folder.path());
+    const QString command = d.definition.command;
+    DataReport::instance().Run(command);
+    DataReport::instance().Close(command);
+    double peak = 0;
+    int pages = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        {
+            report::Result first = DataReport::instance().Open(command);
+            ReportWindow window(d.definition, std::move(first),
+                                [&](report::Result& result, int count) {
+                                    DataReport::instance().More(command, result, count);
+                                });
+            window.show();
+            while (!window.isLaidOut())
+                QCoreApplication::processEvents();
+            pages = window.pageCount();
+            rows = window.result().rows.size();
+            peak = std::max(peak, memory.grownMiB());
+        }
+        DataReport::instance().Close(command);
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["peak_MiB"] = peak;
+}
+
+BENCHMARK(BM_RunAndShow_FirstPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(Open10k)
+    ->Arg(Closed10k)
+    ->Arg(Closed100k);
+BENCHMARK(BM_RunAndShow_WholeReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(Open10k)
+    ->Arg(Closed10k)
+    ->Arg(Closed100k);
 BENCHMARK(BM_Baseline_QPainterIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Engine_LayoutOnly)
     ->Unit(benchmark::kMillisecond)

@@ -39,13 +39,17 @@ enum class ReportStatement
     TicketOpen,
     TicketOpenFirst,
     TicketOpenAfter,
+    // The report connection reads only.
+    ReadOnly,
+    // Gives back the memory of the pages a finished read kept.
+    ReleaseCache,
 };
 
 namespace sqlite {
-const std::vector<QString>& reports();
+TESSALY_EXPORT const std::vector<QString>& reports();
 }
 namespace postgres {
-const std::vector<QString>& reports();
+TESSALY_EXPORT const std::vector<QString>& reports();
 }
 
 inline const QString& sql(SqlDialect dialect, ReportStatement id)

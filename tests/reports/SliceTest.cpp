@@ -9,9 +9,11 @@
 #include "ReportLayout.h"
 #include "ReportWindow.h"
 #include "modGlobal.h"
+#include "sql/ReportStatements.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <functional>
 
 // The report sets read in slices: each slice one short read after the last
 // row of the one before, the whole as one read gives it.
@@ -155,22 +157,25 @@ TEST_F(SliceTest, AStatementADialectLacksOrAnUnknownSetFailsWithAClearError)
     EXPECT_TRUE(ReportData::statementText("cmdDeptList").contains("tblDepts"));
     struct Case
     {
-        const char* set;
-        SqlDialect dialect;
-        int number;
+        const char* what;
+        std::function<void()> lookUp;
         const char* says;
     };
     const Case cases[] = {
-        {"cmdOpenTickets", SqlDialect::PostgreSQL, AppError::ItemNotFound, "PostgreSQL"},
-        {"cmdNoSuchSet", SqlDialect::SQLite, AppError::ItemNotFound, "cannot be found"},
+        // The server keeps no page cache of the program's to give back.
+        {"a text only the embedded engine has",
+         [] { Sql::sql(SqlDialect::PostgreSQL, Sql::ReportStatement::ReleaseCache); },
+         "PostgreSQL"},
+        {"a set of another name", [] { ReportData::statementText("cmdNoSuchSet"); },
+         "cannot be found"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.set);
+        SCOPED_TRACE(c.what);
         try {
-            ReportData::statementText(c.set, c.dialect);
+            c.lookUp();
             FAIL() << "no statement may come back";
         } catch (const AppError& error) {
-            EXPECT_EQ(error.number(), c.number);
+            EXPECT_EQ(error.number(), AppError::ItemNotFound);
             EXPECT_TRUE(error.description().contains(c.says)) << error.description().toStdString();
         }
     }

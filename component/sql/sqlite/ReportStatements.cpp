@@ -95,6 +95,8 @@ const std::vector<QString>& reports()
                              "ORDER BY ID LIMIT ?2"},
         {S::TicketOpenAfter, "SELECT *,ID AS SortKey1 FROM tblTickets WHERE TicketID = ?1 "
                              "AND ID > ?2 ORDER BY ID LIMIT ?3"},
+        {S::ReadOnly, "PRAGMA query_only = ON"},
+        {S::ReleaseCache, "PRAGMA shrink_memory"},
     });
     return texts;
 }
