@@ -1,14 +1,14 @@
+#include "Register.h"
 #include "Registry.h"
 #include "frmMain.h"
-
-#include <QMdiArea>
+#include "modGlobal.h"
 
 // Plugs this folder's windows into the main window's commands.
 void registerMainWindow()
 {
     // Windows that show a report or a sheet end with a cascade of the main
-    // window's child windows.
-    Registry::addAction(QStringLiteral("frmMain.cascade"), [](const QString&) {
+    // window's child windows (CascadeMainWindow).
+    Registry::addAction(QString::fromLatin1(CascadeAction), [](const QString&) {
         if (frmMain* main = frmMain::find())
             main->workspace()->cascade();
     });

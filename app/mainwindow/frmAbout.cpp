@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
-#include <functional>
 
 using Branding::px;
 
@@ -21,14 +20,6 @@ QFont makeFont(const char* family, qreal points)
     f.setPointSizeF(points);
     f.setBold(true);
     return f;
-}
-
-void passOver(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
 }
 
 const QString kDarkBlue = QStringLiteral("color: rgb(0, 0, 192);");

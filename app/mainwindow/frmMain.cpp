@@ -38,14 +38,6 @@ constexpr qint16 kOpenTickets = 1;
 constexpr qint16 kTechnicians = 3;
 constexpr qint16 kDepartments = 6;
 constexpr qint16 kLocations = 7;
-
-void passOver(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
 } // namespace
 
 // --- Workspace -------------------------------------------------------------
@@ -607,8 +599,7 @@ bool frmMain::passesChecks(std::initializer_list<Check> checks)
         bool none = true;
         passOver([&] {
             rsShared = std::make_unique<Recordset>();
-            rsShared =
-                objJobs ? objJobs->VerifyData(check.selector, QString(), QString()) : nullptr;
+            rsShared = jobs().VerifyData(check.selector, QString(), QString());
             none = !rsShared || rsShared->isEmpty();
         });
         CloseRecordset();

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
-#include <functional>
 
 using Branding::px;
 
@@ -21,14 +20,6 @@ QFont makeFont(const char* family, qreal points, bool bold = true)
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
-}
-
-void passOver(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
 }
 } // namespace
 

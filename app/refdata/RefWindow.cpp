@@ -22,15 +22,6 @@ namespace {
 const QString NoRecordsMatching = QStringLiteral("No records found matching selected Item! ");
 const QString NoRecordSelected = QStringLiteral("No record selected! ");
 
-// The shared data-component object; its absence is the runtime's "object not set".
-Jobs& jobs()
-{
-    if (!objJobs)
-        throw AppError(AppError::ObjectNotSet,
-                       QStringLiteral("Object variable or With block variable not set"));
-    return *objJobs;
-}
-
 // A list the component could not give is the same fault as reading an empty holder.
 Recordset& sharedList()
 {

@@ -6,10 +6,8 @@
 #include "Services.h"
 #include "modGlobal.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
-#include <QMdiArea>
 #include <QPointer>
 
 namespace reports {
@@ -60,17 +58,6 @@ void closeWindow(const QString& reportName)
     QPointer<ReportWindow> window = windows().take(reportName);
     if (window)
         window->close(); // deletes itself
-}
-
-void cascadeMainWindow()
-{
-    const auto tops = QApplication::topLevelWidgets();
-    for (QWidget* top : tops) {
-        if (auto* area = top->findChild<QMdiArea*>()) {
-            area->cascadeSubWindows();
-            return;
-        }
-    }
 }
 
 // Steps 1 and 2 of run-and-show: the earlier result and window go, the command
@@ -133,7 +120,7 @@ ReportWindow* runAndShow(const QString& reportName)
         report::Result first = rerun(definition, QString());
         Cursor::normal();
         window = show(definition, std::move(first));
-        cascadeMainWindow();
+        CascadeMainWindow();
     });
     return window;
 }
@@ -147,10 +134,8 @@ void runReportCommand(const QString& reportName)
     if (command == commands.cend())
         return;
     Cursor::busy();
-    if (!objJobs)
-        NewJobs();
     for (const Check& check : command->checks) {
-        rsShared = objJobs->VerifyData(check.selector, QString(), QString());
+        rsShared = jobs().VerifyData(check.selector, QString(), QString());
         if (!rsShared || rsShared->isEmpty()) {
             CloseRecordset();
             Cursor::normal();
@@ -172,7 +157,7 @@ void showTicketSheet(const QString& ticketKey)
         report::Result first = rerun(definition, ticketKey);
         Cursor::normal();
         show(definition, std::move(first));
-        cascadeMainWindow();
+        CascadeMainWindow();
     } catch (...) {
         Cursor::normal();
         showPrintFailure(std::current_exception());

@@ -153,6 +153,14 @@ bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& b
     }
 }
 
+void passOver(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
 namespace Cursor {
 namespace {
 void setOnly(const QCursor* cursor)

@@ -62,6 +62,13 @@ enum class ErrorForm
 // with the text. Returns false when the body failed.
 bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& body);
 
+// Runs one step of a longer sequence and drops any failure of it, unseen and
+// unlogged. Start-up, the main window, the splash and About windows and the
+// ticket windows have always gone on with their next step when one failed,
+// so that they come up as far as they can (a missing picture costs the
+// picture, not the window).
+void passOver(const std::function<void()>& step);
+
 // Pointer states, set as absolute states for the whole application.
 namespace Cursor {
 void busy();   // hourglass

@@ -46,6 +46,13 @@ void NewJobs()
     objJobs = std::make_unique<Jobs>();
 }
 
+Jobs& jobs()
+{
+    if (!objJobs)
+        NewJobs();
+    return *objJobs;
+}
+
 void CloseRecordset()
 {
     if (rsShared) {
@@ -153,6 +160,11 @@ void UnloadWindow(QWidget* window)
         }
     }
     window->close();
+}
+
+void CascadeMainWindow()
+{
+    Registry::runAction(QString::fromLatin1(CascadeAction));
 }
 
 QString ProgramPath(const QString& relativePath)

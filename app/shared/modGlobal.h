@@ -25,6 +25,10 @@ inline constexpr const char* AppTitle = "Corvane";
 
 // Replaces objJobs with a fresh object, as every window does when it opens.
 void NewJobs();
+// The object in objJobs, the one way the windows reach it. Made first when
+// there is none (nothing has opened yet, or ShutDown released it), so that no
+// caller has to test the holder.
+Jobs& jobs();
 
 // Closes and releases rsShared; harmless when it holds nothing.
 void CloseRecordset();
@@ -47,6 +51,12 @@ bool ShuttingDown();
 // Closes a working window: the enclosing child window of the main window when
 // there is one, else the window itself. Working windows set WA_DeleteOnClose.
 void UnloadWindow(QWidget* window);
+
+// The main window registers its cascade under this name.
+inline constexpr const char* CascadeAction = "frmMain.cascade";
+// Cascades the main window's child windows as its own Cascade command does;
+// nothing when there is no main window. The way every other folder asks.
+void CascadeMainWindow();
 
 // A picture file under the program folder ("images/orrimoor.ico"). Throws
 // AppError 53 (file not found) when it is missing or cannot be read, so that a

@@ -28,15 +28,6 @@ QString backupFile()
     return ProgramPath(QStringLiteral("DataBackup/tessaly.db"));
 }
 
-// Passes over any failure, as the preparing steps and the helpers do.
-void passOver(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
 // A step from the database check on: failures go to the start-up error
 // handler. False when start-up must end here.
 bool guardedStep(const std::function<void()>& step)
@@ -96,7 +87,7 @@ bool ReadCompanyValues()
 {
     passOver([] {
         rsShared = std::make_unique<Recordset>();
-        rsShared = objJobs ? objJobs->LoadConfig() : nullptr;
+        rsShared = jobs().LoadConfig();
     });
     if (!rsShared || rsShared->isEmpty()) {
         CloseRecordset();

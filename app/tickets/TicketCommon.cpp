@@ -219,14 +219,6 @@ QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidge
     return box;
 }
 
-void skipFailedStep(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (...) {
-    }
-}
-
 void beginOpening(QWidget* window, const QString& title, const StepRunner& step)
 {
     const StepRunner take = step ? step : [](const std::function<void()>& body) { body(); };
@@ -533,13 +525,6 @@ void offerTicketSheet(const QString& question, const QString& ticketKey)
         return;
     // The sheet shows its own printer messages and cascades the main window.
     Registry::runAction(QStringLiteral("rptTicketOpen"), ticketKey);
-}
-
-Jobs& jobs()
-{
-    if (!objJobs)
-        NewJobs();
-    return *objJobs;
 }
 
 const Recordset& sharedList()

@@ -65,11 +65,9 @@ QTimeEdit* timePicker(const QString& objectName, QWidget* parent);
 // A rich-text box for plain text (pasted formatting is dropped).
 QTextEdit* richTextBox(const QString& objectName, const QString& toolTip, QWidget* parent);
 
-// How a window takes one step of opening.
+// How a window takes one step of opening (passOver, Services.h, skips a
+// failed step, so the window opens as far as it got).
 using StepRunner = std::function<void(const std::function<void()>&)>;
-// Takes body; a failure skips just that step, so the window opens as far as
-// it got.
-void skipFailedStep(const std::function<void()>& body);
 // The first steps of opening a ticket window, each through step (by default
 // a failure goes on to the caller): the clipboard emptied, a new data
 // component, the busy pointer with the caption, then the program icon.
@@ -185,8 +183,6 @@ void setHelpPicture(QToolButton* imgBox);
 // main window's child windows).
 void offerTicketSheet(const QString& question, const QString& ticketKey);
 
-// The shared data-component object, made when there is none yet.
-Jobs& jobs();
 // The list in rsShared; a read that returned no list fails here as the
 // original reader did, with error 91.
 const Recordset& sharedList();

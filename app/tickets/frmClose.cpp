@@ -132,8 +132,8 @@ void frmClose::load()
     beginOpening(this,
                  QStringLiteral("Close Open Tickets     ") + QLatin1String(AppTitle) +
                      QStringLiteral("  -  ") + versionMajorMinorZero() + QStringLiteral("   "),
-                 skipFailedStep);
-    skipFailedStep([this] { lblHeader->setText(QStringLiteral("CLOSE  OPEN  TICKETS")); });
+                 passOver);
+    passOver([this] { lblHeader->setText(QStringLiteral("CLOSE  OPEN  TICKETS")); });
     Cursor::normal();
     fillTicketList();
     // Technicians in the order received.

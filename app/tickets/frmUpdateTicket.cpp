@@ -184,7 +184,7 @@ void frmUpdateTicket::buildControls()
 
 void frmUpdateTicket::load()
 {
-    const StepRunner step = skipFailedStep;
+    const StepRunner step = passOver;
     beginOpening(this,
                  QStringLiteral("Update Open Ticket     ") + QLatin1String(AppTitle) +
                      QStringLiteral("  ") + versionFull(),

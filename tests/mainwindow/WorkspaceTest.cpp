@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "Register.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -123,6 +124,36 @@ TEST_F(WorkspaceTest, AChildWindowIsNeverSmallerThanItAllows)
     EXPECT_GE(sub->height(), 520);
     m_main->workspace()->cascadeSubWindows();
     expectWholeAndReachable("cascade");
+}
+
+// Another folder's cascade (a report, the ticket sheet) is the workspace's own:
+// from the top left corner of the whole workspace, scrolled back first, each
+// window whole.
+TEST_F(WorkspaceTest, ACascadeAskedForElsewhereIsTheWorkspacesOwn)
+{
+    registerMainWindow();
+    addWindow("frmWide", QSize(900, 600));
+    addWindow("frmMiddle", QSize(700, 500));
+    addWindow("frmSmall", QSize(300, 200));
+    choose("mnuWindowsVertical");
+    QCoreApplication::processEvents();
+    Workspace* area = m_main->workspace();
+    ASSERT_GT(area->horizontalScrollBar()->maximum(), 0);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+
+    CascadeMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->value(), area->horizontalScrollBar()->minimum());
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->minimum());
+    const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(windows.first()->pos(), QPoint(0, 0));
+    for (int i = 1; i < windows.size(); ++i) {
+        EXPECT_GT(windows[i]->x(), windows[i - 1]->x()) << "cascaded";
+        EXPECT_GT(windows[i]->y(), windows[i - 1]->y()) << "cascaded";
+    }
+    expectWholeAndReachable("cascade asked for elsewhere");
 }
 
 // The size a window keeps does not stop it from being minimised to its icon,

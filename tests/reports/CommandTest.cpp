@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QWindow>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -358,13 +359,17 @@ TEST_F(ReportTest, AReportWhoseRunFailsShowsTheErrorAndNoWindow)
     }
 }
 
-TEST_F(ReportTest, ReportCommandsCascadeTheMainWindowsChildren)
+// The report and the sheet ask the main window for its own cascade, once per
+// window shown, and arrange no workspace of their own.
+TEST_F(ReportTest, ReportCommandsAskTheMainWindowForItsCascade)
 {
-    addTicket({.caller = "x"});
-    QMainWindow main;
-    auto* area = new QMdiArea(&main);
-    main.setCentralWidget(area);
-    main.resize(900, 700);
+    const QString key = addTicket({.caller = "x"});
+    auto asked = std::make_shared<int>(0);
+    Registry::addAction(QString::fromLatin1(CascadeAction), [asked](const QString&) { ++*asked; });
+    QMainWindow other;
+    auto* area = new QMdiArea(&other);
+    other.setCentralWidget(area);
+    other.resize(900, 700);
     QList<QMdiSubWindow*> subs;
     for (int i = 0; i < 2; ++i) {
         auto* sub = area->addSubWindow(new QLabel("child"));
@@ -372,9 +377,13 @@ TEST_F(ReportTest, ReportCommandsCascadeTheMainWindowsChildren)
         sub->show();
         subs.append(sub);
     }
-    main.show();
+    other.show();
+
     reports::runReportCommand("rptOpenTickets");
-    EXPECT_NE(subs.at(0)->pos(), subs.at(1)->pos());
+    EXPECT_EQ(*asked, 1);
+    reports::showTicketSheet(key);
+    EXPECT_EQ(*asked, 2);
+    EXPECT_EQ(subs.at(0)->pos(), subs.at(1)->pos());
 }
 
 TEST_F(ReportTest, ReleaseClosesTheWindowsAndTheConnection)

@@ -1,11 +1,17 @@
 #include "FakeClock.h"
+#include "ScriptedMessages.h"
+#include "Services.h"
 #include "modGlobal.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -49,6 +55,53 @@ TEST(CloseRecordsetTest, TwiceInARowIsHarmless)
     EXPECT_FALSE(rsShared);
     CloseRecordset();
     EXPECT_FALSE(rsShared);
+}
+
+// Whatever a step throws, the sequence goes on with the next step, and the
+// failure is neither shown nor written to the error log.
+TEST(PassOverTest, AFailedStepIsPassedOverUnseenAndTheNextRuns)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"numbered error", [] { throw AppError(53, QStringLiteral("File not found")); }},
+        {"standard exception", [] { throw std::runtime_error("bad step"); }},
+        {"anything else", [] { throw 7; }},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previousFolder = Jobs::programFolder();
+    Jobs::setProgramFolder(folder.path());
+    for (const Case& c : cases) {
+        ScriptedMessages boxes;
+        QString trail;
+        EXPECT_NO_THROW({
+            passOver([&] { trail += QLatin1Char('1'); });
+            passOver([&] {
+                trail += QLatin1Char('2');
+                c.fail();
+            });
+            passOver([&] { trail += QLatin1Char('3'); });
+        }) << c.name;
+        EXPECT_EQ(trail, QStringLiteral("123")) << c.name;
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << c.name;
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    Jobs::setProgramFolder(previousFolder);
+}
+
+TEST(SharedJobsTest, TheOneAccessorMakesTheObjectOnlyWhenThereIsNone)
+{
+    objJobs.reset();
+    Jobs& made = jobs();
+    EXPECT_EQ(&made, objJobs.get());
+    EXPECT_EQ(&jobs(), &made);
+    NewJobs();
+    EXPECT_EQ(&jobs(), objJobs.get());
+    objJobs.reset();
 }
 
 } // namespace
