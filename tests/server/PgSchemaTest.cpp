@@ -5,6 +5,7 @@
 #include "NameOrder.h"
 #include "Schema.h"
 #include "ScratchDatabase.h"
+#include "sql/ReportStatements.h"
 #include "sql/SchemaStatements.h"
 
 #include <QDir>
@@ -216,4 +217,17 @@ TEST_F(PgSchemaTest, NamesSortAsTheEmbeddedEngineSortsThem)
     for (qsizetype i = 1; i < sorted.rows.size(); ++i)
         got << sorted.rows[i].first().toString();
     EXPECT_EQ(got, expected);
+}
+
+// The report connection reads only, on the server as in the file.
+TEST_F(PgSchemaTest, ReportConnectionReadsOnly)
+{
+    PgSchema::create(*owner);
+    owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::ReportStatement::ReadOnly));
+    const char* insert = "INSERT INTO \"tblConfig\" (\"ConfigID\") VALUES ('C0')";
+    EXPECT_EQ(failureOf([&] { owner->execute(QLatin1String(insert)); }).number(), SQLITE_READONLY);
+    owner->begin();
+    EXPECT_EQ(failureOf([&] { owner->execute(QLatin1String(insert)); }).number(), SQLITE_READONLY);
+    owner->rollback();
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM \"tblConfig\"")), 0);
 }

@@ -113,6 +113,9 @@ const std::vector<QString>& reports()
         {S::TicketOpenAfter, "SELECT *,\"ID\" AS \"SortKey1\" FROM \"tblTickets\" WHERE "
                              "\"TicketID\" = $1::text AND \"ID\" > $2::bigint ORDER BY \"ID\" "
                              "LIMIT $3"},
+        // Every transaction the report connection begins reads only; the
+        // server keeps its own cache, so there is none to give back.
+        {S::ReadOnly, "SET default_transaction_read_only = on"},
     });
     return texts;
 }
