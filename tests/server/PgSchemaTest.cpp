@@ -231,3 +231,44 @@ TEST_F(PgSchemaTest, ReportConnectionReadsOnly)
     owner->rollback();
     EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM \"tblConfig\"")), 0);
 }
+
+// Names drawn from letters that fold, decompose or both, in every case: the
+// server's order is the program's, name for name. (Characters beyond U+FFFF
+// are left out: the program compares UTF-16, the server code points.)
+TEST_F(PgSchemaTest, DrawnNamesSortAsTheProgramSortsThem)
+{
+    PgSchema::create(*owner);
+    const QString alphabet = QStringLiteral("aAáÁàäÄåÅæÆeEéÉèëiIıİoOöÖøØsSßẞſkK\u212Azž"
+                                            "ŽΣσςΩωǅǄǆ\u0301\u0308 -_.,'0123456789日本ｗＷ");
+    quint32 state = 12345;
+    auto draw = [&](quint32 bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    QStringList names;
+    for (int i = 0; i < 1500; ++i) {
+        QString name;
+        const quint32 length = 1 + draw(6);
+        for (quint32 c = 0; c < length; ++c)
+            name += alphabet[qsizetype(draw(quint32(alphabet.size())))];
+        names << name;
+    }
+    owner->execute(QStringLiteral("CREATE TEMP TABLE names (n text)"));
+    QList<QVariantList> rows;
+    for (const QString& n : names)
+        rows << QVariantList{n};
+    owner->executeMany(QStringLiteral("INSERT INTO names VALUES ($1)"), rows);
+
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), nameLess);
+    QStringList got;
+    for (const QVariantList& row :
+         owner
+             ->execute(QStringLiteral("SELECT n FROM names ORDER BY corvane_names(n) COLLATE "
+                                      "\"C\""))
+             .rows)
+        got << row.first().toString();
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << "at " << i;
+}
