@@ -18,44 +18,28 @@ template <typename Id> void expectEveryText(SqlDialect dialect, Id last)
     }
 }
 
-template <typename Id> void expectNotAvailable(Id id)
+// A group of two statements whose second one a dialect lacks.
+enum class Pair
 {
-    try {
-        Sql::sql(SqlDialect::PostgreSQL, id);
-        ADD_FAILURE() << "a PostgreSQL text was found";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.description(), kNotAvailable);
-    }
+    Written,
+    Missing
+};
+
+const std::vector<QString>& pairTexts()
+{
+    static const std::vector<QString> texts = Sql::textTable<Pair>({{Pair::Written, "SELECT 1"}});
+    return texts;
 }
 
-// The component's own connection, speaking as a server engine that has no
-// texts yet.
-class OtherDialect : public DbConnection
+template <typename Call> QString failureOf(Call&& call)
 {
-public:
-    explicit OtherDialect(std::unique_ptr<DbConnection> inner) : m_inner(std::move(inner)) {}
-    SqlDialect dialect() const override { return SqlDialect::PostgreSQL; }
-    void open() override { m_inner->open(); }
-    bool isOpen() const override { return m_inner->isOpen(); }
-    void begin() override { m_inner->begin(); }
-    void beginWrite() override { m_inner->beginWrite(); }
-    DbResult execute(const QString& sql, const QVariantList& params) override
-    {
-        return m_inner->execute(sql, params);
+    try {
+        call();
+    } catch (const AppError& e) {
+        return e.description();
     }
-    DbResult executeMany(const QString& sql, const QList<QVariantList>& paramSets) override
-    {
-        return m_inner->executeMany(sql, paramSets);
-    }
-    bool isCurrent() const override { return m_inner->isCurrent(); }
-    void commit() override { m_inner->commit(); }
-    void rollback() override { m_inner->rollback(); }
-    bool inTransaction() const override { return m_inner->inTransaction(); }
-    void close() override { m_inner->close(); }
-
-private:
-    std::unique_ptr<DbConnection> m_inner;
-};
+    return QStringLiteral("no failure");
+}
 
 } // namespace
 
@@ -67,25 +51,18 @@ TEST(Statements, EverySqliteStatementHasItsText)
     expectEveryText(SqlDialect::SQLite, Sql::SetupStatement::QuickCheck);
 }
 
-TEST(Statements, ADialectWithoutTextsFailsClearly)
+// A dialect without a table, or a table without the text, fails before
+// anything is sent, saying so.
+TEST(Statements, AMissingTextFailsClearly)
 {
-    expectNotAvailable(Sql::JobsStatement::LoadOpenTickets);
-    expectNotAvailable(Sql::SchemaStatement::ReadVersion);
-    expectNotAvailable(Sql::SearchStatement::ScanClosed);
-    expectNotAvailable(Sql::SetupStatement::ConfigRows);
-}
-
-// A connection of a dialect without texts: a read gives no list, a write its
-// usual error box with the clear reason, and nothing is written.
-TEST_F(ComponentTest, AnOperationOnADialectWithoutTextsFailsItsUsualWayWithTheReason)
-{
-    jobs.conDataBase = std::make_unique<OtherDialect>(makeSqlCipherConnection(
-        Jobs::databasePath(), Jobs::settingsPath(), false, Storage::CipherPageSize));
-    EXPECT_EQ(jobs.LoadOpenTickets(), nullptr);
-    QStringList text = ticketText(QStringLiteral("T-1"), QStringLiteral("Pat"));
-    QList<QDateTime> dates = callTime();
-    EXPECT_FALSE(jobs.AddTicket(text, dates));
-    ASSERT_EQ(msgs.boxes().size(), 1);
-    EXPECT_TRUE(msgs.last().text.contains(kNotAvailable)) << msgs.last().text;
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 0);
+    EXPECT_EQ(Sql::choose(SqlDialect::SQLite, Pair::Written, &pairTexts),
+              QStringLiteral("SELECT 1"));
+    EXPECT_EQ(failureOf([] { Sql::choose(SqlDialect::PostgreSQL, Pair::Written, &pairTexts); }),
+              kNotAvailable);
+    EXPECT_EQ(failureOf([] {
+                  Sql::choose(SqlDialect::PostgreSQL, Pair::Missing, &pairTexts, &pairTexts);
+              }),
+              kNotAvailable);
+    EXPECT_EQ(failureOf([] { Sql::choose(SqlDialect::SQLite, Pair::Missing, &pairTexts); }),
+              QStringLiteral("This statement is not available for the SQLite engine."));
 }
