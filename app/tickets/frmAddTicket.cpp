@@ -300,7 +300,7 @@ void frmAddTicket::save()
         Cursor::normal();
         if (ticketKey != shownKey)
             Msg(QStringLiteral("Ticket number %1 was taken by another desk meanwhile, so this "
-                               "ticket was saved as %2. ")
+                               "ticket was saved as %2.")
                     .arg(shownKey, ticketKey),
                 MsgIcon::Information);
         const MsgAnswer another =

@@ -407,7 +407,7 @@ TEST_F(AddTicketTest, ASecondSaveUnderTheSameKeyTakesTheNextFreeKeyAndSaysSo)
         ASSERT_EQ(msgs.boxes().size(), 3) << msgs.texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(msgs.boxes()[0].text,
                   QStringLiteral("Ticket number %1 was taken by another desk meanwhile, so this "
-                                 "ticket was saved as %2. ")
+                                 "ticket was saved as %2.")
                       .arg(shown, taken));
         EXPECT_EQ(msgs.boxes()[0].icon, MsgIcon::Information);
         EXPECT_EQ(msgs.boxes()[1].text,
