@@ -1,5 +1,7 @@
 #include "NameOrder.h"
 
+#include <algorithm>
+
 namespace NameOrder {
 
 // Decomposed, without combining marks, case folded.
@@ -25,6 +27,38 @@ int sign(int v)
     return (v > 0) - (v < 0);
 }
 
+bool isAscii(const char* text, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// compareNames for plain ASCII: no accents to drop and folding is lower case,
+// so the same order comes byte by byte, without decoding or normalising.
+int compareAscii(const char* a, int aSize, const char* b, int bSize)
+{
+    const int common = std::min(aSize, bSize);
+    for (int i = 0; i < common; ++i) {
+        if (const int byKey = sign(lower(a[i]) - lower(b[i])); byKey != 0)
+            return byKey;
+    }
+    if (aSize != bSize)
+        return aSize < bSize ? -1 : 1;
+    for (int i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int compareNames(const QString& a, const QString& b)
@@ -48,6 +82,9 @@ bool nameLess(const QString& a, const QString& b)
 
 int compareUtf8(const char* a, int aSize, const char* b, int bSize)
 {
+    // Most names are plain ASCII; the engine compares them for every row it sorts.
+    if (isAscii(a, aSize) && isAscii(b, bSize))
+        return compareAscii(a, aSize, b, bSize);
     return compareNames(QString::fromUtf8(a, aSize), QString::fromUtf8(b, bSize));
 }
 

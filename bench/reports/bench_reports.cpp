@@ -30,10 +30,11 @@ constexpr int Tickets = 10000;
 // What a benchmark's argument names: a report and the rows it shows.
 enum Case
 {
-    Open10k,    // "Open Tickets", 10,000 open tickets
-    Open100k,   // "Open Tickets", those rows ten times over, under keys of their own
-    Closed100k, // "Closed Tickets", 100,000 closed tickets of an installation
-    Closed10k   // "Closed Tickets", 10,000 closed tickets of an installation
+    Open10k,       // "Open Tickets", 10,000 open tickets
+    Open100k,      // "Open Tickets", those rows ten times over, under keys of their own
+    Closed100k,    // "Closed Tickets", 100,000 closed tickets of an installation
+    Closed10k,     // "Closed Tickets", 10,000 closed tickets of an installation
+    ClosedDept100k // "Closed Tickets by Department" over the 100,000 closed tickets
 };
 
 struct Installed
@@ -333,12 +334,31 @@ void BM_Engine_PaintOnlyIntoPdf(benchmark::State& state)
     }
 }
 
+const Installed& installedFor(int which)
+{
+    switch (which) {
+    case Closed10k:
+        return data().closed10k;
+    case Closed100k:
+    case ClosedDept100k:
+        return data().closed;
+    default:
+        return data().open;
+    }
+}
+
+report::Definition shownBy(int which)
+{
+    return which == ClosedDept100k ? report::definitionFor(QStringLiteral("rptClosedDept"))
+                                   : installedFor(which).definition;
+}
+
 void BM_DataReport_RunCommand(benchmark::State& state)
 {
-    const Installed& d = state.range(0) == Closed100k ? data().closed : data().open;
+    const Installed& d = installedFor(static_cast<int>(state.range(0)));
     DataReport::release();
     Jobs::setProgramFolder(d.folder.path());
-    const QString command = d.definition.command;
+    const QString command = shownBy(static_cast<int>(state.range(0))).command;
     DataReport::instance().Run(command); // the connection opens here, not in the loop
     for (auto _ : state) {
         DataReport::instance().Close(command);
@@ -348,18 +368,6 @@ void BM_DataReport_RunCommand(benchmark::State& state)
         static_cast<double>(DataReport::instance().result(command)->rows.size());
 }
 
-const Installed& installedFor(int which)
-{
-    switch (which) {
-    case Closed10k:
-        return data().closed10k;
-    case Closed100k:
-        return data().closed;
-    default:
-        return data().open;
-    }
-}
-
 // The command run as the report menu runs it, from the database to a window
 // showing page 1: its first rows read, laid out until page 1 is final.
 void BM_RunAndShow_FirstPage(benchmark::State& state)
@@ -367,14 +375,15 @@ void BM_RunAndShow_FirstPage(benchmark::State& state)
     const Installed& d = installedFor(static_cast<int>(state.range(0)));
     DataReport::release();
     Jobs::setProgramFolder(d.folder.path());
-    const QString command = d.definition.command;
+    const report::Definition definition = shownBy(static_cast<int>(state.range(0)));
+    const QString command = definition.command;
     DataReport::instance().Run(command); // the connection opens here, not in the loop
     DataReport::instance().Close(command);
     double peak = 0;
     for (auto _ : state) {
         const PeakMemory memory;
         report::Result first = DataReport::instance().Open(command);
-        ReportWindow window(d.definition, std::move(first), [&](report::Result& result, int rows) {
+        ReportWindow window(definition, std::move(first), [&](report::Result& result, int rows) {
             DataReport::instance().More(command, result, rows);
         });
         benchmark::DoNotOptimize(window.pageCount());
@@ -393,7 +402,8 @@ void BM_RunAndShow_WholeReport(benchmark::State& state)
     const Installed& d = installedFor(static_cast<int>(state.range(0)));
     DataReport::release();
     Jobs::setProgramFolder(d.folder.path());
-    const QString command = d.definition.command;
+    const report::Definition definition = shownBy(static_cast<int>(state.range(0)));
+    const QString command = definition.command;
     DataReport::instance().Run(command);
     DataReport::instance().Close(command);
     double peak = 0;
@@ -403,7 +413,7 @@ void BM_RunAndShow_WholeReport(benchmark::State& state)
         const PeakMemory memory;
         {
             report::Result first = DataReport::instance().Open(command);
-            ReportWindow window(d.definition, std::move(first),
+            ReportWindow window(definition, std::move(first),
                                 [&](report::Result& result, int count) {
                                     DataReport::instance().More(command, result, count);
                                 });
@@ -426,13 +436,15 @@ BENCHMARK(BM_RunAndShow_FirstPage)
     ->Iterations(5)
     ->Arg(Open10k)
     ->Arg(Closed10k)
-    ->Arg(Closed100k);
+    ->Arg(Closed100k)
+    ->Arg(ClosedDept100k);
 BENCHMARK(BM_RunAndShow_WholeReport)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Arg(Open10k)
     ->Arg(Closed10k)
-    ->Arg(Closed100k);
+    ->Arg(Closed100k)
+    ->Arg(ClosedDept100k);
 BENCHMARK(BM_Baseline_QPainterIntoPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Engine_LayoutOnly)
     ->Unit(benchmark::kMillisecond)
@@ -470,7 +482,8 @@ BENCHMARK(BM_DataReport_RunCommand)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Arg(Open10k)
-    ->Arg(Closed100k);
+    ->Arg(Closed100k)
+    ->Arg(ClosedDept100k);
 
 } // namespace
 

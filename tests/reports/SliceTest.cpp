@@ -2,6 +2,7 @@
 #include "DataReport.h"
 #include "Database.h"
 #include "Jobs.h"
+#include "NameOrder.h"
 #include "ReportCommands.h"
 #include "ReportData.h"
 #include "ReportDefinitions.h"
@@ -229,5 +230,23 @@ TEST_F(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
         context.now = clock.now();
         EXPECT_EQ(window->pageCount(), report::layOut(definition, whole, context).pageCount());
         EXPECT_EQ(window->pageText(), QString("Page 1 of %1").arg(window->pageCount()));
+    }
+}
+
+TEST(NameOrderBytes, TheEnginesComparisonOfPlainNamesAgreesWithTheNameOrder)
+{
+    const QStringList names = {"",      "a",     "A",       "ab",      "aB",      "AB",   "Ab",
+                               "a_b",   "a`b",   "a[b",     "a b",     "a1",      "A10",  "a2",
+                               "Zeta",  "zeta",  "Billing", "billing", "BILLING", "Bill", "Émile",
+                               "Emile", "émile", "Ëa",      "éa",      "Éa",      "Zoë"};
+    for (const QString& a : names) {
+        for (const QString& b : names) {
+            const QByteArray ua = a.toUtf8();
+            const QByteArray ub = b.toUtf8();
+            const int bytes = NameOrder::compareUtf8(ua.constData(), int(ua.size()), ub.constData(),
+                                                     int(ub.size()));
+            EXPECT_EQ(bytes, NameOrder::compareNames(a, b))
+                << a.toStdString() << " against " << b.toStdString();
+        }
     }
 }
