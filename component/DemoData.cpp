@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "Engine.h"
 #include "SearchIndex.h"
 #include "TextMatch.h"
 #include "Transaction.h"
@@ -413,13 +414,22 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
 {
     const QDir folder(programFolder);
     const QString dbPath = folder.filePath(QStringLiteral("mdb/tessaly.db"));
-    if (!QFileInfo::exists(dbPath)) {
-        // The connection would make an empty file where there is no installation.
+    std::unique_ptr<DbConnection> db;
+    try {
+        const bool server = Engine::read(folder.filePath(QStringLiteral("corvane.ini"))).kind ==
+                            Engine::Kind::PostgreSQL;
+        if (!server && !QFileInfo::exists(dbPath)) {
+            // The connection would make an empty file where there is no installation.
+            if (error)
+                *error = QStringLiteral("%1 does not exist").arg(dbPath);
+            return false;
+        }
+        db = makeConfiguredConnection(programFolder);
+    } catch (const AppError& e) {
         if (error)
-            *error = QStringLiteral("%1 does not exist").arg(dbPath);
+            *error = QStringLiteral("%1  %2").arg(e.number()).arg(e.description());
         return false;
     }
-    auto db = makeSqlCipherConnection(dbPath, folder.filePath(QStringLiteral("corvane.ini")));
     if (!today.isValid())
         today = QDate::currentDate();
     auto tell = [&](const char* step, qint64 done, qint64 total) {
@@ -654,9 +664,12 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
                 }
             }
         }
-        tell("search table", 0, 1);
-        SearchIndex::rebuild(*db);
-        tell("search table", 1, 1);
+        // The server's own trigram index keeps itself.
+        if (dialect == SqlDialect::SQLite) {
+            tell("search table", 0, 1);
+            SearchIndex::rebuild(*db);
+            tell("search table", 1, 1);
+        }
         tell("commit", 0, 1);
         transaction.commit();
         db->close();

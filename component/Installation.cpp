@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DemoData.h"
 #include "Hardening.h"
+#include "PgConnection.h"
 #include "Schema.h"
 #include "SearchIndex.h"
 #include "Transaction.h"
@@ -55,16 +56,11 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// The key is on the disk, file and folder entry, before anything depends on it:
-// written owner-only under a temporary name, synced, renamed, folder synced.
-bool writeKeyFile(const QString& path, QString* error)
+// The file is on the disk, file and folder entry, before anything depends on
+// it: written owner-only under a temporary name, synced, renamed, folder
+// synced. The text is wiped, as it may hold the key.
+bool writeOwnerOnly(const QString& path, QByteArray& text, QString* error)
 {
-    QByteArray key(32, '\0');
-    QRandomGenerator::system()->generate(key.begin(), key.end());
-    QByteArray hex = key.toHex();
-    Hardening::wipe(key);
-    QByteArray text = "[Database]\nPassword=" + hex + "\n";
-    Hardening::wipe(hex);
     const QString folder = QFileInfo(path).absolutePath();
     QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.corvane.ini.XXXXXX"));
     const int fd = ::mkstemp(temp.data()); // mode 0600
@@ -81,6 +77,17 @@ bool writeKeyFile(const QString& path, QString* error)
         fail(error, QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
     return ok;
+}
+
+bool writeKeyFile(const QString& path, QString* error)
+{
+    QByteArray key(32, '\0');
+    QRandomGenerator::system()->generate(key.begin(), key.end());
+    QByteArray hex = key.toHex();
+    Hardening::wipe(key);
+    QByteArray text = "[Database]\nPassword=" + hex + "\n";
+    Hardening::wipe(hex);
+    return writeOwnerOnly(path, text, error);
 }
 
 bool hasTable(DbConnection& db, const QString& name)
@@ -174,6 +181,89 @@ bool create(const QString& programFolder, QString* error)
         fail(error, QStringLiteral("%1: %2  %3").arg(dbPath).arg(e.number()).arg(e.description()));
         return false;
     }
+}
+
+bool writeEngineSetting(const QString& programFolder, const QString& engine,
+                        const QString& connection, QString* error)
+{
+    const bool server = engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    if (!server && engine.compare(QLatin1String("sqlcipher"), Qt::CaseInsensitive) != 0) {
+        fail(error, QStringLiteral("Unknown engine \"%1\": use sqlcipher (the encrypted file) or "
+                                   "postgresql (a database server).")
+                        .arg(engine));
+        return false;
+    }
+    if (server && connection.trimmed().isEmpty()) {
+        fail(error, QStringLiteral("The engine postgresql needs a connection: a libpq connection "
+                                   "string such as \"host=db.example.org dbname=corvane "
+                                   "user=corvane sslmode=verify-full\", or service=name."));
+        return false;
+    }
+    if (connection.contains(QLatin1Char('\n')) || connection.contains(QLatin1Char('\r'))) {
+        fail(error, QStringLiteral("The connection setting must be one line."));
+        return false;
+    }
+    try {
+        if (server)
+            Postgres::checkConnectionSetting(connection);
+    } catch (const AppError& e) {
+        fail(error, e.description());
+        return false;
+    }
+
+    // Every other line stays as it was, the key's too; the file is read
+    // unbuffered and whole, and every buffer that held it wiped.
+    const QString path = QDir(programFolder).filePath(QStringLiteral("corvane.ini"));
+    QByteArray content;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            content = file.read(qint64(64) * 1024);
+            file.close();
+        } else if (file.exists()) {
+            fail(error, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+            return false;
+        }
+    }
+    QByteArray setting = "Engine=" + engine.toLower().toUtf8() + "\n";
+    if (server)
+        setting += "Connection=" + connection.trimmed().toUtf8() + "\n";
+    QByteArray text;
+    text.reserve(content.size() + setting.size() + 32); // no copy of the key left behind
+    bool inDatabase = false;
+    bool placed = false;
+    const QByteArrayView all(content);
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start);
+        start = end + 1;
+        const QByteArrayView bare = line.trimmed();
+        if (bare.startsWith('[')) {
+            inDatabase = bare.compare("[Database]", Qt::CaseInsensitive) == 0;
+            text += line;
+            text += '\n';
+            if (inDatabase && !placed) {
+                text += setting;
+                placed = true;
+            }
+            continue;
+        }
+        const qsizetype eq = bare.indexOf('=');
+        if (inDatabase && eq >= 0) {
+            const QByteArrayView name = bare.first(eq).trimmed();
+            if (name.compare("engine", Qt::CaseInsensitive) == 0 ||
+                name.compare("connection", Qt::CaseInsensitive) == 0)
+                continue;
+        }
+        text += line;
+        text += '\n';
+    }
+    Hardening::wipe(content);
+    if (!placed)
+        text += "[Database]\n" + setting;
+    return writeOwnerOnly(path, text, error);
 }
 
 bool fillDemoData(const QString& programFolder, const DemoSize& size, quint32 seed, QString* error,

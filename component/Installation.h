@@ -23,6 +23,14 @@ struct DemoSize
 // *error when something could not be made.
 TESSALY_EXPORT bool create(const QString& programFolder, QString* error = nullptr);
 
+// Names the database engine in programFolder's corvane.ini ([Database]
+// Engine=, and Connection= for "postgresql"), every other line kept; the file
+// is made owner-only. A connection setting that carries a password or that
+// libpq cannot read is refused, and nothing is written. False with a message
+// in *error when refused or not written.
+TESSALY_EXPORT bool writeEngineSetting(const QString& programFolder, const QString& engine,
+                                       const QString& connection, QString* error = nullptr);
+
 // Fills an existing installation's database with demonstration records (and a
 // company row when there is none): DemoData::fill without a report. The tickets
 // are dated in the two years up to `today` (the current date when not given),

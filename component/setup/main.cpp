@@ -1,8 +1,15 @@
 // corvane-setup: lays down an installation's database and key setting, and on
-// request fills the database with demonstration records.
+// request fills the database with demonstration records. With a server
+// database named in corvane.ini it lays the schema there instead, gives a desk
+// role its rights, or moves an installation's file into the server.
+#include "AppError.h"
 #include "DemoData.h"
+#include "Engine.h"
 #include "Hardening.h"
 #include "Installation.h"
+#include "PgConnection.h"
+#include "PgSchema.h"
+#include "ServerSetup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,6 +66,73 @@ DemoData::Progress progressPrinter(const QElapsedTimer& clock)
     };
 }
 
+struct ServerRequest
+{
+    bool demo = false;
+    Installation::DemoSize size;
+    QString moveFrom;
+    QString deskRole;
+    bool grant = false;
+};
+
+int fillDemo(const QString& folder, const Installation::DemoSize& size, const QString& where)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 tickets = qint64(size.closedTickets) + size.openTickets;
+    const DemoData::Progress progress =
+        tickets >= ProgressFrom ? progressPrinter(clock) : DemoData::Progress();
+    QString error;
+    if (!DemoData::fill(folder, size, 1, &error, QDate(), nullptr, progress)) {
+        std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("Demonstration records added to %s (%lld tickets, %.1f s)\n", qPrintable(where),
+                static_cast<long long>(tickets), double(clock.elapsed()) / 1000);
+    return 0;
+}
+
+int setUpServer(const QString& folder, const Engine::Setting& setting, const ServerRequest& request)
+{
+    const QString where = QStringLiteral("the server database (%1)").arg(setting.connection);
+    try {
+        auto db = makePostgresConnection(setting.connection);
+        db->open();
+        if (!request.moveFrom.isEmpty()) {
+            const ServerSetup::Moved moved = ServerSetup::moveFrom(request.moveFrom, *db);
+            std::printf("Moved %s into %s, every row checked:\n",
+                        qPrintable(QDir::toNativeSeparators(request.moveFrom)), qPrintable(where));
+            for (const auto& [table, rows] : moved)
+                std::printf("  %s: %lld rows\n", qPrintable(table), static_cast<long long>(rows));
+        } else if (!request.deskRole.isEmpty() && !request.demo && ServerSetup::holdsSchema(*db)) {
+            // Rights for another desk role on tables laid before.
+            std::printf("Corvane's tables are on %s already; they are left as they are.\n",
+                        qPrintable(where));
+        } else {
+            ServerSetup::create(*db);
+            std::printf("Corvane's tables laid on %s.\n", qPrintable(where));
+        }
+        if (!request.deskRole.isEmpty()) {
+            const QStringList statements = PgSchema::grantStatements(*db, request.deskRole);
+            if (request.grant) {
+                PgSchema::grant(*db, request.deskRole);
+                std::printf("Granted to the desk role %s:\n", qPrintable(request.deskRole));
+            } else {
+                std::printf("For the desk role %s, run as the database's owner:\n",
+                            qPrintable(request.deskRole));
+            }
+            for (const QString& statement : statements)
+                std::printf("%s;\n", qPrintable(statement));
+        }
+        db->close();
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    std::fflush(stdout);
+    return request.demo ? fillDemo(folder, request.size, where) : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -71,7 +145,8 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Creates mdb/tessaly.db and corvane.ini in the program folder when they are missing. "
-        "An existing database is never overwritten."));
+        "An existing database is never overwritten. With Engine=postgresql in corvane.ini "
+        "(or --engine postgresql), lays the tables on the empty server database instead."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption folderOption(
@@ -82,38 +157,97 @@ int main(int argc, char* argv[])
         QStringLiteral("Add demonstration records: small, medium, large, or a number of closed "
                        "tickets."),
         QStringLiteral("SIZE"));
+    const QCommandLineOption engineOption(
+        QStringLiteral("engine"),
+        QStringLiteral("Write the database engine into corvane.ini: sqlcipher (the encrypted "
+                       "file) or postgresql (a database server, with --connection)."),
+        QStringLiteral("ENGINE"));
+    const QCommandLineOption connectionOption(
+        QStringLiteral("connection"),
+        QStringLiteral("The server's libpq connection string or service=name, written into "
+                       "corvane.ini with --engine postgresql. Never a password: use libpq's "
+                       "password file or service file."),
+        QStringLiteral("CONNINFO"));
+    const QCommandLineOption deskRoleOption(
+        QStringLiteral("desk-role"),
+        QStringLiteral("Server only: print the GRANT statements that let this role read and "
+                       "write the tables' rows."),
+        QStringLiteral("ROLE"));
+    const QCommandLineOption grantOption(
+        QStringLiteral("grant"), QStringLiteral("Server only: apply those GRANT statements."));
+    const QCommandLineOption moveOption(
+        QStringLiteral("move-from"),
+        QStringLiteral("Server only: copy every row of the installation in DIR (its "
+                       "mdb/tessaly.db) into the empty server database, and check them."),
+        QStringLiteral("DIR"));
     parser.addOption(folderOption);
     parser.addOption(demoOption);
+    parser.addOption(engineOption);
+    parser.addOption(connectionOption);
+    parser.addOption(deskRoleOption);
+    parser.addOption(grantOption);
+    parser.addOption(moveOption);
     parser.process(app);
 
     const QString folder = parser.isSet(folderOption)
                                ? QDir(parser.value(folderOption)).absolutePath()
                                : QCoreApplication::applicationDirPath();
+    auto refuse = [](const char* why) {
+        std::fprintf(stderr, "corvane-setup: %s\n", why);
+        return 2;
+    };
     Installation::DemoSize size;
     if (parser.isSet(demoOption) && !demoSize(parser.value(demoOption), size)) {
         std::fprintf(stderr, "corvane-setup: unknown demonstration size \"%s\"\n",
                      qPrintable(parser.value(demoOption)));
         return 2;
     }
+    if (parser.isSet(connectionOption) && !parser.isSet(engineOption))
+        return refuse("--connection goes with --engine postgresql");
+    if (parser.isSet(grantOption) && !parser.isSet(deskRoleOption))
+        return refuse("--grant needs --desk-role NAME");
+    if (parser.isSet(moveOption) && parser.isSet(demoOption))
+        return refuse("--move-from and --demo cannot go together: a moved installation keeps "
+                      "its own records");
 
     QString error;
+    if (parser.isSet(engineOption)) {
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "corvane-setup: Cannot create %s\n", qPrintable(folder));
+            return 1;
+        }
+        if (!Installation::writeEngineSetting(folder, parser.value(engineOption),
+                                              parser.value(connectionOption), &error)) {
+            std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    Engine::Setting setting;
+    try {
+        setting = Engine::read(QDir(folder).filePath(QStringLiteral("corvane.ini")));
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    if (setting.kind == Engine::Kind::PostgreSQL) {
+        ServerRequest request;
+        request.demo = parser.isSet(demoOption);
+        request.size = size;
+        if (parser.isSet(moveOption))
+            request.moveFrom = QDir(parser.value(moveOption)).absolutePath();
+        request.deskRole = parser.value(deskRoleOption);
+        request.grant = parser.isSet(grantOption);
+        return setUpServer(folder, setting, request);
+    }
+    if (parser.isSet(deskRoleOption) || parser.isSet(moveOption))
+        return refuse("--desk-role, --grant and --move-from are for a server database "
+                      "(Engine=postgresql in corvane.ini)");
+
     if (!Installation::create(folder, &error)) {
         std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
         return 1;
     }
-    if (parser.isSet(demoOption)) {
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 tickets = qint64(size.closedTickets) + size.openTickets;
-        const DemoData::Progress progress =
-            tickets >= ProgressFrom ? progressPrinter(clock) : DemoData::Progress();
-        if (!DemoData::fill(folder, size, 1, &error, QDate(), nullptr, progress)) {
-            std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
-            return 1;
-        }
-        std::printf("Demonstration records added to %s (%lld tickets, %.1f s)\n",
-                    qPrintable(QDir(folder).filePath(QStringLiteral("mdb/tessaly.db"))),
-                    static_cast<long long>(tickets), double(clock.elapsed()) / 1000);
-    }
+    if (parser.isSet(demoOption))
+        return fillDemo(folder, size, QDir(folder).filePath(QStringLiteral("mdb/tessaly.db")));
     return 0;
 }
