@@ -282,7 +282,8 @@ bool ReportWindow::readOn()
                 [&] { m_more(m_result, m_readSize); });
     if (!read)
         m_result.complete = true;
-    if (m_result.complete)
+    // Page 1 may need more than the first rows, before the bar exists.
+    if (m_result.complete && m_layoutProgress)
         m_layoutProgress->setRange(0, static_cast<int>(m_result.rows.size()));
     return read;
 }

@@ -233,6 +233,23 @@ TEST_F(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
     }
 }
 
+TEST_F(SliceTest, AFirstGroupLongerThanTheFirstReadIsReadOnBeforeItsPageShows)
+{
+    // Only one department: no group is final before the last row is read.
+    install.exec("DELETE FROM tblTickets");
+    for (int i = 0; i < DataReport::FirstSlice + 50; ++i)
+        addTicket({.caller = QString("Caller %1").arg(i), .dept = i % 2 ? "Sales" : "sales"});
+    reports::runReportCommand("rptOpenDept");
+    ReportWindow* window = reports::openWindow("rptOpenDept");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->result().complete);
+    EXPECT_EQ(window->result().rows.size(), DataReport::FirstSlice + 50);
+    EXPECT_GE(window->pageCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isLaidOut(), 60000);
+    EXPECT_EQ(window->result().groups.size(), 1);
+    EXPECT_TRUE(messages.boxes().isEmpty());
+}
+
 TEST(NameOrderBytes, TheEnginesComparisonOfPlainNamesAgreesWithTheNameOrder)
 {
     const QStringList names = {"",      "a",     "A",       "ab",      "aB",      "AB",   "Ab",
