@@ -1,0 +1,364 @@
+// The component's calls on the server engine side by side with the embedded
+// engine, in one run, on the same records: the realistic demonstration data
+// (20,000 open tickets and 100,000 closed by default) made once in an
+// embedded installation and moved into a server database with ServerSetup.
+//  - SearchProblem for a word in one ticket (narrow), in about 1 % and 4 %
+//    of the closed tickets (medium) and in about 9 % (broad);
+//  - LoadOpenTickets, every one of the 20,000 open tickets;
+//  - AddTicket, one new ticket a call.
+// Each server figure also carries its ratio to the embedded engine's figure
+// for the same call measured just before it ("ratio", wall time per call).
+//
+//   CORVANE_BENCH_PG="host=... user=..." bench_server
+//
+// CORVANE_BENCH_PG is a libpq connection string of a role that may create
+// databases (tools/pg-cluster start gives one); the bench makes a database
+// corvane_bench_v<data version>_<closed> there once and keeps it.
+// CORVANE_SERVER_SIZES chooses the numbers of closed tickets (default
+// "100000"); CORVANE_BENCH_DATA where the embedded installations are kept.
+#include "Database.h"
+#include "DemoData.h"
+#include "Engine.h"
+#include "Installation.h"
+#include "Jobs.h"
+#include "MessageService.h"
+#include "PgConnection.h"
+#include "ServerSetup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int OpenTickets = 20000;
+
+enum Engine
+{
+    Embedded,
+    Server
+};
+
+enum WordKind
+{
+    Narrow,
+    Percent1,
+    Percent4,
+    Percent9
+};
+
+QString serverSetting()
+{
+    return qEnvironmentVariable("CORVANE_BENCH_PG");
+}
+
+// Answers every question Yes, so that the tickets a benchmark added can be
+// deleted again; an error box ends the run, since its figure would be false.
+class YesToAll final : public MessageService
+{
+public:
+    MsgAnswer show(const MsgBox& box) override
+    {
+        if (box.icon == MsgIcon::Critical) {
+            std::fprintf(stderr, "error box: %s\n", qPrintable(box.text));
+            std::abort();
+        }
+        return box.buttons == MsgButtons::YesNo ? MsgAnswer::Yes : box.defaultButton;
+    }
+};
+
+// One size of demonstration data on both engines, made once and kept.
+struct Demo
+{
+    qint64 closed = 0;
+    QString folder;       // the embedded installation
+    QString serverFolder; // a program folder whose setting names the server
+    QString words[4];
+    double shares[4] = {};
+
+    explicit Demo(qint64 closedTickets) : closed(closedTickets)
+    {
+        const QString base = qEnvironmentVariableIsSet("CORVANE_BENCH_DATA")
+                                 ? qEnvironmentVariable("CORVANE_BENCH_DATA")
+                                 : QDir::temp().filePath(QStringLiteral("corvane-bench-server"));
+        folder = QDir(base).filePath(
+            QStringLiteral("v%1-%2-%3").arg(DemoData::Version).arg(closed).arg(OpenTickets));
+        const QString wordsFile = QDir(folder).filePath(QStringLiteral("words.txt"));
+        if (!QFile::exists(wordsFile))
+            makeEmbedded(wordsFile);
+        QFile f(wordsFile);
+        f.open(QIODevice::ReadOnly | QIODevice::Text);
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (int k = 0; k < 4; ++k) {
+            words[k] = lines.value(k);
+            shares[k] = lines.value(4 + k).toDouble();
+        }
+        serverFolder = folder + QStringLiteral("-server");
+        prepareServer();
+    }
+
+    void makeEmbedded(const QString& wordsFile)
+    {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QString error;
+        DemoData::Report report;
+        const Installation::DemoSize size{12, 40, 60, OpenTickets, int(closed)};
+        std::fprintf(stderr, "making %lld closed and %d open tickets in %s\n", closed, OpenTickets,
+                     qPrintable(folder));
+        if (!Installation::create(folder, &error) ||
+            !DemoData::fill(folder, size, 1, &error, QDate(2026, 3, 14), &report)) {
+            std::fprintf(stderr, "cannot build the demonstration data: %s\n", qPrintable(error));
+            std::abort();
+        }
+        auto nearest = [&](double share) {
+            std::pair<QString, qint64> best;
+            double distance = 1e9;
+            for (const auto& w : report.wordTickets) {
+                const double d = std::abs(double(w.second) / double(closed) - share);
+                if (w.first.size() >= 3 && d < distance) {
+                    distance = d;
+                    best = w;
+                }
+            }
+            return best;
+        };
+        std::pair<QString, qint64> single;
+        for (auto it = report.wordTickets.rbegin(); it != report.wordTickets.rend(); ++it)
+            if (it->second == 1 && it->first.size() >= 5) {
+                single = *it;
+                break;
+            }
+        const std::pair<QString, qint64> chosen[] = {single, nearest(0.01), nearest(0.04),
+                                                     nearest(0.09)};
+        QFile f(wordsFile);
+        f.open(QIODevice::WriteOnly | QIODevice::Text);
+        QTextStream out(&f);
+        for (const auto& w : chosen)
+            out << w.first << '\n';
+        for (const auto& w : chosen)
+            out << double(w.second) / double(closed) << '\n';
+    }
+
+    // The server database of this size, filled from the embedded one the
+    // first time; a fill cut short leaves no row and is made again.
+    void prepareServer()
+    {
+        const QString name =
+            QStringLiteral("corvane_bench_v%1_%2").arg(DemoData::Version).arg(closed);
+        auto admin = makePostgresConnection(serverSetting());
+        admin->open();
+        if (admin->execute(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {name})
+                .rows.isEmpty())
+            admin->execute(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8'").arg(name));
+        admin->close();
+        const QString setting = serverSetting() + QStringLiteral(" dbname=") + name;
+        QDir().mkpath(serverFolder);
+        QFile ini(QDir(serverFolder).filePath(QStringLiteral("corvane.ini")));
+        ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        ini.write("[Database]\nEngine=postgresql\nConnection=" + setting.toUtf8() + '\n');
+        ini.close();
+        ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+        auto server = makePostgresConnection(setting);
+        server->open();
+        const bool filled =
+            ServerSetup::holdsSchema(*server) &&
+            !server->execute(QStringLiteral("SELECT 1 FROM \"tblTickets\" LIMIT 1")).rows.isEmpty();
+        if (!filled) {
+            std::fprintf(stderr, "moving the tickets into the server database %s\n",
+                         qPrintable(name));
+            QElapsedTimer clock;
+            clock.start();
+            ServerSetup::moveFrom(folder, *server);
+            std::fprintf(stderr, "moved in %.1f s\n", double(clock.elapsed()) / 1000.0);
+        }
+        // The planner's figures as a server that has run a while would have
+        // them.
+        server->execute(QStringLiteral("ANALYZE"));
+        server->close();
+    }
+};
+
+Demo& demo(qint64 closed)
+{
+    static std::map<qint64, std::unique_ptr<Demo>> all;
+    auto& slot = all[closed];
+    if (!slot)
+        slot = std::make_unique<Demo>(closed);
+    return *slot;
+}
+
+// A desk's Jobs object on one engine, kept as the program keeps its own.
+std::unique_ptr<Jobs> desk(const Demo& d, int engine)
+{
+    const QString folder = engine == Server ? d.serverFolder : d.folder;
+    Jobs::setProgramFolder(folder);
+    auto jobs = std::make_unique<Jobs>();
+    if (engine == Server &&
+        (!jobs->conDataBase || jobs->conDataBase->dialect() != SqlDialect::PostgreSQL))
+        jobs->conDataBase = makeConfiguredConnection(folder);
+    return jobs;
+}
+
+// Wall time per call of the embedded engine, by benchmark and arguments, for
+// the server's figure that follows it.
+std::map<std::string, double>& embeddedTimes()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Notes this figure and, for the server, its ratio to the embedded one.
+void compare(benchmark::State& state, const std::string& what, double msPerCall)
+{
+    state.counters["ms_per_call"] = msPerCall;
+    if (state.range(1) == Embedded) {
+        embeddedTimes()[what] = msPerCall;
+    } else if (const auto it = embeddedTimes().find(what); it != embeddedTimes().end()) {
+        state.counters["ratio"] = msPerCall / it->second;
+    }
+}
+
+std::string key(const char* name, const benchmark::State& state, qint64 extra = -1)
+{
+    return std::string(name) + "/" + std::to_string(state.range(0)) + "/" + std::to_string(extra);
+}
+
+void label(benchmark::State& state, const char* what)
+{
+    state.SetLabel(std::string(state.range(1) == Server ? "server " : "embedded ") + what);
+}
+
+// SearchProblem/<closed>/<engine>/<word kind>
+void BM_SearchProblem(benchmark::State& state)
+{
+    const Demo& d = demo(state.range(0));
+    const int kind = int(state.range(2));
+    const QString word = d.words[kind];
+    auto jobs = desk(d, int(state.range(1)));
+    int rows = jobs->SearchProblem(word)->rowCount(); // warmed
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state)
+        rows = jobs->SearchProblem(word)->rowCount();
+    compare(state, key("search", state, kind),
+            double(clock.nsecsElapsed()) / 1e6 / double(state.iterations()));
+    state.counters["rows"] = rows;
+    const QString text =
+        QStringLiteral("\"%1\" %2%").arg(word).arg(d.shares[kind] * 100, 0, 'f', 2);
+    label(state, qPrintable(text));
+}
+
+// LoadOpenTickets/<closed>/<engine>
+void BM_LoadOpenTickets(benchmark::State& state)
+{
+    const Demo& d = demo(state.range(0));
+    auto jobs = desk(d, int(state.range(1)));
+    int rows = jobs->LoadOpenTickets()->rowCount();
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state)
+        rows = jobs->LoadOpenTickets()->rowCount();
+    compare(state, key("open", state),
+            double(clock.nsecsElapsed()) / 1e6 / double(state.iterations()));
+    state.counters["rows"] = rows;
+    label(state, "open tickets");
+}
+
+// AddTicket/<closed>/<engine>: one new ticket a call, under a key of its own;
+// the tickets added are deleted again afterwards, so that the data stays the
+// same from run to run.
+void BM_AddTicket(benchmark::State& state)
+{
+    const Demo& d = demo(state.range(0));
+    auto jobs = desk(d, int(state.range(1)));
+    YesToAll answers;
+    MessageService::install(&answers);
+    QStringList added;
+    qint64 n = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        QStringList text{QStringLiteral("T-%1").arg(900000000 + ++n),
+                         QStringLiteral("Bench Caller"),
+                         QStringLiteral("Accounting"),
+                         QStringLiteral("613-555-0100"),
+                         QStringLiteral("12"),
+                         QStringLiteral("caller@example.com"),
+                         QStringLiteral("Anna Abbott"),
+                         QStringLiteral("The printer on floor 3 prints blank pages"),
+                         QStringLiteral("Main Campus"),
+                         QStringLiteral("HIGH")};
+        QList<QDateTime> dates{QDateTime::currentDateTime(), QDateTime::currentDateTime()};
+        if (!jobs->AddTicket(text, dates))
+            state.SkipWithError("AddTicket failed");
+        added << text[0];
+    }
+    compare(state, key("add", state),
+            double(clock.nsecsElapsed()) / 1e6 / double(state.iterations()));
+    for (const QString& k : added)
+        jobs->DeleteOpenTicket(k);
+    MessageService::install(nullptr);
+    label(state, "one ticket");
+}
+
+QList<qint64> sizes()
+{
+    QList<qint64> out;
+    const QString text = qEnvironmentVariableIsSet("CORVANE_SERVER_SIZES")
+                             ? qEnvironmentVariable("CORVANE_SERVER_SIZES")
+                             : QStringLiteral("100000");
+    for (const QString& s : text.split(QLatin1Char(',')))
+        out << s.trimmed().toLongLong();
+    return out;
+}
+
+void registerAll()
+{
+    const auto ms = benchmark::kMillisecond;
+    for (const qint64 n : sizes()) {
+        // Each embedded figure just before the server's, so that the ratio
+        // compares the two under the same load.
+        for (const int kind : {Narrow, Percent1, Percent4, Percent9})
+            for (const int engine : {Embedded, Server})
+                benchmark::RegisterBenchmark("BM_SearchProblem", BM_SearchProblem)
+                    ->Args({n, engine, kind})
+                    ->Unit(ms);
+        for (const int engine : {Embedded, Server})
+            benchmark::RegisterBenchmark("BM_LoadOpenTickets", BM_LoadOpenTickets)
+                ->Args({n, engine})
+                ->Unit(ms);
+        for (const int engine : {Embedded, Server})
+            benchmark::RegisterBenchmark("BM_AddTicket", BM_AddTicket)
+                ->Args({n, engine})
+                ->Iterations(300)
+                ->Unit(ms);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (serverSetting().isEmpty()) {
+        std::fprintf(stderr, "CORVANE_BENCH_PG must name the server, as a libpq connection "
+                             "string of a role that may create databases, for example\n"
+                             "  eval \"$(tools/pg-cluster start)\"; "
+                             "CORVANE_BENCH_PG=\"$CORVANE_PG_CONNINFO\" bench_server\n");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
