@@ -112,9 +112,7 @@ QString ReportData::statementText(const QString& name, SqlDialect dialect)
 std::unique_ptr<DbConnection> ReportData::connect(const QString& databasePath,
                                                   const QString& settingsPath)
 {
-    // Memory is taken only as pages are read (docs/performance.md).
-    auto db = makeSqlCipherConnection(databasePath, settingsPath, false, Storage::CipherPageSize,
-                                      Storage::KeptPageCacheKiB);
+    auto db = makeSqlCipherConnection(databasePath, settingsPath);
     db->open();
     try {
         db->execute(Sql::sql(db->dialect(), ReportStatement::ReadOnly));
@@ -125,11 +123,21 @@ std::unique_ptr<DbConnection> ReportData::connect(const QString& databasePath,
     return db;
 }
 
-void ReportData::releaseCache(DbConnection& db)
+// The first slice reads with the engine's small cache: filling a large one
+// would cost the first page more than it saves it (docs/performance.md).
+void ReportData::keepPages(DbConnection& db)
 {
     // A server keeps its own cache, none of the program's.
     if (db.dialect() != SqlDialect::SQLite)
         return;
+    db.execute(Sql::sql(db.dialect(), ReportStatement::CacheSize).arg(Storage::KeptPageCacheKiB));
+}
+
+void ReportData::releaseCache(DbConnection& db)
+{
+    if (db.dialect() != SqlDialect::SQLite)
+        return;
+    db.execute(Sql::sql(db.dialect(), ReportStatement::CacheSize).arg(Storage::PageCacheKiB));
     db.execute(Sql::sql(db.dialect(), ReportStatement::ReleaseCache));
 }
 

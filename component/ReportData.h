@@ -28,11 +28,13 @@ public:
     static QString statementText(const QString& name, SqlDialect dialect = SqlDialect::SQLite);
 
     // The reports' own connection to an installation's database: it only
-    // reads, and its page cache keeps the pages of a read in slices, so that
-    // each slice finds the pages the one before it read.
+    // reads.
     static std::unique_ptr<DbConnection> connect(const QString& databasePath,
                                                  const QString& settingsPath);
-    // Gives back the memory of the pages kept for a finished read.
+    // While a read in slices goes on, the connection's page cache keeps the
+    // pages each slice reads for the next one (memory taken as pages are
+    // read); once it ends, the memory is given back.
+    static void keepPages(DbConnection& db);
     static void releaseCache(DbConnection& db);
 
     // Every row of a set in one read.

@@ -136,6 +136,7 @@ void DataReport::append(OpenSet& open, report::Result& result, int rows)
 {
     if (result.complete)
         return;
+    const bool first = open.slices->rowsRead() == 0;
     DbResult slice = open.slices->next(rows);
     if (result.columns.isEmpty())
         result.columns = std::move(slice.columns);
@@ -143,6 +144,8 @@ void DataReport::append(OpenSet& open, report::Result& result, int rows)
     result.complete = open.slices->atEnd();
     if (result.complete)
         ReportData::releaseCache(*conReport);
+    else if (first)
+        ReportData::keepPages(*conReport);
     if (result.groupColumn.isEmpty())
         return;
     open.grouper.add(result, result.groupColumn);
@@ -157,7 +160,18 @@ bool DataReport::isOpen(const QString& command) const
 
 void DataReport::Close(const QString& command)
 {
-    m_open.erase(command);
+    const auto it = m_open.find(command);
+    if (it == m_open.end())
+        return;
+    const bool readingOn = it->second->slices && !it->second->slices->atEnd();
+    m_open.erase(it);
+    if (readingOn && connected()) {
+        try {
+            ReportData::releaseCache(*conReport);
+        } catch (const AppError&) {
+            // Only memory given back later; closing never fails.
+        }
+    }
 }
 
 const report::Result* DataReport::result(const QString& command) const

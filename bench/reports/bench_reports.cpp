@@ -369,7 +369,8 @@ void BM_DataReport_RunCommand(benchmark::State& state)
 }
 
 // The command run as the report menu runs it, from the database to a window
-// showing page 1: its first rows read, laid out until page 1 is final.
+// showing page 1: the report connection opened, the first rows read, laid out
+// until page 1 is final.
 void BM_RunAndShow_FirstPage(benchmark::State& state)
 {
     const Installed& d = installedFor(static_cast<int>(state.range(0)));
@@ -377,8 +378,6 @@ void BM_RunAndShow_FirstPage(benchmark::State& state)
     Jobs::setProgramFolder(d.folder.path());
     const report::Definition definition = shownBy(static_cast<int>(state.range(0)));
     const QString command = definition.command;
-    DataReport::instance().Run(command); // the connection opens here, not in the loop
-    DataReport::instance().Close(command);
     double peak = 0;
     for (auto _ : state) {
         const PeakMemory memory;
@@ -389,7 +388,9 @@ void BM_RunAndShow_FirstPage(benchmark::State& state)
         benchmark::DoNotOptimize(window.pageCount());
         peak = std::max(peak, memory.grownMiB());
         state.PauseTiming();
-        DataReport::instance().Close(command);
+        // Each run from a connection of its own, its page cache empty, as the
+        // first report of a session.
+        DataReport::release();
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peak;

@@ -41,6 +41,9 @@ enum class ReportStatement
     TicketOpenAfter,
     // The report connection reads only.
     ReadOnly,
+    // The page cache, in KiB as %1: large while a read in slices goes on, the
+    // engine's default again after it.
+    CacheSize,
     // Gives back the memory of the pages a finished read kept.
     ReleaseCache,
 };

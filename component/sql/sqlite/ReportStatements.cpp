@@ -96,6 +96,7 @@ const std::vector<QString>& reports()
         {S::TicketOpenAfter, "SELECT *,ID AS SortKey1 FROM tblTickets WHERE TicketID = ?1 "
                              "AND ID > ?2 ORDER BY ID LIMIT ?3"},
         {S::ReadOnly, "PRAGMA query_only = ON"},
+        {S::CacheSize, "PRAGMA cache_size = -%1"},
         {S::ReleaseCache, "PRAGMA shrink_memory"},
     });
     return texts;
