@@ -1,6 +1,7 @@
 #include "Jobs.h"
 
 #include "Database.h"
+#include "Engine.h"
 #include "MessageService.h"
 #include "SearchIndex.h"
 #include "Transaction.h"
@@ -389,18 +390,34 @@ Jobs::Jobs()
                                 "Password;Persist Security Info=False;")
                      .arg(QDir::toNativeSeparators(databasePath()),
                           QDir::toNativeSeparators(settingsPath()));
-    try {
-        conDataBase = makeSqlCipherConnection(databasePath(), settingsPath(), false,
-                                              Storage::CipherPageSize, Storage::KeptPageCacheKiB);
-    } catch (...) {
-        conDataBase.reset();
+    auto refuse = [](const QString& text) {
         MsgBox box;
-        box.text = QStringLiteral(
-            "The database cannot be found!  If the database has been moved or renamed it must be "
-            "relocated back to the original installation folder! ");
+        box.text = text;
         box.title = QString::fromLatin1(Title);
         box.icon = MsgIcon::Critical;
         MessageService::ask(box);
+    };
+    // A setting or a server that fails says what is wrong in its own words;
+    // only the embedded file "cannot be found".
+    bool file = true;
+    try {
+        const Engine::Setting setting = Engine::read(settingsPath());
+        file = setting.kind == Engine::Kind::SqlCipher;
+        if (!file)
+            strConnect =
+                QStringLiteral("Provider=PostgreSQL;Connection=%1;").arg(setting.connection);
+    } catch (...) {
+        refuse(AppError::from(std::current_exception()).description());
+        return;
+    }
+    try {
+        conDataBase = makeConfiguredConnection(programFolder(), Storage::KeptPageCacheKiB);
+    } catch (...) {
+        conDataBase.reset();
+        refuse(file ? QStringLiteral("The database cannot be found!  If the database has been "
+                                     "moved or renamed it must be relocated back to the original "
+                                     "installation folder! ")
+                    : AppError::from(std::current_exception()).description());
     }
 }
 

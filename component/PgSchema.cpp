@@ -7,6 +7,7 @@
 #include "sql/ServerStatements.h"
 
 #include <QChar>
+#include <optional>
 
 namespace PgSchema {
 
@@ -92,7 +93,9 @@ QString namesFunction()
 
 void create(DbConnection& db)
 {
-    Transaction transaction(db, Transaction::Kind::Write);
+    std::optional<Transaction> own;
+    if (!db.inTransaction())
+        own.emplace(db, Transaction::Kind::Write);
     // Names are decomposed and compared as Unicode text.
     const QString encoding =
         db.execute(sql(ServerStatement::DatabaseEncoding)).rows.value(0).value(0).toString();
@@ -114,7 +117,8 @@ void create(DbConnection& db)
     db.execute(sql(ServerStatement::CreateProblemIndex));
     db.execute(sql(ServerStatement::CreateProblemStatistics));
     db.execute(sql(SchemaStatement::WriteVersion).arg(Schema::Latest));
-    transaction.commit();
+    if (own)
+        own->commit();
 }
 
 void check(DbConnection& db)

@@ -13,9 +13,9 @@
 namespace PgSchema {
 
 // Lays whatever is missing of the schema on the connection's database, in one
-// transaction, as the connecting role (which owns what it makes), and marks it
-// with the schema version. Throws AppError, leaving nothing half-made, when
-// the database cannot hold it (not UTF8, no pg_trgm, no right to create).
+// transaction (the caller's, when one is open), as the connecting role (which owns what it makes),
+// and marks it with the schema version. Throws AppError, leaving nothing half-made, when the
+// database cannot hold it (not UTF8, no pg_trgm, no right to create).
 TESSALY_EXPORT void create(DbConnection& db);
 
 // Throws AppError naming what is wrong when the server database has no schema

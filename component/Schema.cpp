@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "AppError.h"
+#include "PgSchema.h"
 #include "SearchIndex.h"
 #include "Transaction.h"
 #include "sql/SchemaStatements.h"
@@ -102,6 +103,8 @@ void toVersion2(DbConnection& db)
 
 void create(DbConnection& db)
 {
+    if (db.dialect() == SqlDialect::PostgreSQL)
+        return PgSchema::create(db);
     for (const Table& t : kTables)
         db.execute(sql(db, t.create).arg(QLatin1String(t.name)));
     createOthers(db);
@@ -115,6 +118,9 @@ int version(DbConnection& db)
 
 void upgrade(DbConnection& db)
 {
+    // A server's schema is laid by its owner, never changed by a desk.
+    if (db.dialect() == SqlDialect::PostgreSQL)
+        return PgSchema::check(db);
     if (version(db) >= Latest)
         return;
     Transaction transaction(db, Transaction::Kind::Write);

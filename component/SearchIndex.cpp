@@ -1,6 +1,7 @@
 #include "SearchIndex.h"
 
 #include "AppError.h"
+#include "PgSearch.h"
 #include "TextMatch.h"
 #include "sql/SchemaStatements.h"
 #include "sql/SearchStatements.h"
@@ -515,6 +516,9 @@ void rebuild(DbConnection& db)
 
 void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
 {
+    // A server's own index serves its search.
+    if (db.dialect() == SqlDialect::PostgreSQL)
+        return PgSearch::search(db, pattern, out);
     if (!present(db))
         return fullScan(db, pattern, out);
     // When more than a tenth of the tickets are candidates, one pass over the

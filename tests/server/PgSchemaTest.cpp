@@ -272,3 +272,20 @@ TEST_F(PgSchemaTest, DrawnNamesSortAsTheProgramSortsThem)
     for (qsizetype i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], expected[i]) << "at " << i;
 }
+
+// The component's schema calls follow the connection's dialect: on a server
+// the check names what is wrong and never changes the schema.
+TEST_F(PgSchemaTest, SchemaCallsFollowTheDialect)
+{
+    const AppError missing = failureOf([&] { Schema::upgrade(*owner); });
+    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing or too old")))
+        << missing.what();
+    EXPECT_EQ(Schema::version(*owner), 0);
+    owner->beginWrite();
+    Schema::create(*owner); // within the caller's transaction
+    owner->rollback();
+    EXPECT_EQ(Schema::version(*owner), 0);
+    Schema::create(*owner);
+    EXPECT_EQ(Schema::version(*owner), Schema::Latest);
+    EXPECT_NO_THROW(Schema::upgrade(*owner));
+}
