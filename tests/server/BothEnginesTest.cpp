@@ -4,6 +4,7 @@
 #include "PgSchema.h"
 #include "ReportData.h"
 #include "ScratchDatabase.h"
+#include "sql/SetupStatements.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -370,4 +371,104 @@ TEST(BothEngines, ASettingThatCannotServeIsToldAsItIs)
     ASSERT_EQ(answers.texts.size(), 1);
     EXPECT_TRUE(answers.texts[0].startsWith(QLatin1String("CV2: The setting Engine=oracle")))
         << answers.texts[0];
+}
+
+namespace {
+
+QVariantList row(int n, const QVariant& dept, const QVariant& tech, const QVariant& dateIn,
+                 const QVariant& priority, const QString& status, const QVariant& dateOut)
+{
+    return {QStringLiteral("T-%1").arg(n),
+            QStringLiteral("Caller %1").arg(n),
+            dept,
+            QString(),
+            QString(),
+            QString(),
+            dateIn,
+            QStringLiteral("10:15:00"),
+            tech,
+            QStringLiteral("Problem %1").arg(n),
+            QStringLiteral("Main"),
+            status,
+            priority,
+            QVariant(),
+            dateOut,
+            QVariant()};
+}
+
+} // namespace
+
+// The report sets on records that try their order: missing names and dates,
+// names that differ only in case or accents, equal sort values, read whole
+// and in slices of one and of three on both engines.
+TEST(BothEngines, ReportSetsAgreeOnNullsTiesAndCaseTwins)
+{
+    REQUIRE_CLUSTER();
+    QTemporaryDir dir;
+    ASSERT_TRUE(Installation::create(dir.path()));
+    auto file = makeSqlCipherConnection(QDir(dir.path()).filePath(QStringLiteral("mdb/tessaly.db")),
+                                        QDir(dir.path()).filePath(QStringLiteral("corvane.ini")));
+    file->open();
+    ScratchDatabase scratch;
+    auto server = scratch.connect();
+    PgSchema::create(*server);
+
+    const QVariant none;
+    const QVariant names[] = {QStringLiteral("billing"),
+                              QStringLiteral("Billing"),
+                              QStringLiteral("Émergence"),
+                              QStringLiteral("emergence"),
+                              none,
+                              QStringLiteral("Zeta"),
+                              QStringLiteral("")};
+    const QVariant dates[] = {QStringLiteral("2025-06-02"), none, QStringLiteral("2025-06-02"),
+                              QStringLiteral("2025-05-30")};
+    const QVariant priorities[] = {QStringLiteral("HIGH"), QStringLiteral("LOW"), none,
+                                   QStringLiteral("high")};
+    QList<QVariantList> tickets;
+    for (int n = 1; n <= 40; ++n) {
+        const bool closed = n % 3 == 0;
+        tickets << row(n, names[n % 7], names[(n / 2) % 7], dates[n % 4], priorities[n % 4],
+                       closed ? QStringLiteral("CLOSED") : QStringLiteral("OPEN"),
+                       closed ? dates[(n / 3) % 4] : none);
+    }
+    QList<QVariantList> depts;
+    for (int n = 1; n <= 7; ++n)
+        depts << QVariantList{QStringLiteral("D-%1").arg(n),
+                              names[n - 1],
+                              QString(),
+                              QString(),
+                              QString(),
+                              QString(),
+                              QString(),
+                              QString(),
+                              QString()};
+    for (DbConnection* db : {file.get(), server.get()}) {
+        db->beginWrite();
+        db->executeMany(Sql::sql(db->dialect(), Sql::SetupStatement::AddDemoTicket), tickets);
+        db->executeMany(Sql::sql(db->dialect(), Sql::SetupStatement::AddDemoDept), depts);
+        db->commit();
+    }
+
+    for (const char* set :
+         {"cmdOpenTickets", "cmdClosedTickets", "cmdOpenTicketsByDept_Grouping",
+          "cmdOpenTicketsByTech_Grouping", "cmdOpenTicketsByPriority_Grouping",
+          "cmdClosedDept_Grouping", "cmdClosedTech_Grouping", "cmdDeptList", "cmdTicketOpen"}) {
+        const QString name = QString::fromLatin1(set);
+        SCOPED_TRACE(set);
+        const DbResult whole = ReportData::readAll(*file, name, QStringLiteral("T-7"));
+        const QStringList expected = describe(whole.columns, whole.rows);
+        const DbResult onServer = ReportData::readAll(*server, name, QStringLiteral("T-7"));
+        EXPECT_EQ(describe(onServer.columns, onServer.rows).join(QLatin1Char('\n')).toStdString(),
+                  expected.join(QLatin1Char('\n')).toStdString());
+        for (int size : {1, 3}) {
+            ReportData slices(*server, name, QStringLiteral("T-7"));
+            QList<QVariantList> rows;
+            while (!slices.atEnd())
+                rows << slices.next(size).rows;
+            EXPECT_EQ(describe(whole.columns, rows).join(QLatin1Char('\n')).toStdString(),
+                      expected.join(QLatin1Char('\n')).toStdString())
+                << "slices of " << size;
+        }
+    }
 }
