@@ -107,7 +107,8 @@ int runDesk(const QString& folder, const QString& run, int desk, int operations,
 
     int calls = 0;
     int failed = 0;
-    int unseen = 0; // a ticket of its own that a read of the desk did not find
+    int unseen = 0;  // a ticket of its own that a read of the desk did not find
+    int movedOn = 0; // tickets saved under another key than the one shown
     auto count = [&](bool ok) {
         ++calls;
         failed += ok ? 0 : 1;
@@ -133,8 +134,8 @@ int runDesk(const QString& folder, const QString& run, int desk, int operations,
                 const QString problem = QStringLiteral("Printer on floor %1 prints blank pages %2")
                                             .arg(op % 9)
                                             .arg(marker(run, desk, op));
-                QStringList text = ticketText(QStringLiteral("T-%1").arg(next), op, techs[op % 2],
-                                              problem, "HIGH");
+                const QString shown = QStringLiteral("T-%1").arg(next);
+                QStringList text = ticketText(shown, op, techs[op % 2], problem, "HIGH");
                 const QDateTime now = QDateTime::currentDateTime();
                 QList<QDateTime> dates{now, now};
                 if (count(jobs.AddTicket(text, dates))) {
@@ -143,6 +144,7 @@ int runDesk(const QString& folder, const QString& run, int desk, int operations,
                                      qPrintable(text[0]));
                         ++failed;
                     }
+                    movedOn += text[0] == shown ? 0 : 1;
                     mine.insert(text[0], {QStringLiteral("OPEN"), problem});
                     open << text[0];
                 }
@@ -197,7 +199,7 @@ int runDesk(const QString& folder, const QString& run, int desk, int operations,
         }
     }
     MessageService::install(nullptr);
-    std::printf("%d %d %d %d\n", calls, failed, messages.errors, unseen);
+    std::printf("%d %d %d %d %d\n", calls, failed, messages.errors, unseen, movedOn);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)
         std::printf("%s\t%s\t%s\n", qPrintable(it.key()), qPrintable(it->status),
                     qPrintable(it->problem));
@@ -210,6 +212,7 @@ struct Outcome
     int failedCalls = 0;
     int errorBoxes = 0;
     int unseen = 0;
+    int movedOn = 0;
     int lostWrites = 0;
     int doubledKeys = 0;
     int tickets = 0;
@@ -267,7 +270,7 @@ Outcome runAll(const QString& folder, int desks, int operations, quint32 seed)
         p.waitForFinished(-1);
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
         const QList<QByteArray> figures = lines.value(0).trimmed().split(' ');
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || figures.size() != 4) {
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || figures.size() != 5) {
             std::fprintf(stderr, "desk %d ended abnormally\n", d);
             out.abnormal = true;
             continue;
@@ -276,6 +279,7 @@ Outcome runAll(const QString& folder, int desks, int operations, quint32 seed)
         out.failedCalls += figures[1].toInt();
         out.errorBoxes += figures[2].toInt();
         out.unseen += figures[3].toInt();
+        out.movedOn += figures[4].toInt();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> cells = lines[i].split('\t');
             if (cells.size() != 3)
@@ -411,13 +415,13 @@ int main(int argc, char** argv)
     const Outcome o = runAll(folder, desks, operations, seed);
     const bool good = !o.abnormal && o.failedCalls == 0 && o.errorBoxes == 0 && o.unseen == 0 &&
                       o.lostWrites == 0 && o.doubledKeys == 0 && o.integrity;
-    std::printf("%-6s %-10s %-8s %-8s %-7s %-7s %-7s %-6s %-8s %-9s %-9s %-8s\n", "desks",
-                "operations", "calls", "tickets", "failed", "boxes", "unseen", "lost", "doubled",
-                "integrity", "seconds", "ops/s");
+    std::printf("%-6s %-10s %-8s %-8s %-8s %-7s %-7s %-7s %-6s %-8s %-9s %-9s %-8s\n", "desks",
+                "operations", "calls", "tickets", "moved on", "failed", "boxes", "unseen", "lost",
+                "doubled", "integrity", "seconds", "ops/s");
     const double seconds = double(o.ms) / 1000.0;
-    std::printf("%-6d %-10d %-8d %-8d %-7d %-7d %-7d %-6d %-8d %-9s %-9.1f %-8.0f\n", desks,
-                operations, o.calls, o.tickets, o.failedCalls, o.errorBoxes, o.unseen, o.lostWrites,
-                o.doubledKeys, o.integrity ? "ok" : "FAILED", seconds,
+    std::printf("%-6d %-10d %-8d %-8d %-8d %-7d %-7d %-7d %-6d %-8d %-9s %-9.1f %-8.0f\n", desks,
+                operations, o.calls, o.tickets, o.movedOn, o.failedCalls, o.errorBoxes, o.unseen,
+                o.lostWrites, o.doubledKeys, o.integrity ? "ok" : "FAILED", seconds,
                 seconds > 0 ? double(desks) * operations / seconds : 0.0);
     std::printf("%s\n", good ? "PASSED" : "FAILED");
     return good ? 0 : 1;
