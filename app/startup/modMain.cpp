@@ -1,10 +1,14 @@
 #include "modMain.h"
 
 #include "Backup.h"
+#include "Engine.h"
 #include "ErrorLog.h"
 #include "HelpProcess.h"
+#include "PgConnection.h"
 #include "Registry.h"
+#include "Schema.h"
 #include "Services.h"
+#include "Transaction.h"
 #include "frmMain.h"
 #include "frmSplash.h"
 #include "modGlobal.h"
@@ -81,6 +85,56 @@ bool DatabaseExists()
     passOver([&] { found = QFileInfo::exists(Jobs::databasePath()); });
     Cursor::arrow();
     return found;
+}
+
+bool ServerMode(QString* problem)
+{
+    try {
+        return Engine::read(Jobs::settingsPath()).kind == Engine::Kind::PostgreSQL;
+    } catch (...) {
+        if (problem)
+            *problem = AppError::from(std::current_exception()).description();
+        return false;
+    }
+}
+
+bool ServerDatabaseReady(QString* problem)
+{
+    int version = 0;
+    try {
+        auto db = makePostgresConnection(Engine::read(Jobs::settingsPath()).connection);
+        db->open();
+        {
+            Transaction reading(*db, Transaction::Kind::Read);
+            version = Schema::version(*db);
+        }
+        db->close();
+    } catch (...) {
+        if (problem)
+            *problem = AppError::from(std::current_exception()).description();
+        return false;
+    }
+    if (version == Schema::Latest)
+        return true;
+    if (problem) {
+        if (version == 0)
+            *problem = QStringLiteral("The server database holds no Corvane tables (schema "
+                                      "missing). The database's owner lays them down with "
+                                      "corvane-setup.");
+        else if (version < Schema::Latest)
+            *problem = QStringLiteral("The server database holds Corvane tables of schema "
+                                      "version %1 (schema too old); this program needs version "
+                                      "%2.")
+                           .arg(version)
+                           .arg(Schema::Latest);
+        else
+            *problem = QStringLiteral("The server database holds Corvane tables of schema "
+                                      "version %1 (schema too new), laid down by a newer "
+                                      "Corvane; this program knows version %2 at most.")
+                           .arg(version)
+                           .arg(Schema::Latest);
+    }
+    return false;
 }
 
 bool ReadCompanyValues()
@@ -240,9 +294,28 @@ bool Main()
     // Linux needs no registration of the data component.
 
     bool exists = true;
-    if (!guardedStep([&] { exists = DatabaseExists(); }))
+    bool server = false;
+    QString problem;
+    if (!guardedStep([&] {
+            exists = DatabaseExists();
+            server = ServerMode(&problem);
+            if (server) {
+                Cursor::busy(); // a server that does not answer takes a while to say so
+                ServerDatabaseReady(&problem);
+                Cursor::arrow();
+            }
+        }))
         return false;
-    if (!exists) {
+    // A server that cannot be used ends start-up as a missing file does,
+    // saying what is wrong.
+    if (!problem.isEmpty()) {
+        Cursor::normal();
+        Msg(QStringLiteral("The database cannot be used.\r\n\r\n") + problem, MsgIcon::Critical,
+            MsgButtons::Ok, MsgAnswer::Ok, QStringLiteral(" ERROR - DATABASE NOT FOUND"));
+        ShutDown();
+        return false;
+    }
+    if (!exists && !server) {
         Cursor::normal();
         Msg(QStringLiteral("Database Not Found.\r\n\r\nThe database must reside in the folder "
                            "where it was originally installed."),
@@ -264,7 +337,11 @@ bool Main()
     std::unique_ptr<frmSplash> splash;
     const std::function<void()> steps[] = {
         [] { QCoreApplication::processEvents(); },
-        [] { OfferBackup(); },
+        // The copy is of the embedded file; a server has backups of its own.
+        [&] {
+            if (!server)
+                OfferBackup();
+        },
         [] { LoadCompanyInfo(); },
         [&] { mainWindow = new frmMain(); },
         [&] {

@@ -13,6 +13,16 @@ bool Main();
 // itself fails counts as found.
 bool DatabaseExists();
 
+// Whether corvane.ini names a database server (Engine=postgresql) rather than
+// the embedded file. A setting that cannot be read puts its reason in
+// *problem (and is no server).
+bool ServerMode(QString* problem = nullptr);
+
+// The database check of a server database: false, with what is wrong in
+// *problem, when the server cannot be reached, refuses the connection, or
+// holds no Corvane tables or tables of another schema version.
+bool ServerDatabaseReady(QString* problem = nullptr);
+
 // False, with the operator's warning in *warning, when corvane.ini can be read
 // or written by group or others. A missing setting counts as private here.
 bool KeySettingIsPrivate(QString* warning = nullptr);
