@@ -149,3 +149,18 @@ TEST_F(ServerStartup, ServerDatabaseStartsWithoutTheBackupOffer)
     EXPECT_EQ(strCompany, QStringLiteral("Orrimoor"));
     EXPECT_FALSE(QDir(m_install.folder()).exists(QStringLiteral("DataBackup")));
 }
+
+TEST_F(ServerStartup, HelpTellsHowToSetUpSeveralDesks)
+{
+    auto read = [&](const char* page) {
+        QFile file(QDir(m_install.folder()).filePath(QStringLiteral("Help/") + page));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    for (const char* page : {"index.htm", "Getting_Started.htm"})
+        EXPECT_TRUE(read(page).contains(QStringLiteral("href=\"Several_Desks.htm\""))) << page;
+    const QString help = read("Several_Desks.htm");
+    for (const char* told :
+         {"Engine=postgresql", "Connection=", "~/.pgpass", "service=", "sslmode=verify-full",
+          "--desk-role", "--grant", "GRANT", "--move-from", "pg_dump", "Never put a password"})
+        EXPECT_TRUE(help.contains(QLatin1String(told))) << told;
+}
