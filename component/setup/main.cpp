@@ -73,6 +73,8 @@ struct ServerRequest
     QString moveFrom;
     QString deskRole;
     bool grant = false;
+    // Only the setting was asked for: a database laid before is fine.
+    bool settingOnly = false;
 };
 
 int fillDemo(const QString& folder, const Installation::DemoSize& size, const QString& where)
@@ -104,8 +106,10 @@ int setUpServer(const QString& folder, const Engine::Setting& setting, const Ser
                         qPrintable(QDir::toNativeSeparators(request.moveFrom)), qPrintable(where));
             for (const auto& [table, rows] : moved)
                 std::printf("  %s: %lld rows\n", qPrintable(table), static_cast<long long>(rows));
-        } else if (!request.deskRole.isEmpty() && !request.demo && ServerSetup::holdsSchema(*db)) {
-            // Rights for another desk role on tables laid before.
+        } else if ((!request.deskRole.isEmpty() || request.settingOnly) && !request.demo &&
+                   ServerSetup::holdsSchema(*db)) {
+            // Another desk's setting, or rights for another desk role, on
+            // tables laid before.
             std::printf("Corvane's tables are on %s already; they are left as they are.\n",
                         qPrintable(where));
         } else {
@@ -237,6 +241,8 @@ int main(int argc, char* argv[])
             request.moveFrom = QDir(parser.value(moveOption)).absolutePath();
         request.deskRole = parser.value(deskRoleOption);
         request.grant = parser.isSet(grantOption);
+        request.settingOnly = parser.isSet(engineOption) && !request.demo &&
+                              request.moveFrom.isEmpty() && request.deskRole.isEmpty();
         return setUpServer(folder, setting, request);
     }
     if (parser.isSet(deskRoleOption) || parser.isSet(moveOption))

@@ -368,6 +368,18 @@ TEST(ServerSetup, SetupProgramLaysTablesAndGivesTheDeskRoleRowsOnly)
     EXPECT_FALSE(works(*desk, QStringLiteral("ALTER TABLE \"tblTickets\" ADD COLUMN x text")));
     EXPECT_FALSE(works(*desk, QStringLiteral("TRUNCATE \"tblTickets\"")));
     EXPECT_EQ(countOf(*owner, QStringLiteral("tblTickets")), 240);
+
+    // A desk's own folder: only the setting is written, the tables stay.
+    QTemporaryDir deskFolder;
+    run = setup({QStringLiteral("--folder"), deskFolder.path(), QStringLiteral("--engine"),
+                 QStringLiteral("postgresql"), QStringLiteral("--connection"),
+                 scratch.conninfo(QStringLiteral("corvane_desk"))});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("left as they are"))) << run.out;
+    EXPECT_EQ(
+        Engine::read(QDir(deskFolder.path()).filePath(QStringLiteral("corvane.ini"))).connection,
+        scratch.conninfo(QStringLiteral("corvane_desk")));
+    EXPECT_EQ(countOf(*owner, QStringLiteral("tblTickets")), 240);
 }
 
 TEST(ServerSetup, SetupProgramMovesAnInstallation)
