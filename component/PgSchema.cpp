@@ -114,6 +114,7 @@ void create(DbConnection& db)
         db.execute(sql(statement).arg(QLatin1String(name)));
     db.execute(sql(SchemaStatement::CreateConfig));
     db.execute(sql(SchemaStatement::CreateOpenTicketsIndex));
+    db.execute(sql(ServerStatement::CreateTicketTakenFunction));
     db.execute(sql(ServerStatement::CreateProblemIndex));
     db.execute(sql(ServerStatement::CreateProblemStatistics));
     db.execute(sql(SchemaStatement::WriteVersion).arg(Schema::Latest));

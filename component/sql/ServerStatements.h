@@ -13,6 +13,8 @@ enum class ServerStatement
     // %1 the combining marks (a bracket expression's contents), %2 the
     // letters whose case folding differs, %3 their foldings.
     CreateNamesFunction,
+    // Whether a ticket key is taken, asked in turn by one desk at a time.
+    CreateTicketTakenFunction,
     CreateProblemIndex,
     CreateProblemStatistics,
     DatabaseEncoding,

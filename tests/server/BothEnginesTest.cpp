@@ -4,13 +4,17 @@
 #include "PgSchema.h"
 #include "ReportData.h"
 #include "ScratchDatabase.h"
+#include "sql/JobsStatements.h"
 #include "sql/SetupStatements.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // The same run of the data component's operations on an embedded file and on
 // a server database, side by side: every answer, list, box and report set
@@ -471,4 +475,60 @@ TEST(BothEngines, ReportSetsAgreeOnNullsTiesAndCaseTwins)
                 << "slices of " << size;
         }
     }
+}
+
+// Two desks save a new ticket under the same key at once: while the first
+// has not committed, the second waits for it, then takes the next free key.
+TEST(BothEngines, TwoDesksSavingUnderOneKeyBothSave)
+{
+    REQUIRE_CLUSTER();
+    QTemporaryDir dir;
+    ASSERT_TRUE(Installation::create(dir.path()));
+    ScratchDatabase scratch;
+    PgSchema::create(*scratch.connect());
+    const QString previous = Jobs::programFolder();
+    Jobs::setProgramFolder(dir.path());
+    Answers answers;
+    Jobs second;
+    second.conDataBase = makePostgresConnection(scratch.conninfo());
+
+    // The first desk, half-way through its save of T-1.
+    auto first = scratch.connect();
+    first->beginWrite();
+    EXPECT_TRUE(first
+                    ->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::JobsStatement::FindTicket),
+                              {QStringLiteral("T-1")})
+                    .rows.isEmpty());
+    QVariantList values{QStringLiteral("T-1"),
+                        QStringLiteral("First"),
+                        QStringLiteral("Billing"),
+                        QString(),
+                        QString(),
+                        QString(),
+                        QDate(2025, 6, 2),
+                        QTime(9, 0),
+                        QStringLiteral("Anna"),
+                        QStringLiteral("Printer jams"),
+                        QStringLiteral("Main"),
+                        QStringLiteral("OPEN"),
+                        QStringLiteral("HIGH")};
+    first->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::JobsStatement::AddTicket), values);
+
+    QStringList text = ticket("T-1", "Second", "Billing", "Anna", "Scanner jams");
+    QList<QDateTime> dates = when(2, 9);
+    std::atomic<bool> saved{false};
+    std::thread desk([&] { saved = second.AddTicket(text, dates); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first->commit();
+    desk.join();
+    Jobs::setProgramFolder(previous);
+
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(text[0], QStringLiteral("T-2"));
+    EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join(QLatin1Char('\n'));
+    const DbResult rows = first->execute(
+        QStringLiteral("SELECT \"TicketID\", \"Caller\" FROM \"tblTickets\" ORDER BY \"ID\""));
+    EXPECT_EQ(describe(rows.columns, rows.rows),
+              (QStringList{"TicketID,Caller", "QString:T-1|QString:First",
+                           "QString:T-2|QString:Second"}));
 }

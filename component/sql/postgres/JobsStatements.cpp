@@ -53,7 +53,9 @@ const std::vector<QString>& jobs()
         {S::CloseTicket,
          COUNTED("UPDATE \"tblTickets\" SET \"Solution\"=$1,\"DateOut\"=$2,\"TimeOut\"=$3,"
                  "\"Tech\"=$4,\"Status\"=$5 WHERE \"TicketID\"=$6")},
-        {S::FindTicket, "SELECT 1 FROM \"tblTickets\" WHERE \"TicketID\"=$1"},
+        // In turn with the other desks that look for a free key (the function
+        // takes a lock until the transaction ends).
+        {S::FindTicket, "SELECT 1 WHERE corvane_ticket_taken($1)"},
         {S::DeleteTicket, COUNTED("DELETE FROM \"tblTickets\" WHERE \"TicketID\"=$1")},
         {S::FindTech, "SELECT 1 FROM \"tblTechs\" WHERE \"TechID\"=$1"},
         {S::DeleteTech, COUNTED("DELETE FROM \"tblTechs\" WHERE \"TechID\"=$1")},

@@ -23,6 +23,14 @@ const std::vector<QString>& server()
          "ELSE ARRAY[translate(regexp_replace(normalize(t, NFD), '[%1]', '', 'g'), '%2', '%3') "
          "COLLATE \"C\", translate(normalize(t, NFC), '%2', '%3') COLLATE \"C\", t COLLATE \"C\"] "
          "END"},
+        // Two desks that save a new ticket under the same key at once: the
+        // second waits until the first has committed (the lock is the
+        // transaction's), then sees its ticket, since each statement of a
+        // volatile function reads what was committed before it began.
+        {S::CreateTicketTakenFunction,
+         "CREATE OR REPLACE FUNCTION corvane_ticket_taken(k text) RETURNS boolean LANGUAGE sql "
+         "VOLATILE AS $$ SELECT pg_advisory_xact_lock(hashtext('corvane ticket keys')); "
+         "SELECT EXISTS (SELECT 1 FROM \"tblTickets\" WHERE \"TicketID\" = k) $$"},
         // The closed tickets' problems by their three-letter fragments: a
         // search reads the tickets that hold the fragments of its words.
         {S::CreateProblemIndex,
