@@ -247,19 +247,18 @@ bool emptySchema(DbConnection& server)
 
 bool holdsSchema(DbConnection& server)
 {
-    Transaction transaction(server, Transaction::Kind::Read);
+    std::optional<Transaction> own;
+    if (!server.inTransaction())
+        own.emplace(server, Transaction::Kind::Read);
     return Schema::version(server) == Schema::Latest;
 }
 
 void create(DbConnection& server)
 {
-    qint64 tables = 0;
-    int version = 0;
-    {
-        Transaction transaction(server, Transaction::Kind::Read);
-        tables = tableCount(server);
-        version = Schema::version(server);
-    }
+    // Looked at and laid in one transaction: nothing can be laid meanwhile.
+    Transaction transaction(server, Transaction::Kind::Write);
+    const qint64 tables = tableCount(server);
+    const int version = Schema::version(server);
     if (version > 0)
         throw AppError(CannotOpen,
                        QStringLiteral("The server database already holds Corvane's tables "
@@ -273,6 +272,7 @@ void create(DbConnection& server)
                                                   "nothing was changed.")
                                        .arg(tables));
     PgSchema::create(server);
+    transaction.commit();
 }
 
 Moved moveFrom(const QString& programFolder, DbConnection& server)
@@ -282,28 +282,23 @@ Moved moveFrom(const QString& programFolder, DbConnection& server)
     if (!QFileInfo(dbPath).isFile())
         throw AppError(53, QStringLiteral("There is no database %1 to move.")
                                .arg(QDir::toNativeSeparators(dbPath)));
-    {
-        std::optional<Transaction> reading(std::in_place, server, Transaction::Kind::Read);
-        const qint64 tables = tableCount(server);
-        const bool empty = tables == 0 || emptySchema(server);
-        reading.reset();
-        if (!empty)
-            throw AppError(CannotOpen,
-                           QStringLiteral("The server database already holds tables with rows "
-                                          "or tables of another program. An installation is "
-                                          "moved only into an empty database; nothing was "
-                                          "changed."));
-        if (tables == 0)
-            PgSchema::create(server);
-    }
-
     auto file = makeSqlCipherConnection(dbPath, folder.filePath(QStringLiteral("corvane.ini")));
     Moved moved;
     try {
         file->open();
         // One picture of the file for the copy and the comparison alike.
         Transaction reading(*file, Transaction::Kind::Read);
+        // The schema, when laid here, goes with the rows: a move that fails
+        // leaves the database as it found it.
         Transaction writing(server, Transaction::Kind::Write);
+        const qint64 tables = tableCount(server);
+        if (tables != 0 && !emptySchema(server))
+            throw AppError(CannotOpen,
+                           QStringLiteral("The server database already holds tables with rows "
+                                          "or tables of another program. An installation is "
+                                          "moved only into an empty database."));
+        if (tables == 0)
+            PgSchema::create(server);
         QList<QStringList> columns;
         for (const Table& table : kTables) {
             const QString name = QLatin1String(table.name);
@@ -322,9 +317,8 @@ Moved moveFrom(const QString& programFolder, DbConnection& server)
         file->close();
         const AppError error = AppError::from(std::current_exception());
         throw AppError(error.number(),
-                       error.description() +
-                           QStringLiteral(" Nothing was moved: the server database holds no "
-                                          "rows."));
+                       error.description() + QStringLiteral(" Nothing was moved: the server "
+                                                            "database is as it was."));
     }
     file->close();
     return moved;

@@ -26,11 +26,11 @@ using Moved = QList<std::pair<QString, qint64>>;
 // (its mdb/tessaly.db, opened with the key of its corvane.ini) into the server
 // database, record numbers and keys kept, and sets the record-number
 // sequences past the highest numbers the file ever handed out. The server
-// database must hold no table, or this program's tables without any row; the
-// schema is laid first when missing. All rows go in one transaction, which is
+// database must hold no table, or this program's tables without any row. The
+// schema (when missing) and all rows go in one transaction, which is
 // committed only after both sides have been counted and every row compared
 // as each engine reads it. Throws AppError naming the difference or the
-// failure; the server database then holds no row.
+// failure; the server database is then as it was.
 TESSALY_EXPORT Moved moveFrom(const QString& programFolder, DbConnection& server);
 
 } // namespace ServerSetup

@@ -206,7 +206,7 @@ TEST(ServerSetup, MovedRowsEqualTheFileAndKeysGoOnAfterThem)
     EXPECT_EQ(countOf(*server, QStringLiteral("tblTickets")), 3);
 }
 
-TEST(ServerSetup, AMoveThatFailsLeavesNoRowAndCanBeRunAgain)
+TEST(ServerSetup, AMoveThatFailsLeavesTheDatabaseAsItWasAndCanBeRunAgain)
 {
     REQUIRE_CLUSTER();
     AwkwardInstallation install;
@@ -220,10 +220,13 @@ TEST(ServerSetup, AMoveThatFailsLeavesNoRowAndCanBeRunAgain)
     auto server = scratch.connect();
     const QString failed = message([&] { ServerSetup::moveFrom(install.folder(), *server); });
     EXPECT_TRUE(failed.contains(QStringLiteral("Nothing was moved"))) << failed;
-    for (const QString& table : kTables)
-        EXPECT_EQ(countOf(*server, table), 0) << table;
+    // Not even the tables the move laid stay behind.
+    EXPECT_TRUE(server
+                    ->execute(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = "
+                                             "current_schema()"))
+                    .rows.isEmpty());
 
-    // Mended, the move goes into the tables the failed one left empty.
+    // Mended, the move goes through; so it does into tables laid and left empty.
     {
         auto file = install.connect();
         file->execute(QStringLiteral("UPDATE tblTickets SET Problem = 'mended' WHERE ID = 9"));
@@ -231,10 +234,37 @@ TEST(ServerSetup, AMoveThatFailsLeavesNoRowAndCanBeRunAgain)
     }
     EXPECT_EQ(message([&] { ServerSetup::moveFrom(install.folder(), *server); }), QString());
     EXPECT_EQ(countOf(*server, QStringLiteral("tblTickets")), 3);
+    ScratchDatabase laid;
+    auto empty = laid.connect();
+    ServerSetup::create(*empty);
+    EXPECT_EQ(message([&] { ServerSetup::moveFrom(install.folder(), *empty); }), QString());
+    EXPECT_EQ(countOf(*empty, QStringLiteral("tblTechs")), 2);
 
     const QString missing = message(
         [&] { ServerSetup::moveFrom(QDir(install.folder()).filePath("nothing"), *server); });
     EXPECT_TRUE(missing.contains(QStringLiteral("There is no database"))) << missing;
+}
+
+TEST(ServerSetup, ARowTheServerDoesNotKeepAsSentUndoesTheMove)
+{
+    REQUIRE_CLUSTER();
+    AwkwardInstallation install;
+    ScratchDatabase scratch;
+    auto server = scratch.connect();
+    ServerSetup::create(*server);
+    // The server quietly changes one value as it stores it.
+    server->execute(
+        QStringLiteral("CREATE FUNCTION shout() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF NEW.\"ID\" = 4 THEN NEW.\"Caller\" := upper(NEW.\"Caller\"); END IF; "
+                       "RETURN NEW; END $$"));
+    server->execute(QStringLiteral("CREATE TRIGGER shouting BEFORE INSERT ON \"tblTickets\" "
+                                   "FOR EACH ROW EXECUTE FUNCTION shout()"));
+    const QString failed = message([&] { ServerSetup::moveFrom(install.folder(), *server); });
+    EXPECT_TRUE(failed.contains(QStringLiteral("tblTickets, row 2 (ID \"4\"), column Caller")))
+        << failed;
+    EXPECT_TRUE(failed.contains(QStringLiteral("Nothing was moved"))) << failed;
+    for (const QString& table : kTables)
+        EXPECT_EQ(countOf(*server, table), 0) << table;
 }
 
 TEST(ServerSetup, EngineSettingKeepsTheKeyAndRefusesAPassword)
