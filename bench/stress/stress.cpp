@@ -48,12 +48,12 @@ public:
     {
         if (box.icon == MsgIcon::Critical) {
             ++errors;
-            if (errors <= 3)
-                std::fprintf(stderr, "error box: %s\n", qPrintable(box.text));
+            ++byText[QString(box.text).replace(QLatin1String("\r\n"), QLatin1String(" / "))];
         }
         return box.defaultButton;
     }
     int errors = 0;
+    QHash<QString, int> byText;
 };
 
 // What a desk believes it left in the database for one of its tickets.
@@ -199,6 +199,9 @@ int runDesk(const QString& folder, const QString& run, int desk, int operations,
         }
     }
     MessageService::install(nullptr);
+    for (auto it = messages.byText.cbegin(); it != messages.byText.cend(); ++it)
+        std::fprintf(stderr, "desk %d: %d times the box \"%s\"\n", desk, it.value(),
+                     qPrintable(it.key()));
     std::printf("%d %d %d %d %d\n", calls, failed, messages.errors, unseen, movedOn);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)
         std::printf("%s\t%s\t%s\n", qPrintable(it.key()), qPrintable(it->status),
