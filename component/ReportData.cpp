@@ -1,6 +1,7 @@
 #include "ReportData.h"
 
 #include "AppError.h"
+#include "Engine.h"
 #include "NameOrder.h"
 #include "sql/ReportStatements.h"
 
@@ -109,10 +110,9 @@ QString ReportData::statementText(const QString& name, SqlDialect dialect)
     return Sql::sql(dialect, setNamed(name).whole);
 }
 
-std::unique_ptr<DbConnection> ReportData::connect(const QString& databasePath,
-                                                  const QString& settingsPath)
+std::unique_ptr<DbConnection> ReportData::connect(const QString& programFolder)
 {
-    auto db = makeSqlCipherConnection(databasePath, settingsPath);
+    auto db = makeConfiguredConnection(programFolder);
     db->open();
     try {
         db->execute(Sql::sql(db->dialect(), ReportStatement::ReadOnly));

@@ -27,10 +27,9 @@ public:
     // name or a dialect without it.
     static QString statementText(const QString& name, SqlDialect dialect = SqlDialect::SQLite);
 
-    // The reports' own connection to an installation's database: it only
-    // reads.
-    static std::unique_ptr<DbConnection> connect(const QString& databasePath,
-                                                 const QString& settingsPath);
+    // The reports' own connection to an installation's database, on the
+    // engine its setting file names: it only reads.
+    static std::unique_ptr<DbConnection> connect(const QString& programFolder);
     // While a read in slices goes on, the connection's page cache keeps the
     // pages each slice reads for the next one (memory taken as pages are
     // read); once it ends, the memory is given back.

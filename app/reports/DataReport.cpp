@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "Engine.h"
 #include "Jobs.h"
 #include "ReportData.h"
 
@@ -84,11 +85,11 @@ void DataReport::connect()
 {
     if (conReport && conReport->isOpen())
         return;
-    const QString path = Jobs::databasePath();
     // Opening must never lay down an empty database in place of a missing one.
-    if (!QFileInfo::exists(path))
+    if (Engine::read(Jobs::settingsPath()).kind == Engine::Kind::SqlCipher &&
+        !QFileInfo::exists(Jobs::databasePath()))
         throw AppError(AppError::FileNotFound, QStringLiteral("File not found"));
-    conReport = ReportData::connect(path, Jobs::settingsPath());
+    conReport = ReportData::connect(Jobs::programFolder());
 }
 
 void DataReport::Run(const QString& command, const QString& tid)

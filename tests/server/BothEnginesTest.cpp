@@ -349,6 +349,13 @@ TEST(BothEngines, AFolderSetToTheServerWorksOnTheServer)
         QList<QDateTime> dates = when(2, 9);
         EXPECT_TRUE(jobs.AddTicket(text, dates));
     }
+    // The reports of that folder read the server too, and only read.
+    const auto reports = ReportData::connect(dir.path());
+    EXPECT_EQ(reports->dialect(), SqlDialect::PostgreSQL);
+    const DbResult open = ReportData::readAll(*reports, QStringLiteral("cmdOpenTickets"), {});
+    EXPECT_EQ(open.rows.size(), 1);
+    EXPECT_THROW(reports->execute(QStringLiteral("DELETE FROM \"tblTickets\"")), AppError);
+    reports->close();
     Jobs::setProgramFolder(previous);
     EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join(QLatin1Char('\n'));
     EXPECT_EQ(scratch.connect()
