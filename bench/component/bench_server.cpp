@@ -18,7 +18,6 @@
 // "100000"); CORVANE_BENCH_DATA where the embedded installations are kept.
 #include "Database.h"
 #include "DemoData.h"
-#include "Engine.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "MessageService.h"
@@ -201,11 +200,7 @@ std::unique_ptr<Jobs> desk(const Demo& d, int engine)
 {
     const QString folder = engine == Server ? d.serverFolder : d.folder;
     Jobs::setProgramFolder(folder);
-    auto jobs = std::make_unique<Jobs>();
-    if (engine == Server &&
-        (!jobs->conDataBase || jobs->conDataBase->dialect() != SqlDialect::PostgreSQL))
-        jobs->conDataBase = makeConfiguredConnection(folder);
-    return jobs;
+    return std::make_unique<Jobs>();
 }
 
 // Wall time per call of the embedded engine, by benchmark and arguments, for

@@ -85,23 +85,12 @@ QStringList ticketText(const QString& key, int op, const QString& tech, const QS
             QString::fromLatin1(priority)};
 }
 
-// The connection the folder's setting asks for. A Jobs object made before its
-// engine was read from the setting gets it here.
-void useConfiguredEngine(Jobs& jobs, const QString& folder)
-{
-    if (Engine::read(QDir(folder).filePath(QStringLiteral("corvane.ini"))).kind ==
-            Engine::Kind::PostgreSQL &&
-        (!jobs.conDataBase || jobs.conDataBase->dialect() != SqlDialect::PostgreSQL))
-        jobs.conDataBase = makeConfiguredConnection(folder, Storage::KeptPageCacheKiB);
-}
-
 // One desk. Prints its figures on the first line, then one line per ticket it
 // wrote: key, status and problem, separated by tabs.
 int runDesk(const QString& folder, const QString& run, int desk, int operations, quint32 seed)
 {
     Jobs::setProgramFolder(folder);
     Jobs jobs;
-    useConfiguredEngine(jobs, folder);
     CountingMessages messages;
     MessageService::install(&messages);
 
@@ -230,7 +219,6 @@ QHash<QString, Written> everyTicket(const QString& folder, int* doubled)
 {
     Jobs::setProgramFolder(folder);
     Jobs jobs;
-    useConfiguredEngine(jobs, folder);
     QHash<QString, Written> all;
     for (const Jobs::List& list : {jobs.LoadOpenTickets(), jobs.LoadClosedTickets()}) {
         if (!list) {

@@ -1,5 +1,4 @@
 #include "../support/ScriptedMessages.h"
-#include "Engine.h"
 #include "Jobs.h"
 #include "PgConnection.h"
 #include "PgSchema.h"
@@ -116,8 +115,8 @@ protected:
         Jobs::setProgramFolder(folder.path());
         jobs.reset();
         jobs = std::make_unique<Jobs>();
-        if (!jobs->conDataBase || jobs->conDataBase->dialect() != SqlDialect::PostgreSQL)
-            jobs->conDataBase = makeConfiguredConnection(folder.path());
+        ASSERT_TRUE(jobs->conDataBase);
+        ASSERT_EQ(jobs->conDataBase->dialect(), SqlDialect::PostgreSQL);
     }
 
     qint64 count(const QString& sql, const QVariantList& params = {})
