@@ -181,19 +181,27 @@ public:
             release(*db, true);
             return go;
         } catch (...) {
-            const AppError error = AppError::from(std::current_exception());
-            if (!transaction) {
-                // Nothing to roll back: the failure belongs to the caller.
-                if (db)
-                    db->close();
-                throw error;
-            }
-            transaction.reset();
-            db->close();
-            jobs.strFunction = name;
-            showLibraryError(error, jobs.strFunction);
+            reportFailure(jobs, db, transaction, name);
             return false;
         }
+    }
+
+    // The failure being handled, in the write path's forms: before the
+    // transaction began it belongs to the caller and is thrown on; after, the
+    // transaction is rolled back, the connection closed and the box shown.
+    static void reportFailure(Jobs& jobs, DbConnection* db, std::optional<Transaction>& transaction,
+                              const QString& name)
+    {
+        const AppError error = AppError::from(std::current_exception());
+        if (!transaction) {
+            if (db)
+                db->close();
+            throw error;
+        }
+        transaction.reset();
+        db->close();
+        jobs.strFunction = name;
+        showLibraryError(error, jobs.strFunction);
     }
 
     static qint64 changedRows(DbConnection& db)
@@ -241,16 +249,7 @@ public:
             release(*db, true);
             return found;
         } catch (...) {
-            const AppError error = AppError::from(std::current_exception());
-            if (!transaction) {
-                if (db)
-                    db->close();
-                throw error;
-            }
-            transaction.reset();
-            db->close();
-            jobs.strFunction = name;
-            showLibraryError(error, jobs.strFunction);
+            reportFailure(jobs, db, transaction, name);
             return std::nullopt;
         }
     }
