@@ -144,8 +144,8 @@ TEST_F(PgSchemaTest, GrantedDeskReadsAndWritesRowsAndNothingElse)
         "INSERT INTO \"tblLocations\" (\"LocationID\") VALUES ('L-1')",
         "INSERT INTO \"tblConfig\" (\"ConfigID\") VALUES ('C0')",
         "UPDATE \"tblTickets\" SET \"Status\" = 'CLOSED', \"Problem\" = 'x'",
-        "SELECT * FROM \"tblTickets\", \"tblTechs\", \"tblDepts\", \"tblLocations\", "
-        "\"tblConfig\"",
+        "SELECT * FROM \"tblTickets\", \"tblTechs\", \"tblDepts\"",
+        "SELECT * FROM \"tblLocations\", \"tblConfig\"",
         "SELECT last_value FROM \"tblTickets_ID_seq\"",
         "DELETE FROM \"tblDepts\"",
     };
