@@ -113,6 +113,21 @@ protected:
         return window;
     }
 
+    // Demonstration records plus one ticket whose problem is `repeats` sentences
+    // long; answers that ticket's key for the one-ticket sheet.
+    QString demoWithLongTicket(int repeats)
+    {
+        Installation::DemoSize size;
+        size.openTickets = 40;
+        size.closedTickets = 50;
+        QString error;
+        EXPECT_TRUE(Installation::fillDemoData(install.folder(), size, 5, &error))
+            << error.toStdString();
+        addTicket({.caller = "Long",
+                   .problem = QString("A problem that goes on and on. ").repeated(repeats)});
+        return QString("T-%1").arg(install.scalar("SELECT MAX(ID) FROM tblTickets").toLongLong());
+    }
+
     // Many rows without writing them all: the rows of a few stored tickets
     // repeated under new keys.
     report::Result manyRows(int count)
@@ -352,16 +367,8 @@ TEST_F(ReportWindowTest, PagesGrowWhileShownAndSettleAsOneFullLayout)
 
 TEST_F(ReportWindowTest, ALayoutTakenRowByRowEqualsOneTakenAtOnce)
 {
-    Installation::DemoSize size;
-    size.openTickets = 40;
-    size.closedTickets = 50;
-    QString error;
-    ASSERT_TRUE(Installation::fillDemoData(install.folder(), size, 5, &error))
-        << error.toStdString();
-    addTicket(
-        {.caller = "Long", .problem = QString("A problem that goes on and on. ").repeated(120)});
-    const QString key =
-        QString("T-%1").arg(install.scalar("SELECT MAX(ID) FROM tblTickets").toLongLong());
+    const QString key = demoWithLongTicket(120);
+    ASSERT_FALSE(HasFailure());
     QStringList names = report::listReportNames();
     names.append("rptTicketOpen");
     report::LayoutContext context;
@@ -408,17 +415,9 @@ TEST_F(ReportWindowTest, ExportBeforeTheLayoutEndsWritesEveryPage)
 
 TEST_F(ReportWindowTest, PagesLaidOutAgainAreThePagesAsFirstLaidOut)
 {
-    Installation::DemoSize size;
-    size.openTickets = 40;
-    size.closedTickets = 50;
-    QString error;
-    ASSERT_TRUE(Installation::fillDemoData(install.folder(), size, 5, &error))
-        << error.toStdString();
     // Continuation pages: several pages begun by one row.
-    addTicket(
-        {.caller = "Long", .problem = QString("A problem that goes on and on. ").repeated(400)});
-    const QString key =
-        QString("T-%1").arg(install.scalar("SELECT MAX(ID) FROM tblTickets").toLongLong());
+    const QString key = demoWithLongTicket(400);
+    ASSERT_FALSE(HasFailure());
     QStringList names = report::listReportNames();
     names.append("rptTicketOpen");
     report::LayoutContext context;
