@@ -13,130 +13,37 @@
 // The databases are made once and kept under CORVANE_BENCH_DATA (default: a
 // folder in the system's temporary folder); CORVANE_ENGINE_SIZES chooses the
 // sizes (default "100000,1000000").
+#include "BenchDemo.h"
 #include "Database.h"
-#include "DemoData.h"
-#include "Installation.h"
 #include "Jobs.h"
 #include "Recordset.h"
 #include "SearchIndex.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QTextStream>
 #include <benchmark/benchmark.h>
-#include <cmath>
-#include <cstdio>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
 
+using BenchDemo::Demo;
+using BenchDemo::Percent1;
+using BenchDemo::Percent4;
+using BenchDemo::Percent9;
+using BenchDemo::Single;
+using BenchDemo::timeList;
+
 constexpr int OpenTickets = 500;
-
-struct Words
-{
-    QString percent1, percent4, percent9, single;
-    double share1 = 0, share4 = 0, share9 = 0;
-};
-
-// One demonstration installation of a given size, made once and kept.
-struct Demo
-{
-    QString folder;
-    Words words;
-    qint64 closed = 0;
-
-    explicit Demo(qint64 closedTickets) : closed(closedTickets)
-    {
-        const QString base = qEnvironmentVariableIsSet("CORVANE_BENCH_DATA")
-                                 ? qEnvironmentVariable("CORVANE_BENCH_DATA")
-                                 : QDir::temp().filePath(QStringLiteral("corvane-bench-engine"));
-        folder =
-            QDir(base).filePath(QStringLiteral("v%1-%2").arg(DemoData::Version).arg(closedTickets));
-        const QString wordsFile = QDir(folder).filePath(QStringLiteral("words.txt"));
-        if (!QFile::exists(wordsFile))
-            make(wordsFile);
-        QFile f(wordsFile);
-        f.open(QIODevice::ReadOnly | QIODevice::Text);
-        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-        words.percent1 = lines.value(0);
-        words.percent4 = lines.value(1);
-        words.percent9 = lines.value(2);
-        words.single = lines.value(3);
-        words.share1 = lines.value(4).toDouble();
-        words.share4 = lines.value(5).toDouble();
-        words.share9 = lines.value(6).toDouble();
-        // Opened once by the component, so that any upgrade is done before measuring.
-        Jobs::setProgramFolder(folder);
-        Jobs jobs;
-        jobs.FetchTicketID();
-    }
-
-    void make(const QString& wordsFile)
-    {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        QString error;
-        DemoData::Report report;
-        const Installation::DemoSize size{12, 40, 60, OpenTickets, int(closed)};
-        std::fprintf(stderr, "making %lld closed tickets in %s\n", closed, qPrintable(folder));
-        if (!Installation::create(folder, &error) ||
-            !DemoData::fill(folder, size, 1, &error, QDate(2026, 3, 14), &report)) {
-            std::fprintf(stderr, "cannot build the demonstration database: %s\n",
-                         qPrintable(error));
-            std::abort();
-        }
-        // The words nearest to 1, 4 and 9 % of the closed tickets, and a word of
-        // five letters or more in exactly one.
-        auto nearest = [&](double share) {
-            std::pair<QString, qint64> best;
-            double distance = 1e9;
-            for (const auto& w : report.wordTickets) {
-                const double d = std::abs(double(w.second) / double(closed) - share);
-                if (w.first.size() >= 3 && d < distance) {
-                    distance = d;
-                    best = w;
-                }
-            }
-            return best;
-        };
-        QString single;
-        for (auto it = report.wordTickets.rbegin(); it != report.wordTickets.rend(); ++it)
-            if (it->second == 1 && it->first.size() >= 5) {
-                single = it->first;
-                break;
-            }
-        const auto p1 = nearest(0.01), p4 = nearest(0.04), p9 = nearest(0.09);
-        QFile f(wordsFile);
-        f.open(QIODevice::WriteOnly | QIODevice::Text);
-        QTextStream out(&f);
-        out << p1.first << '\n'
-            << p4.first << '\n'
-            << p9.first << '\n'
-            << single << '\n'
-            << double(p1.second) / double(closed) << '\n'
-            << double(p4.second) / double(closed) << '\n'
-            << double(p9.second) / double(closed) << '\n'
-            << report.wordTickets.size() << '\n';
-    }
-
-    QString db() const { return QDir(folder).filePath(QStringLiteral("mdb/tessaly.db")); }
-    QString ini() const { return QDir(folder).filePath(QStringLiteral("corvane.ini")); }
-};
-
-std::map<qint64, std::unique_ptr<Demo>>& demos()
-{
-    static std::map<qint64, std::unique_ptr<Demo>> all;
-    return all;
-}
 
 Demo& demo(qint64 closed)
 {
-    auto& slot = demos()[closed];
+    static std::map<qint64, std::unique_ptr<Demo>> all;
+    auto& slot = all[closed];
     if (!slot)
-        slot = std::make_unique<Demo>(closed);
+        slot = std::make_unique<Demo>(closed, OpenTickets, QStringLiteral("corvane-bench-engine"));
     Jobs::setProgramFolder(slot->folder);
     return *slot;
 }
@@ -199,43 +106,17 @@ RawEngine& raw(qint64 closed)
     return *slot;
 }
 
-enum WordKind
-{
-    Percent1,
-    Percent4,
-    Percent9,
-    Single,
-    Every
-};
+// The searched words, and the empty text: every closed ticket.
+constexpr BenchDemo::WordKind Every = BenchDemo::WordKinds;
 
-QString wordOf(const Demo& d, int kind, double* share = nullptr)
+QString wordOf(const Demo& d, int kind)
 {
-    switch (kind) {
-    case Percent1:
-        if (share)
-            *share = d.words.share1;
-        return d.words.percent1;
-    case Percent4:
-        if (share)
-            *share = d.words.share4;
-        return d.words.percent4;
-    case Percent9:
-        if (share)
-            *share = d.words.share9;
-        return d.words.percent9;
-    case Single:
-        return d.words.single;
-    default:
-        return QString(); // the pattern "%%": every closed ticket
-    }
+    return kind == Every ? QString() : d.words[kind];
 }
 
 void label(benchmark::State& state, const Demo& d, int kind)
 {
-    double share = 0;
-    const QString word = wordOf(d, kind, &share);
-    state.SetLabel(
-        QStringLiteral("\"%1\" %2%").arg(word).arg(share * 100, 0, 'f', 1).toStdString());
+    state.SetLabel(kind == Every ? "every closed ticket" : d.describe(kind).toStdString());
 }
 
 // ---- open tickets
@@ -244,10 +125,7 @@ void BM_Jobs_LoadOpenTickets(benchmark::State& state)
 {
     demo(state.range(0));
     Jobs jobs;
-    int rows = 0;
-    for (auto _ : state)
-        rows = jobs.LoadOpenTickets()->rowCount();
-    state.counters["rows"] = rows;
+    timeList(state, [&] { return jobs.LoadOpenTickets(); });
 }
 
 void BM_Raw_LoadOpenTickets(benchmark::State& state)
@@ -300,10 +178,7 @@ void BM_Jobs_SearchProblem(benchmark::State& state)
     Demo& d = demo(state.range(0));
     const QString word = wordOf(d, int(state.range(1)));
     Jobs jobs;
-    int rows = jobs.SearchProblem(word)->rowCount(); // the kept connection warmed
-    for (auto _ : state)
-        rows = jobs.SearchProblem(word)->rowCount();
-    state.counters["rows"] = rows;
+    timeList(state, [&] { return jobs.SearchProblem(word); });
     label(state, d, int(state.range(1)));
 }
 
@@ -311,12 +186,8 @@ void BM_Jobs_SearchProblemFresh(benchmark::State& state)
 {
     Demo& d = demo(state.range(0));
     const QString word = wordOf(d, int(state.range(1)));
-    int rows = 0;
-    for (auto _ : state) {
-        Jobs jobs;
-        rows = jobs.SearchProblem(word)->rowCount();
-    }
-    state.counters["rows"] = rows;
+    timeList(
+        state, [&] { return Jobs().SearchProblem(word); }, false);
     label(state, d, int(state.range(1)));
 }
 

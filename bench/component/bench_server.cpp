@@ -16,9 +16,9 @@
 // corvane_bench_v<data version>_<closed> there once and keeps it.
 // CORVANE_SERVER_SIZES chooses the numbers of closed tickets (default
 // "100000"); CORVANE_BENCH_DATA where the embedded installations are kept.
+#include "BenchDemo.h"
 #include "Database.h"
 #include "DemoData.h"
-#include "Installation.h"
 #include "Jobs.h"
 #include "MessageService.h"
 #include "PgConnection.h"
@@ -28,9 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -45,13 +43,12 @@ enum Engine
     Server
 };
 
-enum WordKind
-{
-    Narrow,
-    Percent1,
-    Percent4,
-    Percent9
-};
+using BenchDemo::Percent1;
+using BenchDemo::Percent4;
+using BenchDemo::Percent9;
+using BenchDemo::timeList;
+// A word in one ticket.
+constexpr BenchDemo::WordKind Narrow = BenchDemo::Single;
 
 QString serverSetting()
 {
@@ -74,76 +71,15 @@ public:
 };
 
 // One size of demonstration data on both engines, made once and kept.
-struct Demo
+struct Demo : BenchDemo::Demo
 {
-    qint64 closed = 0;
-    QString folder;       // the embedded installation
     QString serverFolder; // a program folder whose setting names the server
-    QString words[4];
-    double shares[4] = {};
 
-    explicit Demo(qint64 closedTickets) : closed(closedTickets)
+    explicit Demo(qint64 closedTickets)
+        : BenchDemo::Demo(closedTickets, OpenTickets, QStringLiteral("corvane-bench-server"))
     {
-        const QString base = qEnvironmentVariableIsSet("CORVANE_BENCH_DATA")
-                                 ? qEnvironmentVariable("CORVANE_BENCH_DATA")
-                                 : QDir::temp().filePath(QStringLiteral("corvane-bench-server"));
-        folder = QDir(base).filePath(
-            QStringLiteral("v%1-%2-%3").arg(DemoData::Version).arg(closed).arg(OpenTickets));
-        const QString wordsFile = QDir(folder).filePath(QStringLiteral("words.txt"));
-        if (!QFile::exists(wordsFile))
-            makeEmbedded(wordsFile);
-        QFile f(wordsFile);
-        f.open(QIODevice::ReadOnly | QIODevice::Text);
-        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-        for (int k = 0; k < 4; ++k) {
-            words[k] = lines.value(k);
-            shares[k] = lines.value(4 + k).toDouble();
-        }
         serverFolder = folder + QStringLiteral("-server");
         prepareServer();
-    }
-
-    void makeEmbedded(const QString& wordsFile)
-    {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        QString error;
-        DemoData::Report report;
-        const Installation::DemoSize size{12, 40, 60, OpenTickets, int(closed)};
-        std::fprintf(stderr, "making %lld closed and %d open tickets in %s\n", closed, OpenTickets,
-                     qPrintable(folder));
-        if (!Installation::create(folder, &error) ||
-            !DemoData::fill(folder, size, 1, &error, QDate(2026, 3, 14), &report)) {
-            std::fprintf(stderr, "cannot build the demonstration data: %s\n", qPrintable(error));
-            std::abort();
-        }
-        auto nearest = [&](double share) {
-            std::pair<QString, qint64> best;
-            double distance = 1e9;
-            for (const auto& w : report.wordTickets) {
-                const double d = std::abs(double(w.second) / double(closed) - share);
-                if (w.first.size() >= 3 && d < distance) {
-                    distance = d;
-                    best = w;
-                }
-            }
-            return best;
-        };
-        std::pair<QString, qint64> single;
-        for (auto it = report.wordTickets.rbegin(); it != report.wordTickets.rend(); ++it)
-            if (it->second == 1 && it->first.size() >= 5) {
-                single = *it;
-                break;
-            }
-        const std::pair<QString, qint64> chosen[] = {single, nearest(0.01), nearest(0.04),
-                                                     nearest(0.09)};
-        QFile f(wordsFile);
-        f.open(QIODevice::WriteOnly | QIODevice::Text);
-        QTextStream out(&f);
-        for (const auto& w : chosen)
-            out << w.first << '\n';
-        for (const auto& w : chosen)
-            out << double(w.second) / double(closed) << '\n';
     }
 
     // The server database of this size, filled from the embedded one the
@@ -239,17 +175,9 @@ void BM_SearchProblem(benchmark::State& state)
     const int kind = int(state.range(2));
     const QString word = d.words[kind];
     auto jobs = desk(d, int(state.range(1)));
-    int rows = jobs->SearchProblem(word)->rowCount(); // warmed
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state)
-        rows = jobs->SearchProblem(word)->rowCount();
-    compare(state, key("search", state, kind),
-            double(clock.nsecsElapsed()) / 1e6 / double(state.iterations()));
-    state.counters["rows"] = rows;
-    const QString text =
-        QStringLiteral("\"%1\" %2%").arg(word).arg(d.shares[kind] * 100, 0, 'f', 2);
-    label(state, qPrintable(text));
+    const BenchDemo::Timed t = timeList(state, [&] { return jobs->SearchProblem(word); });
+    compare(state, key("search", state, kind), t.msPerCall);
+    label(state, qPrintable(d.describe(kind, 2)));
 }
 
 // LoadOpenTickets/<closed>/<engine>
@@ -257,14 +185,8 @@ void BM_LoadOpenTickets(benchmark::State& state)
 {
     const Demo& d = demo(state.range(0));
     auto jobs = desk(d, int(state.range(1)));
-    int rows = jobs->LoadOpenTickets()->rowCount();
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state)
-        rows = jobs->LoadOpenTickets()->rowCount();
-    compare(state, key("open", state),
-            double(clock.nsecsElapsed()) / 1e6 / double(state.iterations()));
-    state.counters["rows"] = rows;
+    const BenchDemo::Timed t = timeList(state, [&] { return jobs->LoadOpenTickets(); });
+    compare(state, key("open", state), t.msPerCall);
     label(state, "open tickets");
 }
 
