@@ -52,6 +52,21 @@ QString literal(QString text)
     return text.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
+void createClosedIndexes(DbConnection& db)
+{
+    for (const SchemaStatement index :
+         {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
+          SchemaStatement::CreateClosedByTechIndex})
+        db.execute(sql(index));
+}
+
+const QString& upgradeAdvice()
+{
+    static const QString advice =
+        QStringLiteral("Run corvane-setup --upgrade as the database's owner.");
+    return advice;
+}
+
 } // namespace
 
 QString namesFunction()
@@ -114,6 +129,7 @@ void create(DbConnection& db)
         db.execute(sql(statement).arg(QLatin1String(name)));
     db.execute(sql(SchemaStatement::CreateConfig));
     db.execute(sql(SchemaStatement::CreateOpenTicketsIndex));
+    createClosedIndexes(db);
     db.execute(sql(ServerStatement::CreateTicketTakenFunction));
     db.execute(sql(ServerStatement::CreateProblemIndex));
     db.execute(sql(ServerStatement::CreateProblemStatistics));
@@ -130,14 +146,54 @@ void check(DbConnection& db)
     if (version == 0)
         throw AppError(CannotOpen,
                        QStringLiteral("The server database holds no Corvane tables (schema "
-                                      "missing or too old). Lay them down with corvane-setup "
-                                      "as the database's owner."));
+                                      "missing). The database's owner lays them down with "
+                                      "corvane-setup."));
+    if (version < Schema::Latest)
+        throw AppError(CannotOpen,
+                       QStringLiteral("The server database holds Corvane tables of schema "
+                                      "version %1 (schema too old); this program needs version "
+                                      "%2. The database's owner upgrades them with "
+                                      "corvane-setup --upgrade.")
+                           .arg(version)
+                           .arg(Schema::Latest));
     throw AppError(CannotOpen,
                    QStringLiteral("The server database holds Corvane tables of schema version "
-                                  "%1; this program needs version %2 (schema missing or too "
-                                  "old, or laid down by a newer program).")
+                                  "%1 (schema too new), laid down by a newer Corvane; this "
+                                  "program knows version %2 at most.")
                        .arg(version)
                        .arg(Schema::Latest));
+}
+
+int upgrade(DbConnection& db)
+{
+    std::optional<Transaction> own;
+    if (!db.inTransaction())
+        own.emplace(db, Transaction::Kind::Write);
+    int from = Schema::version(db);
+    if (from == 0 || from > Schema::Latest)
+        check(db); // nothing this program can upgrade: says what is there
+    if (from == Schema::Latest)
+        return from;
+    try {
+        // Another upgrade waits here, then finds the version it would write.
+        db.execute(sql(SchemaStatement::LockForUpgrade));
+        from = Schema::version(db);
+        if (from == Schema::Latest)
+            return from;
+        // 2 -> 3: the closed-ticket report indexes. Databases laid at 2 before
+        // the next-key function existed lack it; it is made again in any case.
+        db.execute(sql(ServerStatement::CreateTicketTakenFunction));
+        createClosedIndexes(db);
+        db.execute(sql(SchemaStatement::WriteVersion).arg(Schema::Latest));
+    } catch (const AppError& e) {
+        throw AppError(e.number(), QStringLiteral("The server database's schema could not be "
+                                                  "upgraded from version %1 (%2). %3")
+                                       .arg(from)
+                                       .arg(e.description(), upgradeAdvice()));
+    }
+    if (own)
+        own->commit();
+    return from;
 }
 
 QStringList grantStatements(DbConnection& db, const QString& role)

@@ -19,8 +19,16 @@ namespace PgSchema {
 TESSALY_EXPORT void create(DbConnection& db);
 
 // Throws AppError naming what is wrong when the server database has no schema
-// or one of another version than this program's.
+// or one of another version than this program's; an older one is to be
+// upgraded with the set-up program.
 TESSALY_EXPORT void check(DbConnection& db);
+
+// Brings an older schema to this program's version, in one transaction (the
+// caller's, when one is open), as the database's owner: a desk role cannot.
+// Returns the version found; nothing changes when it is this program's
+// already. Throws AppError, leaving the schema as it was, when there is no
+// schema, a newer one, or the role may not change it.
+TESSALY_EXPORT int upgrade(DbConnection& db);
 
 // The statements that let `role` connect and read and write the five tables'
 // rows (taking record numbers from their sequences), and nothing else.

@@ -37,6 +37,10 @@ void createOthers(DbConnection& db)
 {
     db.execute(sql(db, SchemaStatement::CreateConfig));
     db.execute(sql(db, SchemaStatement::CreateOpenTicketsIndex));
+    for (const SchemaStatement index :
+         {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
+          SchemaStatement::CreateClosedByTechIndex})
+        db.execute(sql(db, index));
     for (const QString& statement : SearchIndex::schema(db.dialect()))
         db.execute(statement);
 }
@@ -133,7 +137,7 @@ void upgrade(DbConnection& db)
         toVersion1(db);
     if (from < 2)
         toVersion2(db);
-    createOthers(db);
+    createOthers(db); // 2 -> 3 is the closed tickets' report indexes, made here
     if (!hadSearch)
         SearchIndex::rebuild(db);
     else if (from < 2)

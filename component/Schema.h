@@ -13,7 +13,8 @@ namespace Schema {
 // 1: record numbers AUTOINCREMENT: the highest one ever handed out is kept.
 // 2: an index of the open tickets alone (no statistic forcing scans); the
 //    search table's words found by their three-letter fragments.
-inline constexpr int Latest = 2;
+// 3: the closed tickets indexed in the orders the reports read them in.
+inline constexpr int Latest = 3;
 
 // Creates whatever is missing of the latest schema (IF NOT EXISTS), search
 // table included, and marks the database as the latest version.

@@ -263,8 +263,13 @@ void create(DbConnection& server)
         throw AppError(CannotOpen,
                        QStringLiteral("The server database already holds Corvane's tables "
                                       "(schema version %1). They are left as they are: the "
-                                      "set-up lays the tables only on an empty database.")
-                           .arg(version));
+                                      "set-up lays the tables only on an empty database.%2")
+                           .arg(version)
+                           .arg(version < Schema::Latest
+                                    ? QStringLiteral(" The database's owner brings them to "
+                                                     "version %1 with corvane-setup --upgrade.")
+                                          .arg(Schema::Latest)
+                                    : QString()));
     if (tables > 0)
         throw AppError(CannotOpen, QStringLiteral("The server database already holds %1 "
                                                   "table(s) of another program. Corvane's "

@@ -5,8 +5,8 @@
 #include "ErrorLog.h"
 #include "HelpProcess.h"
 #include "PgConnection.h"
+#include "PgSchema.h"
 #include "Registry.h"
-#include "Schema.h"
 #include "Services.h"
 #include "Transaction.h"
 #include "frmMain.h"
@@ -100,13 +100,12 @@ bool ServerMode(QString* problem)
 
 bool ServerDatabaseReady(QString* problem)
 {
-    int version = 0;
     try {
         auto db = makePostgresConnection(Engine::read(Jobs::settingsPath()).connection);
         db->open();
         {
             Transaction reading(*db, Transaction::Kind::Read);
-            version = Schema::version(*db);
+            PgSchema::check(*db);
         }
         db->close();
     } catch (...) {
@@ -114,27 +113,7 @@ bool ServerDatabaseReady(QString* problem)
             *problem = AppError::from(std::current_exception()).description();
         return false;
     }
-    if (version == Schema::Latest)
-        return true;
-    if (problem) {
-        if (version == 0)
-            *problem = QStringLiteral("The server database holds no Corvane tables (schema "
-                                      "missing). The database's owner lays them down with "
-                                      "corvane-setup.");
-        else if (version < Schema::Latest)
-            *problem = QStringLiteral("The server database holds Corvane tables of schema "
-                                      "version %1 (schema too old); this program needs version "
-                                      "%2.")
-                           .arg(version)
-                           .arg(Schema::Latest);
-        else
-            *problem = QStringLiteral("The server database holds Corvane tables of schema "
-                                      "version %1 (schema too new), laid down by a newer "
-                                      "Corvane; this program knows version %2 at most.")
-                           .arg(version)
-                           .arg(Schema::Latest);
-    }
-    return false;
+    return true;
 }
 
 bool ReadCompanyValues()

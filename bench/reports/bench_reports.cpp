@@ -3,8 +3,10 @@
 // PDF export, each against a baseline that paints the same rows' texts with
 // plain QPainter into the same device (a QPdfWriter; the preview's printer).
 // From the database: the time to page 1 and the peak memory of a whole report
-// read in slices, at 10,000 and 100,000 closed tickets.
+// read in slices, at 10,000 and 100,000 closed tickets; and what the closed
+// tickets' report indexes cost the ticket writes and the file.
 #include "DataReport.h"
+#include "Database.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "ReportDefinitions.h"
@@ -13,7 +15,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
@@ -432,6 +437,69 @@ void BM_RunAndShow_WholeReport(benchmark::State& state)
     state.counters["peak_MiB"] = peak;
 }
 
+// The ticket writes of the operator's windows on a copy of the 100,000
+// closed tickets, with the report indexes (argument 1) and without them (0):
+// each iteration adds a ticket, updates it and closes it. `file_MiB` is the
+// copy's size once compacted, before the writes.
+void BM_TicketWrites(benchmark::State& state)
+{
+    const bool indexed = state.range(0) != 0;
+    QTemporaryDir copy;
+    const QDir from(data().closed.folder.path());
+    const QDir to(copy.path());
+    to.mkpath(QStringLiteral("mdb"));
+    for (const char* file : {"corvane.ini", "mdb/tessaly.db"})
+        QFile::copy(from.filePath(QLatin1String(file)), to.filePath(QLatin1String(file)));
+    const QString path = to.filePath(QStringLiteral("mdb/tessaly.db"));
+    {
+        auto db = makeSqlCipherConnection(path, to.filePath(QStringLiteral("corvane.ini")));
+        db->open();
+        if (!indexed)
+            for (const char* index :
+                 {"ixTicketsClosedOut", "ixTicketsClosedDept", "ixTicketsClosedTech"})
+                db->execute(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+        db->execute(QStringLiteral("VACUUM"));
+    }
+    state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+
+    Jobs::setProgramFolder(copy.path());
+    Jobs jobs;
+    double addMs = 0, updateMs = 0, closeMs = 0;
+    qint64 n = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        QStringList ticket{QStringLiteral("T-%1").arg(900000000 + ++n),
+                           QStringLiteral("Bench Caller"),
+                           QStringLiteral("Accounting"),
+                           QStringLiteral("613-555-0100"),
+                           QStringLiteral("12"),
+                           QStringLiteral("caller@example.com"),
+                           QStringLiteral("Anna Abbott"),
+                           QStringLiteral("The printer on floor 3 prints blank pages"),
+                           QStringLiteral("Main Campus"),
+                           QStringLiteral("HIGH")};
+        QList<QDateTime> dates{QDateTime::currentDateTime(), QDateTime::currentDateTime()};
+        clock.start();
+        const bool added = jobs.AddTicket(ticket, dates);
+        addMs += double(clock.nsecsElapsed()) / 1e6;
+        ticket[7] = QStringLiteral("The printer on floor 3 prints blank pages after toner change");
+        clock.start();
+        const bool updated = jobs.UpDateTicket(ticket);
+        updateMs += double(clock.nsecsElapsed()) / 1e6;
+        QStringList closing{ticket[0], QStringLiteral("Replaced the toner cartridge"),
+                            QStringLiteral("Brian Bauer")};
+        clock.start();
+        const bool closed = jobs.CloseTicket(closing, dates);
+        closeMs += double(clock.nsecsElapsed()) / 1e6;
+        if (!added || !updated || !closed)
+            state.SkipWithError("a ticket write failed");
+    }
+    const double calls = double(std::max<qint64>(n, 1));
+    state.counters["add_ms"] = addMs / calls;
+    state.counters["update_ms"] = updateMs / calls;
+    state.counters["close_ms"] = closeMs / calls;
+}
+
 BENCHMARK(BM_RunAndShow_FirstPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
@@ -479,6 +547,7 @@ BENCHMARK(BM_Engine_FirstPreviewPage)
     ->Arg(Open10k)
     ->Arg(Open100k)
     ->Arg(Closed100k);
+BENCHMARK(BM_TicketWrites)->Unit(benchmark::kMillisecond)->Iterations(200)->Arg(0)->Arg(1);
 BENCHMARK(BM_DataReport_RunCommand)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

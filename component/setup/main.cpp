@@ -1,7 +1,8 @@
 // corvane-setup: lays down an installation's database and key setting, and on
 // request fills the database with demonstration records. With a server
 // database named in corvane.ini it lays the schema there instead, gives a desk
-// role its rights, or moves an installation's file into the server.
+// role its rights, moves an installation's file into the server, or upgrades
+// the tables an earlier version laid there.
 #include "AppError.h"
 #include "DemoData.h"
 #include "Engine.h"
@@ -9,6 +10,7 @@
 #include "Installation.h"
 #include "PgConnection.h"
 #include "PgSchema.h"
+#include "Schema.h"
 #include "ServerSetup.h"
 
 #include <QCommandLineParser>
@@ -73,6 +75,7 @@ struct ServerRequest
     QString moveFrom;
     QString deskRole;
     bool grant = false;
+    bool upgrade = false;
     // Only the setting was asked for: a database laid before is fine.
     bool settingOnly = false;
 };
@@ -100,7 +103,16 @@ int setUpServer(const QString& folder, const Engine::Setting& setting, const Ser
     try {
         auto db = makePostgresConnection(setting.connection);
         db->open();
-        if (!request.moveFrom.isEmpty()) {
+        if (request.upgrade) {
+            const int from = PgSchema::upgrade(*db);
+            if (from == Schema::Latest)
+                std::printf("Corvane's tables on %s are at schema version %d already; nothing "
+                            "was changed.\n",
+                            qPrintable(where), from);
+            else
+                std::printf("Corvane's tables on %s upgraded from schema version %d to %d.\n",
+                            qPrintable(where), from, Schema::Latest);
+        } else if (!request.moveFrom.isEmpty()) {
             const ServerSetup::Moved moved = ServerSetup::moveFrom(request.moveFrom, *db);
             std::printf("Moved %s into %s, every row checked:\n",
                         qPrintable(QDir::toNativeSeparators(request.moveFrom)), qPrintable(where));
@@ -190,7 +202,13 @@ int main(int argc, char* argv[])
     parser.addOption(connectionOption);
     parser.addOption(deskRoleOption);
     parser.addOption(grantOption);
+    const QCommandLineOption upgradeOption(
+        QStringLiteral("upgrade"),
+        QStringLiteral("Server only: bring the tables an earlier version laid to this program's "
+                       "schema, as the database's owner, every row kept. (The embedded file is "
+                       "upgraded whenever Corvane opens it.)"));
     parser.addOption(moveOption);
+    parser.addOption(upgradeOption);
     parser.process(app);
 
     const QString folder = parser.isSet(folderOption)
@@ -213,6 +231,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(moveOption) && parser.isSet(demoOption))
         return refuse("--move-from and --demo cannot go together: a moved installation keeps "
                       "its own records");
+    if (parser.isSet(upgradeOption) && (parser.isSet(demoOption) || parser.isSet(moveOption)))
+        return refuse("--upgrade goes alone, or with --desk-role: it changes no rows");
 
     QString error;
     if (parser.isSet(engineOption)) {
@@ -241,13 +261,15 @@ int main(int argc, char* argv[])
             request.moveFrom = QDir(parser.value(moveOption)).absolutePath();
         request.deskRole = parser.value(deskRoleOption);
         request.grant = parser.isSet(grantOption);
+        request.upgrade = parser.isSet(upgradeOption);
         request.settingOnly = parser.isSet(engineOption) && !request.demo &&
                               request.moveFrom.isEmpty() && request.deskRole.isEmpty();
         return setUpServer(folder, setting, request);
     }
-    if (parser.isSet(deskRoleOption) || parser.isSet(moveOption))
-        return refuse("--desk-role, --grant and --move-from are for a server database "
-                      "(Engine=postgresql in corvane.ini)");
+    if (parser.isSet(deskRoleOption) || parser.isSet(moveOption) || parser.isSet(upgradeOption))
+        return refuse("--desk-role, --grant, --move-from and --upgrade are for a server database "
+                      "(Engine=postgresql in corvane.ini); the embedded file is upgraded whenever "
+                      "Corvane opens it");
 
     if (!Installation::create(folder, &error)) {
         std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));

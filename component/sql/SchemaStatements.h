@@ -34,6 +34,15 @@ enum class SchemaStatement
     ReadVersion,
     // %1 the version number.
     WriteVersion,
+    // The closed tickets in the order of each report that reads them in
+    // slices: by close date, and by department or technician name (NAMES)
+    // then close date.
+    CreateClosedByDateIndex,
+    CreateClosedByDeptIndex,
+    CreateClosedByTechIndex,
+    // Taken by an upgrade of a server's schema before it reads the version,
+    // so that two upgrades at once take turns.
+    LockForUpgrade,
 };
 
 namespace sqlite {

@@ -2,6 +2,9 @@
 
 #include "ComponentFixture.h"
 #include "SearchIndex.h"
+#include "sql/JobsStatements.h"
+#include "sql/ReportStatements.h"
+#include "sql/SearchStatements.h"
 
 #include <QFile>
 
@@ -97,6 +100,34 @@ protected:
         auto db = openAsItIs();
         EXPECT_EQ(Schema::version(*db), 1);
         return dump(*db);
+    }
+
+    // Replaces the installation's database by a version-2 one: the closed
+    // tickets without their report indexes.
+    QString makeVersion2()
+    {
+        makeVersion0();
+        {
+            auto db = open();
+            db->beginWrite();
+            for (const char* sql :
+                 {"DROP INDEX ixTicketsClosedOut", "DROP INDEX ixTicketsClosedDept",
+                  "DROP INDEX ixTicketsClosedTech", "PRAGMA user_version = 2"})
+                db->execute(QLatin1String(sql));
+            db->commit();
+        }
+        auto db = openAsItIs();
+        EXPECT_EQ(Schema::version(*db), 2);
+        return dump(*db);
+    }
+
+    QString planOf(const QString& statement, const QVariantList& params = {})
+    {
+        QString plan;
+        for (const QVariantList& row :
+             openAsItIs()->execute(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, params).rows)
+            plan += row.value(3).toString() + QLatin1Char('\n');
+        return plan;
     }
 
     QString openTicketsPlan()
@@ -250,5 +281,65 @@ TEST_F(SchemaTest, AVersion1DatabaseReadsOpenTicketsThroughTheirOwnIndexKeepingE
     auto found = jobs.SearchProblem(QStringLiteral("anne"));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(column(found.get(), QStringLiteral("TicketID")), QSet<QString>{"T-7"});
+    EXPECT_EQ(errorBoxes(), 0);
+}
+
+TEST_F(SchemaTest, AVersion2DatabaseGetsTheClosedTicketReportIndexesKeepingEveryRow)
+{
+    using Sql::ReportStatement;
+    const QString before = makeVersion2();
+    const QString deptFirst = Sql::sql(SqlDialect::SQLite, ReportStatement::ClosedByDeptFirst);
+    EXPECT_FALSE(planOf(deptFirst, {100}).contains(QLatin1String("INDEX"))) << "scanned before";
+
+    auto closed = jobs.LoadClosedTickets(); // the first open upgrades
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(column(closed.get(), QStringLiteral("TicketID")), (QSet<QString>{"T-7", "T-41"}));
+    EXPECT_EQ(Schema::version(*openAsItIs()), Schema::Latest);
+    EXPECT_EQ(dump(*openAsItIs()), before);
+
+    // Every slice of a closed-ticket report is a range of its index: the
+    // first from the start, the next ones from the last row read.
+    struct Case
+    {
+        ReportStatement statement;
+        QVariantList params;
+        const char* plan;
+    };
+    const Case cases[] = {
+        {ReportStatement::ClosedTicketsFirst,
+         {100},
+         "SCAN TABLE tblTickets USING INDEX "
+         "ixTicketsClosedOut"},
+        {ReportStatement::ClosedTicketsAfter,
+         {"2024-02-02", 7, 100},
+         "SEARCH TABLE tblTickets USING INDEX ixTicketsClosedOut (DateOut>?)"},
+        {ReportStatement::ClosedByDeptFirst,
+         {100},
+         "SCAN TABLE tblTickets USING INDEX ixTicketsClosedDept"},
+        {ReportStatement::ClosedByDeptAfter,
+         {"Payroll", "2024-02-02", 7, 100},
+         "SEARCH TABLE tblTickets USING INDEX ixTicketsClosedDept (Dept=? AND DateOut>?)"},
+        {ReportStatement::ClosedByTechFirst,
+         {100},
+         "SCAN TABLE tblTickets USING INDEX ixTicketsClosedTech"},
+        {ReportStatement::ClosedByTechAfter,
+         {"Anna Abbott", "2024-02-02", 7, 100},
+         "SEARCH TABLE tblTickets USING INDEX ixTicketsClosedTech (Tech=? AND DateOut>?)"},
+    };
+    for (const Case& c : cases) {
+        const QString plan = planOf(Sql::sql(SqlDialect::SQLite, c.statement), c.params);
+        EXPECT_TRUE(plan.contains(QLatin1String(c.plan))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE"))) << plan.toStdString();
+    }
+
+    // The other reads of every closed ticket keep to the table and its order.
+    for (const QString& statement :
+         {Sql::sql(SqlDialect::SQLite, Sql::JobsStatement::LoadClosedTickets),
+          Sql::sql(SqlDialect::SQLite, Sql::SearchStatement::ScanClosed)}) {
+        const QString plan = planOf(statement, statement.contains(QLatin1Char('?'))
+                                                   ? QVariantList{QStringLiteral("%lamp%")}
+                                                   : QVariantList{});
+        EXPECT_EQ(plan, QStringLiteral("SCAN TABLE tblTickets\n")) << statement.toStdString();
+    }
     EXPECT_EQ(errorBoxes(), 0);
 }

@@ -87,19 +87,28 @@ TEST_F(PgSchemaTest, TablesHaveTheEmbeddedColumnsAndTheVersionReadsBack)
     EXPECT_EQ(empty.columns.value(1), QStringLiteral("TicketID"));
 }
 
-TEST_F(PgSchemaTest, MissingOrOlderSchemaIsNamed)
+TEST_F(PgSchemaTest, MissingOlderOrNewerSchemaIsNamed)
 {
     const AppError missing = failureOf([&] { PgSchema::check(*owner); });
-    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing or too old")))
-        << missing.what();
+    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing"))) << missing.what();
     EXPECT_TRUE(missing.description().contains(QLatin1String("corvane-setup"))) << missing.what();
 
     PgSchema::create(*owner);
     owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::SchemaStatement::WriteVersion).arg(1));
     const AppError older = failureOf([&] { PgSchema::check(*owner); });
     EXPECT_TRUE(older.description().contains(QLatin1String("schema version 1"))) << older.what();
-    EXPECT_TRUE(older.description().contains(QLatin1String("schema missing or too old")))
+    EXPECT_TRUE(older.description().contains(QLatin1String("schema too old"))) << older.what();
+    EXPECT_TRUE(older.description().contains(QLatin1String("corvane-setup --upgrade")))
         << older.what();
+
+    owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::SchemaStatement::WriteVersion).arg(99));
+    const AppError newer = failureOf([&] { PgSchema::check(*owner); });
+    EXPECT_TRUE(newer.description().contains(QLatin1String("schema too new"))) << newer.what();
+    // Nothing this program can upgrade either.
+    const AppError notDown = failureOf([&] { PgSchema::upgrade(*owner); });
+    EXPECT_TRUE(notDown.description().contains(QLatin1String("schema too new")))
+        << notDown.what();
+    EXPECT_EQ(Schema::version(*owner), 99);
 }
 
 TEST_F(PgSchemaTest, ADatabaseThatCannotHoldNamesGetsNothing)
@@ -278,7 +287,7 @@ TEST_F(PgSchemaTest, DrawnNamesSortAsTheProgramSortsThem)
 TEST_F(PgSchemaTest, SchemaCallsFollowTheDialect)
 {
     const AppError missing = failureOf([&] { Schema::upgrade(*owner); });
-    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing or too old")))
+    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing")))
         << missing.what();
     EXPECT_EQ(Schema::version(*owner), 0);
     owner->beginWrite();
@@ -288,4 +297,108 @@ TEST_F(PgSchemaTest, SchemaCallsFollowTheDialect)
     Schema::create(*owner);
     EXPECT_EQ(Schema::version(*owner), Schema::Latest);
     EXPECT_NO_THROW(Schema::upgrade(*owner));
+}
+
+namespace {
+
+const char* const kClosedIndexes[] = {"ixTicketsClosedOut", "ixTicketsClosedDept",
+                                      "ixTicketsClosedTech"};
+
+qint64 closedIndexCount(DbConnection& db)
+{
+    return scalar(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN "
+                                     "('ixTicketsClosedOut', 'ixTicketsClosedDept', "
+                                     "'ixTicketsClosedTech')"));
+}
+
+QString ticketRows(DbConnection& db)
+{
+    QString out;
+    for (const QVariantList& row :
+         db.execute(QStringLiteral("SELECT * FROM \"tblTickets\" ORDER BY \"ID\"")).rows)
+        for (const QVariant& v : row)
+            out += v.toString() + QLatin1Char('|');
+    return out;
+}
+
+} // namespace
+
+// A database laid at version 2, before the next-key function existed: the
+// owner's upgrade adds the report indexes and the function in one go, every
+// row kept; a desk may not upgrade, and a second upgrade changes nothing.
+TEST_F(PgSchemaTest, AVersion2SchemaIsUpgradedByItsOwnerOnly)
+{
+    PgSchema::create(*owner);
+    PgSchema::grant(*owner, QStringLiteral("corvane_desk"));
+    owner->execute(QStringLiteral(
+        "INSERT INTO \"tblTickets\" (\"ID\", \"TicketID\", \"Dept\", \"Status\", \"DateOut\") "
+        "VALUES (4, 'T-4', 'Payroll', 'CLOSED', '2025-03-01'), (9, 'T-9', NULL, 'CLOSED', NULL), "
+        "(12, 'T-12', 'payroll', 'OPEN', NULL)"));
+    for (const char* index : kClosedIndexes)
+        owner->execute(QStringLiteral("DROP INDEX \"%1\"").arg(QLatin1String(index)));
+    owner->execute(QStringLiteral("DROP FUNCTION corvane_ticket_taken(text)"));
+    owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::SchemaStatement::WriteVersion).arg(2));
+    const QString rows = ticketRows(*owner);
+
+    auto desk = scratch->connect(QStringLiteral("corvane_desk"));
+    const AppError refused = failureOf([&] { PgSchema::upgrade(*desk); });
+    EXPECT_TRUE(refused.description().contains(QLatin1String("corvane-setup --upgrade")))
+        << refused.what();
+    EXPECT_EQ(Schema::version(*owner), 2);
+    EXPECT_EQ(closedIndexCount(*owner), 0);
+
+    EXPECT_EQ(PgSchema::upgrade(*owner), 2);
+    EXPECT_EQ(Schema::version(*owner), Schema::Latest);
+    EXPECT_NO_THROW(PgSchema::check(*desk));
+    EXPECT_EQ(closedIndexCount(*owner), 3);
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = "
+                                            "'corvane_ticket_taken'")),
+              1);
+    EXPECT_EQ(ticketRows(*owner), rows);
+
+    EXPECT_EQ(PgSchema::upgrade(*owner), Schema::Latest);
+    EXPECT_EQ(closedIndexCount(*owner), 3);
+    EXPECT_EQ(ticketRows(*owner), rows);
+}
+
+// Each closed-ticket report reads its slices in the order of one of the
+// indexes: with the other ways barred, the plan is a range of that index.
+TEST_F(PgSchemaTest, ClosedTicketSlicesReadTheirIndexes)
+{
+    using Sql::ReportStatement;
+    PgSchema::create(*owner);
+    owner->beginWrite();
+    owner->execute(QStringLiteral("SET LOCAL enable_seqscan = off"));
+    owner->execute(QStringLiteral("SET LOCAL enable_sort = off"));
+    owner->execute(QStringLiteral("SET LOCAL enable_bitmapscan = off"));
+    struct Case
+    {
+        ReportStatement statement;
+        QVariantList params;
+        const char* index;
+    };
+    const Case cases[] = {
+        {ReportStatement::ClosedTicketsFirst, {100}, "ixTicketsClosedOut"},
+        {ReportStatement::ClosedTicketsAfter, {"2025-03-01", 4, 100}, "ixTicketsClosedOut"},
+        {ReportStatement::ClosedByDeptFirst, {100}, "ixTicketsClosedDept"},
+        {ReportStatement::ClosedByDeptAfter, {"Payroll", "2025-03-01", 4, 100},
+         "ixTicketsClosedDept"},
+        {ReportStatement::ClosedByTechFirst, {100}, "ixTicketsClosedTech"},
+        {ReportStatement::ClosedByTechAfter, {"Ann", "2025-03-01", 4, 100},
+         "ixTicketsClosedTech"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        QString plan;
+        for (const QVariantList& row :
+             owner->execute(QStringLiteral("EXPLAIN ") +
+                                Sql::sql(SqlDialect::PostgreSQL, c.statement),
+                            c.params)
+                 .rows)
+            plan += row.value(0).toString() + QLatin1Char('\n');
+        // The plan spells the name order's function out at length: only its head is shown.
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << qPrintable(plan.left(200));
+        EXPECT_FALSE(plan.contains(QLatin1String("Sort"))) << qPrintable(plan.left(200));
+    }
+    owner->rollback();
 }

@@ -6,6 +6,7 @@
 #include "Installation.h"
 #include "Jobs.h"
 #include "PgSchema.h"
+#include "Schema.h"
 #include "ScratchDatabase.h"
 
 #include <QDir>
@@ -431,4 +432,64 @@ TEST(ServerSetup, SetupProgramMovesAnInstallation)
                  QStringLiteral("x")});
     EXPECT_EQ(run.code, 2);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Engine=postgresql"))) << run.err;
+}
+
+// A server database laid by the version before: a desk's set-up cannot
+// upgrade it and says who can; the owner's upgrade keeps every row, and a
+// second one changes nothing. The embedded file needs no such step.
+TEST(ServerSetup, SetupProgramUpgradesAnOlderSchemaAsTheOwner)
+{
+    REQUIRE_CLUSTER();
+    ScratchDatabase scratch;
+    {
+        auto owner = scratch.connect();
+        PgSchema::create(*owner);
+        PgSchema::grant(*owner, QStringLiteral("corvane_desk"));
+        owner->execute(QStringLiteral("INSERT INTO \"tblTickets\" (\"TicketID\", \"Status\") "
+                                      "VALUES ('T-1', 'CLOSED')"));
+        for (const char* index :
+             {"ixTicketsClosedOut", "ixTicketsClosedDept", "ixTicketsClosedTech"})
+            owner->execute(QStringLiteral("DROP INDEX \"%1\"").arg(QLatin1String(index)));
+        owner->execute(QStringLiteral("DROP FUNCTION corvane_ticket_taken(text)"));
+        owner->execute(QStringLiteral("COMMENT ON TABLE \"tblTickets\" IS 'Corvane schema "
+                                      "version 2'"));
+    }
+    auto serverFolder = [&](const QTemporaryDir& dir, const QString& role) {
+        return QStringList{QStringLiteral("--folder"), dir.path(), QStringLiteral("--engine"),
+                           QStringLiteral("postgresql"), QStringLiteral("--connection"),
+                           scratch.conninfo(role)};
+    };
+    const QStringList upgrade{QStringLiteral("--upgrade")};
+
+    QTemporaryDir deskFolder;
+    SetupRun run = setup(serverFolder(deskFolder, QStringLiteral("corvane_desk")));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("corvane-setup --upgrade"))) << run.err;
+    run = setup(serverFolder(deskFolder, QStringLiteral("corvane_desk")) + upgrade);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("as the database's owner"))) << run.err;
+
+    QTemporaryDir ownerFolder;
+    run = setup(serverFolder(ownerFolder, QStringLiteral("corvane")) + upgrade);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("upgraded from schema version 2 to %1")
+                                     .arg(Schema::Latest)))
+        << run.out;
+    auto owner = scratch.connect();
+    EXPECT_EQ(Schema::version(*owner), Schema::Latest);
+    EXPECT_EQ(countOf(*owner, QStringLiteral("tblTickets")), 1);
+
+    // The function a desk's save asks whether a key is taken is there again.
+    auto desk = scratch.connect(QStringLiteral("corvane_desk"));
+    EXPECT_TRUE(works(*desk, QStringLiteral("SELECT corvane_ticket_taken('T-1')")));
+
+    run = setup({QStringLiteral("--folder"), ownerFolder.path(), QStringLiteral("--upgrade")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.out.contains(QStringLiteral("already"))) << run.out;
+
+    QTemporaryDir file;
+    ASSERT_TRUE(Installation::create(file.path()));
+    run = setup({QStringLiteral("--folder"), file.path(), QStringLiteral("--upgrade")});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("upgraded whenever Corvane opens it"))) << run.err;
 }

@@ -115,7 +115,8 @@ TEST_F(ServerStartup, SchemaMissingTooOldOrTooNewIsNamed)
         const char* says;
     };
     for (const Case& c :
-         {Case{0, "schema missing"}, Case{1, "schema too old"}, Case{99, "schema too new"}}) {
+         {Case{0, "schema missing"}, Case{1, "schema too old"}, Case{2, "corvane-setup --upgrade"},
+          Case{99, "schema too new"}}) {
         ScratchDatabase scratch;
         if (c.version > 0) {
             auto owner = scratch.connect();

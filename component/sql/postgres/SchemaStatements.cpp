@@ -39,6 +39,20 @@ const std::vector<QString>& schema()
         {S::CreateOpenTicketsIndex,
          "CREATE INDEX IF NOT EXISTS \"ixTicketsOpen\" ON \"tblTickets\" (\"DateIn\" COLLATE "
          "\"C\") WHERE \"Status\" = 'OPEN'"},
+        // The closed-ticket reports' orders, as their statements write them, so
+        // that every slice is a range of one of these.
+        {S::CreateClosedByDateIndex,
+         "CREATE INDEX IF NOT EXISTS \"ixTicketsClosedOut\" ON \"tblTickets\" (\"DateOut\" "
+         "COLLATE \"C\" NULLS FIRST, \"ID\") WHERE \"Status\" = 'CLOSED'"},
+        {S::CreateClosedByDeptIndex,
+         "CREATE INDEX IF NOT EXISTS \"ixTicketsClosedDept\" ON \"tblTickets\" "
+         "(corvane_names(\"Dept\") COLLATE \"C\" NULLS FIRST, \"DateOut\" COLLATE \"C\" NULLS "
+         "FIRST, \"ID\") WHERE \"Status\" = 'CLOSED'"},
+        {S::CreateClosedByTechIndex,
+         "CREATE INDEX IF NOT EXISTS \"ixTicketsClosedTech\" ON \"tblTickets\" "
+         "(corvane_names(\"Tech\") COLLATE \"C\" NULLS FIRST, \"DateOut\" COLLATE \"C\" NULLS "
+         "FIRST, \"ID\") WHERE \"Status\" = 'CLOSED'"},
+        {S::LockForUpgrade, "LOCK TABLE \"tblTickets\" IN SHARE ROW EXCLUSIVE MODE"},
         {S::TableExists, "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
                          "AND tablename = $1"},
         {S::TableColumns,

@@ -1,5 +1,28 @@
 #include "sql/ReportStatements.h"
 
+// The closed tickets as the report indexes hold them. Their condition is
+// written apart from the plain Status = 'CLOSED' of the other reads, so that
+// those keep reading the table in its own order rather than through an index.
+#define CLOSED_FROM(keys) "SELECT *," keys " FROM tblTickets WHERE Status = 'CLOSED' COLLATE BINARY"
+
+// A slice after the last row read, as ranges of the report's index, one part
+// each, merged in order: no single range starts after a row, and none at a
+// null (nulls sort first). After the row ?1 close date, ?2 ID:
+#define CLOSED_AFTER_DATE(keys)                                                                    \
+    CLOSED_FROM(keys) " AND (DateOut,ID) > (?1,?2) UNION ALL " CLOSED_FROM(keys)                   \
+                      " AND ?1 IS NULL AND (DateOut IS NOT NULL OR ID > ?2) "                      \
+                      "ORDER BY DateOut,ID LIMIT ?3"
+// After the row ?1 name in column c, ?2 close date, ?3 ID: later names, the
+// same name after the date, the same name after a null date, and after a null name.
+#define CLOSED_AFTER_NAME(keys, c)                                                                 \
+    CLOSED_FROM(keys) " AND " c " COLLATE NAMES > ?1 UNION ALL " CLOSED_FROM(keys)                 \
+                      " AND " c " COLLATE NAMES = ?1 AND (DateOut,ID) > (?2,?3) "                  \
+                      "UNION ALL " CLOSED_FROM(keys) " AND " c " COLLATE NAMES = ?1 AND ?2 IS NULL " \
+                      "AND (DateOut IS NOT NULL OR ID > ?3) UNION ALL " CLOSED_FROM(keys)            \
+                      " AND ?1 IS NULL AND (" c " IS NOT NULL OR (DateOut,ID) > (?2,?3) OR "        \
+                      "(?2 IS NULL AND (DateOut IS NOT NULL OR ID > ?3))) "                         \
+                      "ORDER BY " c " COLLATE NAMES,DateOut,ID LIMIT ?4"
+
 namespace Sql::sqlite {
 
 // Names sort by NAMES, the order a person expects. A slice goes on after the
@@ -22,12 +45,8 @@ const std::vector<QString>& reports()
          "ORDER BY DateIn DESC,ID DESC LIMIT ?3"},
         {S::ClosedTickets, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY DateOut,ID"},
         {S::ClosedTicketsFirst,
-         "SELECT *,DateOut AS SortKey1,ID AS SortKey2 FROM tblTickets WHERE Status = 'CLOSED' "
-         "ORDER BY DateOut,ID LIMIT ?1"},
-        {S::ClosedTicketsAfter,
-         "SELECT *,DateOut AS SortKey1,ID AS SortKey2 FROM tblTickets WHERE Status = 'CLOSED' AND "
-         "(DateOut > ?1 OR (?1 IS NULL AND DateOut IS NOT NULL) OR (DateOut IS ?1 AND ID > ?2)) "
-         "ORDER BY DateOut,ID LIMIT ?3"},
+         CLOSED_FROM("DateOut AS SortKey1,ID AS SortKey2") " ORDER BY DateOut,ID LIMIT ?1"},
+        {S::ClosedTicketsAfter, CLOSED_AFTER_DATE("DateOut AS SortKey1,ID AS SortKey2")},
         {S::OpenByDept, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
                         "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC"},
         {S::OpenByDeptFirst,
@@ -64,25 +83,17 @@ const std::vector<QString>& reports()
         {S::ClosedByDept, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
                           "ORDER BY Dept COLLATE NAMES,DateOut,ID"},
         {S::ClosedByDeptFirst,
-         "SELECT *,Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'CLOSED' ORDER BY Dept COLLATE NAMES,DateOut,ID LIMIT ?1"},
+         CLOSED_FROM("Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3")
+         " ORDER BY Dept COLLATE NAMES,DateOut,ID LIMIT ?1"},
         {S::ClosedByDeptAfter,
-         "SELECT *,Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'CLOSED' AND (Dept COLLATE NAMES > ?1 OR (?1 IS NULL AND Dept IS NOT "
-         "NULL) OR (Dept IS ?1 AND (DateOut > ?2 OR (?2 IS NULL AND DateOut IS NOT NULL) "
-         "OR (DateOut IS ?2 AND ID > ?3)))) "
-         "ORDER BY Dept COLLATE NAMES,DateOut,ID LIMIT ?4"},
+         CLOSED_AFTER_NAME("Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3", "Dept")},
         {S::ClosedByTech, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
                           "ORDER BY Tech COLLATE NAMES,DateOut,ID"},
         {S::ClosedByTechFirst,
-         "SELECT *,Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'CLOSED' ORDER BY Tech COLLATE NAMES,DateOut,ID LIMIT ?1"},
+         CLOSED_FROM("Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3")
+         " ORDER BY Tech COLLATE NAMES,DateOut,ID LIMIT ?1"},
         {S::ClosedByTechAfter,
-         "SELECT *,Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'CLOSED' AND (Tech COLLATE NAMES > ?1 OR (?1 IS NULL AND Tech IS NOT "
-         "NULL) OR (Tech IS ?1 AND (DateOut > ?2 OR (?2 IS NULL AND DateOut IS NOT NULL) "
-         "OR (DateOut IS ?2 AND ID > ?3)))) "
-         "ORDER BY Tech COLLATE NAMES,DateOut,ID LIMIT ?4"},
+         CLOSED_AFTER_NAME("Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3", "Tech")},
         {S::DeptList, "SELECT * FROM tblDepts ORDER BY Dept COLLATE NAMES,ID"},
         {S::DeptListFirst, "SELECT *,Dept AS SortKey1,ID AS SortKey2 FROM tblDepts "
                            "ORDER BY Dept COLLATE NAMES,ID LIMIT ?1"},

@@ -33,6 +33,20 @@ const std::vector<QString>& schema()
         // rows is the cheapest way.
         {S::CreateOpenTicketsIndex,
          "CREATE INDEX IF NOT EXISTS ixTicketsOpen ON tblTickets (DateIn) WHERE Status = 'OPEN'"},
+        // The closed-ticket reports read their slices as ranges of these. The
+        // condition is the reports' own (COLLATE BINARY), not the plain one of
+        // the other reads of closed tickets, which stay in the table's order.
+        // Names are in the NAMES order, so every connection that writes
+        // tickets must know that collation.
+        {S::CreateClosedByDateIndex,
+         "CREATE INDEX IF NOT EXISTS ixTicketsClosedOut ON tblTickets (DateOut) "
+         "WHERE Status = 'CLOSED' COLLATE BINARY"},
+        {S::CreateClosedByDeptIndex,
+         "CREATE INDEX IF NOT EXISTS ixTicketsClosedDept ON tblTickets (Dept COLLATE NAMES, "
+         "DateOut) WHERE Status = 'CLOSED' COLLATE BINARY"},
+        {S::CreateClosedByTechIndex,
+         "CREATE INDEX IF NOT EXISTS ixTicketsClosedTech ON tblTickets (Tech COLLATE NAMES, "
+         "DateOut) WHERE Status = 'CLOSED' COLLATE BINARY"},
         {S::TableDefinition, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?"},
         {S::TableExists, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"},
         {S::TableColumns, "PRAGMA table_info(%1)"},
