@@ -34,7 +34,7 @@ QList<QDateTime> twoDates()
 } // namespace
 
 // Each operation with an array one shorter than the positions it reads.
-TEST_F(ComponentTest, ArraysShorterThanThePositionsReadFailBeforeTheTransaction)
+TEST_P(BothEngines, ArraysShorterThanThePositionsReadFailBeforeTheTransaction)
 {
     const ShortCase cases[] = {
         {"AddTicket texts",
@@ -71,8 +71,8 @@ TEST_F(ComponentTest, ArraysShorterThanThePositionsReadFailBeforeTheTransaction)
         {"UpdateTech", shortBy1<&Jobs::UpdateTech>(10)},
     };
     inst.addTicket(QStringLiteral("Open one"));
-    const QVariant before = inst.scalar(QStringLiteral("SELECT group_concat(ModDate || Caller) "
-                                                       "FROM tblTickets"));
+    const QString tickets = QStringLiteral("SELECT * FROM \"tblTickets\" ORDER BY \"ID\"");
+    const QList<QVariantList> before = inst.query(tickets);
     for (const ShortCase& c : cases) {
         SCOPED_TRACE(c.operation);
         try {
@@ -83,17 +83,16 @@ TEST_F(ComponentTest, ArraysShorterThanThePositionsReadFailBeforeTheTransaction)
         }
     }
     EXPECT_TRUE(msgs.boxes().isEmpty());
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 1);
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT group_concat(ModDate || Caller) FROM tblTickets")),
-              before);
+    EXPECT_EQ(inst.query(tickets), before);
     for (const char* table : {"tblTechs", "tblDepts", "tblLocations", "tblConfig"})
-        EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
-                      .toInt(),
-                  0)
+        EXPECT_EQ(
+            inst.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table)))
+                .toInt(),
+            0)
             << table;
 }
 
-TEST_F(ComponentTest, DatesOutsideYearsOneTo9999AreRefusedWithTheErrorBox)
+TEST_P(BothEngines, DatesOutsideYearsOneTo9999AreRefusedWithTheErrorBox)
 {
     const struct
     {

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Jobs.h"
+#include "QStringPrint.h"
 #include "ScriptedMessages.h"
 #include "TestInstallation.h"
 
@@ -10,15 +11,19 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-inline std::ostream& operator<<(std::ostream& os, const QString& s)
-{
-    return os << s.toStdString();
-}
-
-// A fresh installation, recorded message boxes and a Jobs object on it.
-class ComponentTest : public ::testing::Test
+// A fresh installation on the given engine, recorded message boxes and a
+// Jobs object on it.
+class ComponentFixture : public ::testing::Test
 {
 protected:
+    explicit ComponentFixture(TestEngine engine) : inst(engine) {}
+
+    void SetUp() override
+    {
+        if (!inst.ready())
+            GTEST_SKIP() << TestInstallation::noServerReason().toStdString();
+    }
+
     TestInstallation inst;
     ScriptedMessages msgs;
     Jobs jobs;
@@ -74,7 +79,8 @@ protected:
     QVariant ticketValue(const QString& key, const QString& column) const
     {
         return inst.scalar(
-            QStringLiteral("SELECT %1 FROM tblTickets WHERE TicketID = ?").arg(column), {key});
+            QStringLiteral("SELECT \"%1\" FROM \"tblTickets\" WHERE \"TicketID\" = $1").arg(column),
+            {key});
     }
 
     static QSet<QString> column(Recordset* list, const QString& name)
@@ -95,6 +101,23 @@ protected:
             n += box.icon == MsgIcon::Critical ? 1 : 0;
         return n;
     }
+};
+
+// Behaviour that is the same on either engine: every TEST_P of this fixture
+// (and of fixtures derived from it) runs once on the embedded file
+// (Embedded/...) and once on a server database (Server/...).
+class BothEngines : public ComponentFixture, public ::testing::WithParamInterface<TestEngine>
+{
+protected:
+    BothEngines() : ComponentFixture(GetParam()) {}
+};
+
+// What is about the embedded file itself: its locks, key, hardening, folder,
+// schema and search table.
+class ComponentTest : public ComponentFixture
+{
+protected:
+    ComponentTest() : ComponentFixture(TestEngine::Embedded) {}
 };
 
 // Every row of the five record tables of the installation in `folder`, in key

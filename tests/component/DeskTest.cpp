@@ -2,9 +2,9 @@
 
 #include <functional>
 
-// Two desks on one database file: two Jobs objects, each with its own
-// connection, as two programs have.
-class DeskTest : public ComponentTest
+// Two desks on one database: two Jobs objects, each with its own connection,
+// as two programs have.
+class DeskTest : public BothEngines
 {
 protected:
     Jobs other;
@@ -18,7 +18,7 @@ protected:
 
     int tickets() const
     {
-        return inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt();
+        return inst.scalar(QStringLiteral("SELECT COUNT(*) FROM \"tblTickets\"")).toInt();
     }
 };
 
@@ -34,23 +34,25 @@ struct DeleteKind
 
 const DeleteKind kKinds[] = {
     {"DeleteOpenTicket", [](TestInstallation& i) { return i.addTicket(QStringLiteral("a")); },
-     &Jobs::DeleteOpenTicket, "SELECT COUNT(*) FROM tblTickets WHERE TicketID = ?"},
+     &Jobs::DeleteOpenTicket, "SELECT COUNT(*) FROM \"tblTickets\" WHERE \"TicketID\" = $1"},
     {"DeleteClosedTicket",
      [](TestInstallation& i) { return i.addTicket(QStringLiteral("a"), QStringLiteral("CLOSED")); },
-     &Jobs::DeleteClosedTicket, "SELECT COUNT(*) FROM tblTickets WHERE TicketID = ?"},
+     &Jobs::DeleteClosedTicket, "SELECT COUNT(*) FROM \"tblTickets\" WHERE \"TicketID\" = $1"},
     {"DeleteTech",
      [](TestInstallation& i) { return i.addTechnician(QStringLiteral("A"), QStringLiteral("B")); },
-     &Jobs::DeleteTech, "SELECT COUNT(*) FROM tblTechs WHERE TechID = ?"},
+     &Jobs::DeleteTech, "SELECT COUNT(*) FROM \"tblTechs\" WHERE \"TechID\" = $1"},
     {"DeleteLocation", [](TestInstallation& i) { return i.addLocation(QStringLiteral("Annex")); },
-     &Jobs::DeleteLocation, "SELECT COUNT(*) FROM tblLocations WHERE LocationID = ?"},
+     &Jobs::DeleteLocation, "SELECT COUNT(*) FROM \"tblLocations\" WHERE \"LocationID\" = $1"},
 };
 
 } // namespace
 
+ON_BOTH_ENGINES(DeskTest);
+
 // While one desk's operator looks at the delete question, the other desk
 // writes at once: nothing is locked while the box is open. (Were the lock
 // held, the other write would wait out the busy time and then fail.)
-TEST_F(DeskTest, AnotherDeskWritesWhileTheDeleteQuestionIsOpen)
+TEST_P(DeskTest, AnotherDeskWritesWhileTheDeleteQuestionIsOpen)
 {
     for (const DeleteKind& kind : kKinds) {
         SCOPED_TRACE(kind.function);
@@ -84,7 +86,7 @@ TEST_F(DeskTest, AnotherDeskWritesWhileTheDeleteQuestionIsOpen)
 // The row was there when looked up but another desk deleted it while the
 // question was open: Yes then gets the not-found box, and nothing is reported
 // as deleted. No writes nothing, whatever happened meanwhile.
-TEST_F(DeskTest, ARowGoneWhileTheQuestionIsOpenIsReportedNotFound)
+TEST_P(DeskTest, ARowGoneWhileTheQuestionIsOpenIsReportedNotFound)
 {
     for (const DeleteKind& kind : kKinds) {
         SCOPED_TRACE(kind.function);
@@ -113,7 +115,7 @@ TEST_F(DeskTest, ARowGoneWhileTheQuestionIsOpenIsReportedNotFound)
 // Both desks opened the new-ticket window together and were shown the same
 // key; both saves succeed, the second under the next free key, which its
 // caller's array then holds.
-TEST_F(DeskTest, TwoDesksSavingTheSameNextKeyBothSaveUnderDistinctKeys)
+TEST_P(DeskTest, TwoDesksSavingTheSameNextKeyBothSaveUnderDistinctKeys)
 {
     addTicket(QStringLiteral("Earlier"));
     const QString shown = nextKey(jobs);
@@ -140,11 +142,13 @@ TEST_F(DeskTest, TwoDesksSavingTheSameNextKeyBothSaveUnderDistinctKeys)
 
 // Keys need not follow the record numbers (a key typed into an older file):
 // the next free key is searched on past every key that is taken.
-TEST_F(DeskTest, TheNextFreeKeySkipsKeysTakenOutOfTurn)
+TEST_P(DeskTest, TheNextFreeKeySkipsKeysTakenOutOfTurn)
 {
     inst.addTicket(QStringLiteral("One")); // T-1, record 1
-    inst.exec(QStringLiteral("INSERT INTO tblTickets (TicketID, Status) VALUES ('T-3', 'OPEN')"));
-    inst.exec(QStringLiteral("INSERT INTO tblTickets (TicketID, Status) VALUES ('T-4', 'OPEN')"));
+    inst.exec(QStringLiteral(
+        "INSERT INTO \"tblTickets\" (\"TicketID\", \"Status\") VALUES ('T-3', 'OPEN')"));
+    inst.exec(QStringLiteral(
+        "INSERT INTO \"tblTickets\" (\"TicketID\", \"Status\") VALUES ('T-4', 'OPEN')"));
     QStringList text = ticketText(QStringLiteral("T-1"), QStringLiteral("Late"));
     QList<QDateTime> dates = callTime();
     EXPECT_TRUE(jobs.AddTicket(text, dates));
@@ -154,11 +158,11 @@ TEST_F(DeskTest, TheNextFreeKeySkipsKeysTakenOutOfTurn)
 }
 
 // A save that fails leaves the caller's key as it was.
-TEST_F(DeskTest, AFailedSaveKeepsTheKeyGiven)
+TEST_P(DeskTest, AFailedSaveKeepsTheKeyGiven)
 {
     inst.addTicket(QStringLiteral("One"));
-    inst.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblTickets BEGIN SELECT "
-                             "RAISE(ABORT, 'refused by test'); END"));
+    inst.refuse(QStringLiteral("INSERT"), QStringLiteral("tblTickets"),
+                QStringLiteral("refused by test"));
     QStringList text = ticketText(QStringLiteral("T-1"), QStringLiteral("Late"));
     QList<QDateTime> dates = callTime();
     EXPECT_FALSE(jobs.AddTicket(text, dates));

@@ -17,7 +17,7 @@ QString plan(const TestInstallation& inst, const QString& sql)
 
 // The calls that need only the open tickets read them through their own index,
 // whatever the closed history; reads of whole closed tickets read the table in
-// order instead of jumping through an index.
+// order instead of jumping through an index. (The file's query plans.)
 TEST_F(ComponentTest, OpenTicketReadsUseTheirIndexAndClosedOnesReadTheTableInOrder)
 {
     const char* const open[] = {
@@ -46,7 +46,7 @@ TEST_F(ComponentTest, OpenTicketReadsUseTheirIndexAndClosedOnesReadTheTableInOrd
 
 // The knowledge base asks only whether a closed ticket exists: no list, an
 // empty list or a list, as before, but one row answers "some".
-TEST_F(ComponentTest, ClosedTicketCheckTellsNoListEmptyAndSome)
+TEST_P(BothEngines, ClosedTicketCheckTellsNoListEmptyAndSome)
 {
     inst.addTicket(QStringLiteral("open"), QStringLiteral("OPEN"));
     auto none = jobs.VerifyData(2);
@@ -64,8 +64,10 @@ TEST_F(ComponentTest, ClosedTicketCheckTellsNoListEmptyAndSome)
     EXPECT_EQ(some->rowCount(), 1);
     EXPECT_TRUE(closedKeys.contains(some->text(QStringLiteral("TicketID"))));
 
-    QFile::remove(inst.databasePath());
-    EXPECT_EQ(jobs.VerifyData(2), nullptr);
+    if (!inst.onServer()) { // a file gone: no list
+        QFile::remove(inst.databasePath());
+        EXPECT_EQ(jobs.VerifyData(2), nullptr);
+    }
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
@@ -103,12 +105,13 @@ TEST(Recordset, PackedRowsGiveBackEveryValue)
 }
 
 // Stored texts that are not in a date form stay texts; the forms become dates.
-TEST_F(ComponentTest, ListsReadStoredFormsAndLeaveOtherTextsAlone)
+TEST_P(BothEngines, ListsReadStoredFormsAndLeaveOtherTextsAlone)
 {
     const QString key = inst.addTicket(QStringLiteral("c"), QStringLiteral("CLOSED"));
     inst.exec(
-        QStringLiteral("UPDATE tblTickets SET DateIn = 'soon', TimeIn = '07:30:00', "
-                       "DateOut = '2026-02-30', ModDate = '2026-03-14 08:09:10', Solution = NULL"));
+        QStringLiteral("UPDATE \"tblTickets\" SET \"DateIn\" = 'soon', \"TimeIn\" = '07:30:00', "
+                       "\"DateOut\" = '2026-02-30', \"ModDate\" = '2026-03-14 08:09:10', "
+                       "\"Solution\" = NULL"));
     auto list = jobs.LoadClosedTickets();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount(), 1);
@@ -125,7 +128,7 @@ TEST_F(ComponentTest, ListsReadStoredFormsAndLeaveOtherTextsAlone)
 
 // With thousands of distinct words (names, codes, misspellings) the search
 // finds exactly what the plain query finds: after a rebuild of the search
-// table and after words added one ticket at a time.
+// table and after words added one ticket at a time. (The file's search table.)
 TEST_F(ComponentTest, SearchAgreesWithThePlainQueryOverALargeVocabulary)
 {
     std::mt19937 rng(11);

@@ -9,8 +9,9 @@ namespace {
 
 struct WriteCase
 {
-    const char* function;  // name shown in the error box
-    const char* triggerOn; // "<BEFORE event> ON <table>" that refuses the statement
+    const char* function; // name shown in the error box
+    const char* event;    // the write on `table` that is refused
+    const char* table;
     std::function<bool(Jobs&)> run;
 };
 
@@ -48,37 +49,37 @@ template <bool (Jobs::*Op)(QStringList&)> std::function<bool(Jobs&)> with(int n,
 }
 
 const WriteCase kWrites[] = {
-    {"AddTicket", "INSERT ON tblTickets", addTicket},
-    {"UpdateTicket", "UPDATE ON tblTickets", with<&Jobs::UpDateTicket>(10, "T-1")},
-    {"CloseTicket", "UPDATE ON tblTickets", closeTicket},
-    {"DeleteTicket", "DELETE ON tblTickets",
+    {"AddTicket", "INSERT", "tblTickets", addTicket},
+    {"UpdateTicket", "UPDATE", "tblTickets", with<&Jobs::UpDateTicket>(10, "T-1")},
+    {"CloseTicket", "UPDATE", "tblTickets", closeTicket},
+    {"DeleteTicket", "DELETE", "tblTickets",
      [](Jobs& j) { return j.DeleteTicket(QStringLiteral("T-1")); }},
-    {"DeleteOpenTicket", "DELETE ON tblTickets",
+    {"DeleteOpenTicket", "DELETE", "tblTickets",
      [](Jobs& j) { return j.DeleteOpenTicket(QStringLiteral("T-1")); }},
-    {"DeleteClosedTicket", "DELETE ON tblTickets",
+    {"DeleteClosedTicket", "DELETE", "tblTickets",
      [](Jobs& j) { return j.DeleteClosedTicket(QStringLiteral("T-1")); }},
-    {"AddTech", "INSERT ON tblTechs", with<&Jobs::AddTech>(9, "T-9")},
+    {"AddTech", "INSERT", "tblTechs", with<&Jobs::AddTech>(9, "T-9")},
     // The rename's second statement fails after the first one ran.
-    {"UpdateTech", "UPDATE ON tblTickets", with<&Jobs::UpdateTech>(10, "T-1")},
-    {"DeleteTech", "DELETE ON tblTechs",
+    {"UpdateTech", "UPDATE", "tblTickets", with<&Jobs::UpdateTech>(10, "T-1")},
+    {"DeleteTech", "DELETE", "tblTechs",
      [](Jobs& j) { return j.DeleteTech(QStringLiteral("T-1")); }},
-    {"AddDept", "INSERT ON tblDepts", with<&Jobs::AddDept>(8, "D-9")},
-    {"UpdateDept", "UPDATE ON tblTickets", with<&Jobs::UpdateDept>(9, "D-1")},
-    {"DeleteDept", "DELETE ON tblDepts",
+    {"AddDept", "INSERT", "tblDepts", with<&Jobs::AddDept>(8, "D-9")},
+    {"UpdateDept", "UPDATE", "tblTickets", with<&Jobs::UpdateDept>(9, "D-1")},
+    {"DeleteDept", "DELETE", "tblDepts",
      [](Jobs& j) { return j.DeleteDept(QStringLiteral("D-1")); }},
-    {"AddLocation", "INSERT ON tblLocations", with<&Jobs::AddLocation>(12, "L-9")},
-    {"UpdateLocation", "UPDATE ON tblTickets", with<&Jobs::UpdateLocation>(13, "L-1")},
-    {"DeleteLocation", "DELETE ON tblLocations",
+    {"AddLocation", "INSERT", "tblLocations", with<&Jobs::AddLocation>(12, "L-9")},
+    {"UpdateLocation", "UPDATE", "tblTickets", with<&Jobs::UpdateLocation>(13, "L-1")},
+    {"DeleteLocation", "DELETE", "tblLocations",
      [](Jobs& j) { return j.DeleteLocation(QStringLiteral("L-1")); }},
-    {"UpdateConfig", "UPDATE ON tblConfig", with<&Jobs::UpdateConfig>(9, "Company")},
+    {"UpdateConfig", "UPDATE", "tblConfig", with<&Jobs::UpdateConfig>(9, "Company")},
 };
 
 QString dump(const TestInstallation& inst)
 {
     QString out;
     for (const char* table : {"tblTickets", "tblTechs", "tblDepts", "tblLocations", "tblConfig"})
-        for (const QVariantList& row :
-             inst.query(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table))))
+        for (const QVariantList& row : inst.query(
+                 QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(QLatin1String(table))))
             for (const QVariant& v : row)
                 out += v.toString() + QLatin1Char('|');
     return out;
@@ -86,28 +87,30 @@ QString dump(const TestInstallation& inst)
 
 } // namespace
 
-class FailureTest : public ComponentTest
+class FailureTest : public BothEngines
 {
 protected:
     void SetUp() override
     {
+        BothEngines::SetUp();
+        if (IsSkipped())
+            return;
         // Every key that the writes name, and an open ticket carrying the old names.
         inst.addLocation(QStringLiteral("Main Campus"));
         inst.addDepartment(QStringLiteral("Accounting"), QStringLiteral("Main Campus"));
         inst.addTechnician(QStringLiteral("Anna"), QStringLiteral("Abbott"));
         inst.addTicket(QStringLiteral("Ada"));
-        inst.exec(QStringLiteral("UPDATE tblTickets SET Dept = 'Anna Abbott', Location = 'Anna "
-                                 "Abbott', Tech = 'Anna Abbott'"));
+        inst.exec(QStringLiteral("UPDATE \"tblTickets\" SET \"Dept\" = 'Anna Abbott', "
+                                 "\"Location\" = 'Anna Abbott', \"Tech\" = 'Anna Abbott'"));
     }
 };
 
-TEST_F(FailureTest, AFailingStatementRollsBackShowsTheLibraryBoxAndAnswersFalse)
+TEST_P(FailureTest, AFailingStatementRollsBackShowsTheLibraryBoxAndAnswersFalse)
 {
     for (const WriteCase& c : kWrites) {
         SCOPED_TRACE(c.function);
-        inst.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN SELECT RAISE(ABORT, "
-                                 "'refused by test'); END")
-                      .arg(QLatin1String(c.triggerOn)));
+        inst.refuse(QLatin1String(c.event), QLatin1String(c.table),
+                    QStringLiteral("refused by test"));
         const QString before = dump(inst);
         msgs.clear();
         msgs.answer(MsgAnswer::Yes); // a deletion asks before it writes
@@ -127,13 +130,13 @@ TEST_F(FailureTest, AFailingStatementRollsBackShowsTheLibraryBoxAndAnswersFalse)
         EXPECT_EQ(box.icon, MsgIcon::Critical);
         EXPECT_EQ(box.buttons, MsgButtons::Ok);
         EXPECT_FALSE(jobs.conDataBase->isOpen());
-        inst.exec(QStringLiteral("DROP TRIGGER refuse"));
+        inst.allow(QLatin1String(c.table));
     }
 }
 
 // The key is only the first desk's guess; a key stored meanwhile (here the
 // fixture's T-1) gives way to the next free one, and the caller learns it.
-TEST_F(FailureTest, ATakenKeyGivesWayToTheNextFreeKey)
+TEST_P(FailureTest, ATakenKeyGivesWayToTheNextFreeKey)
 {
     QStringList text = ticketText(QStringLiteral("T-1"), QStringLiteral("Twin"));
     QList<QDateTime> dates = callTime();
@@ -180,7 +183,16 @@ const BrokenCase kBroken[] = {
 
 } // namespace
 
-TEST_F(FailureTest, AnUnusableDatabaseGivesNoListsAndWritesThrowToTheCaller)
+ON_BOTH_ENGINES(FailureTest);
+
+// About the embedded file itself: a file broken in each way, and the file's
+// bytes on disk.
+class FileFailureTest : public FailureTest
+{
+};
+ON_THE_FILE_ONLY(FileFailureTest);
+
+TEST_P(FileFailureTest, AnUnusableDatabaseGivesNoListsAndWritesThrowToTheCaller)
 {
     for (const BrokenCase& b : kBroken) {
         SCOPED_TRACE(b.name);
@@ -203,7 +215,7 @@ TEST_F(FailureTest, AnUnusableDatabaseGivesNoListsAndWritesThrowToTheCaller)
     }
 }
 
-TEST_F(FailureTest, TheFileOnDiskCannotBeReadWithoutTheKey)
+TEST_P(FileFailureTest, TheFileOnDiskCannotBeReadWithoutTheKey)
 {
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     ASSERT_FALSE(sqlite3.isEmpty()) << "the sqlite3 tool is installed by tools/install-deps";

@@ -25,7 +25,7 @@ const ReadCase kReads[] = {
 
 } // namespace
 
-TEST_F(ComponentTest, ReadsOfEmptyTablesGiveEmptyListsNotNull)
+TEST_P(BothEngines, ReadsOfEmptyTablesGiveEmptyListsNotNull)
 {
     for (const ReadCase& c : kReads) {
         SCOPED_TRACE(c.name);
@@ -38,7 +38,7 @@ TEST_F(ComponentTest, ReadsOfEmptyTablesGiveEmptyListsNotNull)
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
-TEST_F(ComponentTest, ListsCarryTypedValuesAndNulls)
+TEST_P(BothEngines, ListsCarryTypedValuesAndNulls)
 {
     const QString key = addTicket(QStringLiteral("Ada Lovelace"));
     auto open = jobs.LoadOpenTickets();
@@ -61,21 +61,25 @@ TEST_F(ComponentTest, ListsCarryTypedValuesAndNulls)
     EXPECT_EQ(closed->value(QStringLiteral("TimeOut")), QVariant(QTime(9, 5)));
     EXPECT_EQ(closed->value(QStringLiteral("Status")).toString(), QStringLiteral("CLOSED"));
     // A value that is not in the stored form comes back as the text it is.
-    inst.exec(QStringLiteral("UPDATE tblTickets SET ModDate = '2025-13-01 10:00:00', DateIn = "
-                             "'0x25-06-02'"));
+    inst.exec(QStringLiteral("UPDATE \"tblTickets\" SET \"ModDate\" = '2025-13-01 10:00:00', "
+                             "\"DateIn\" = '0x25-06-02'"));
     auto odd = jobs.LoadClosedTickets();
     ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->value(QStringLiteral("ModDate")),
               QVariant(QStringLiteral("2025-13-01 10:00:00")));
     EXPECT_EQ(odd->value(QStringLiteral("DateIn")), QVariant(QStringLiteral("0x25-06-02")));
-    inst.exec(QStringLiteral("UPDATE tblTickets SET DateIn = '2025-06-02', ModDate = NULL"));
+    inst.exec(
+        QStringLiteral("UPDATE \"tblTickets\" SET \"DateIn\" = '2025-06-02', \"ModDate\" = NULL"));
     // Stored as ISO text that sorts as stored.
+    const QString type = inst.onServer() ? QStringLiteral("pg_typeof(\"DateIn\")::text")
+                                         : QStringLiteral("typeof(\"DateIn\")");
     EXPECT_EQ(
-        inst.query(QStringLiteral("SELECT typeof(DateIn), DateIn || '' FROM tblTickets")).value(0),
+        inst.query(QStringLiteral("SELECT %1, \"DateIn\" || '' FROM \"tblTickets\"").arg(type))
+            .value(0),
         (QVariantList{QStringLiteral("text"), QStringLiteral("2025-06-02")}));
 }
 
-TEST_F(ComponentTest, OpenTicketsComeOldestFirstThenByDepartment)
+TEST_P(BothEngines, OpenTicketsComeOldestFirstThenByDepartment)
 {
     const struct
     {
@@ -101,7 +105,7 @@ TEST_F(ComponentTest, OpenTicketsComeOldestFirstThenByDepartment)
     EXPECT_EQ(callers, (QStringList{"c4", "c2", "c3", "c1"}));
 }
 
-TEST_F(ComponentTest, SolutionsListHasNineColumnsOfClosedTicketsInDepartmentOrder)
+TEST_P(BothEngines, SolutionsListHasNineColumnsOfClosedTicketsInDepartmentOrder)
 {
     const QString a =
         addTicket(QStringLiteral("a"), QStringLiteral("p"), QStringLiteral("Radiology"));
@@ -118,7 +122,7 @@ TEST_F(ComponentTest, SolutionsListHasNineColumnsOfClosedTicketsInDepartmentOrde
     EXPECT_EQ(list->text(QStringLiteral("Caller")), QStringLiteral("b"));
 }
 
-TEST_F(ComponentTest, ListsOutliveTheirJobsObjectAndObjectsAreIndependent)
+TEST_P(BothEngines, ListsOutliveTheirJobsObjectAndObjectsAreIndependent)
 {
     inst.addDepartment(QStringLiteral("Payroll"));
     Jobs::List list;
@@ -137,6 +141,7 @@ TEST_F(ComponentTest, ListsOutliveTheirJobsObjectAndObjectsAreIndependent)
     EXPECT_THROW(list->value(QStringLiteral("Dept")), AppError);
 }
 
+// The connection text of the embedded file.
 TEST_F(ComponentTest, StrConnectNamesTheDatabaseButNeverTheKey)
 {
     const QByteArray key = Storage::readKey(QDir(inst.folder()).filePath("corvane.ini"));

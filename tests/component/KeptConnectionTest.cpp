@@ -6,12 +6,15 @@
 #include <cstdio>
 
 // A Jobs object keeps its connection between operations; it must behave as if
-// every operation opened the file afresh.
-class KeptConnectionTest : public ComponentTest
+// every operation opened the database afresh.
+class KeptConnectionTest : public BothEngines
 {
 protected:
     void SetUp() override
     {
+        BothEngines::SetUp();
+        if (IsSkipped())
+            return;
         inst.addDepartment(QStringLiteral("Payroll"));
         ASSERT_EQ(departments(), QSet<QString>{"Payroll"});
         ASSERT_TRUE(jobs.conDataBase->isOpen()) << "the connection is kept";
@@ -21,11 +24,25 @@ protected:
 
     QString settings() const { return QDir(inst.folder()).filePath(QStringLiteral("corvane.ini")); }
 
-    // Another program writes at once, without waiting, and copies the whole log.
+    // Another program writes at once, without waiting (on the file it also
+    // copies the whole log).
     bool othersCanWriteAtOnce() const
     {
-        auto db = makeSqlCipherConnection(inst.databasePath(), settings());
-        db->open();
+        auto db = inst.connect();
+        if (inst.onServer()) {
+            // A read or write left open anywhere holds a lock on its table.
+            try {
+                db->beginWrite();
+                db->execute(QStringLiteral("LOCK TABLE \"tblTickets\", \"tblTechs\", "
+                                           "\"tblDepts\", \"tblLocations\", \"tblConfig\" IN "
+                                           "ACCESS EXCLUSIVE MODE NOWAIT"));
+                db->execute(QStringLiteral("UPDATE \"tblDepts\" SET \"Ext1\" = \"Ext1\""));
+                db->commit();
+                return true;
+            } catch (const AppError&) {
+                return false;
+            }
+        }
         db->execute(QStringLiteral("PRAGMA busy_timeout = 0"));
         try {
             db->execute(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -58,7 +75,9 @@ protected:
     }
 };
 
-TEST_F(KeptConnectionTest, NoTransactionOrLockIsHeldBetweenOperations)
+ON_BOTH_ENGINES(KeptConnectionTest);
+
+TEST_P(KeptConnectionTest, NoTransactionOrLockIsHeldBetweenOperations)
 {
     const QString key = addTicket(QStringLiteral("caller"));
     msgs.answer(MsgAnswer::No);
@@ -84,7 +103,7 @@ TEST_F(KeptConnectionTest, NoTransactionOrLockIsHeldBetweenOperations)
     EXPECT_EQ(errorBoxes(), 0);
 }
 
-TEST_F(KeptConnectionTest, AnotherProgramsWriteIsSeenByTheNextOperation)
+TEST_P(KeptConnectionTest, AnotherProgramsWriteIsSeenByTheNextOperation)
 {
     inst.addDepartment(QStringLiteral("Radiology"));
     EXPECT_EQ(departments(), (QSet<QString>{"Payroll", "Radiology"}));
@@ -92,11 +111,18 @@ TEST_F(KeptConnectionTest, AnotherProgramsWriteIsSeenByTheNextOperation)
                                        QStringLiteral("Badge reader beeps"));
     EXPECT_EQ(column(jobs.SearchProblem(QStringLiteral("badge")).get(), "TicketID"),
               QSet<QString>{raw});
-    inst.exec(QStringLiteral("DELETE FROM tblDepts WHERE Dept = 'Payroll'"));
+    inst.exec(QStringLiteral("DELETE FROM \"tblDepts\" WHERE \"Dept\" = 'Payroll'"));
     EXPECT_EQ(departments(), QSet<QString>{"Radiology"});
 }
 
-TEST_F(KeptConnectionTest, AReplacedDatabaseFileIsOpenedAfresh)
+// About the embedded file itself: the file replaced, moved or removed, and its
+// key setting changed under the kept connection.
+class KeptFileConnectionTest : public KeptConnectionTest
+{
+};
+ON_THE_FILE_ONLY(KeptFileConnectionTest);
+
+TEST_P(KeptFileConnectionTest, AReplacedDatabaseFileIsOpenedAfresh)
 {
     // Another database under the same key, put in place as a restore would.
     const QString other = inst.databasePath() + QStringLiteral(".other");
@@ -116,7 +142,7 @@ TEST_F(KeptConnectionTest, AReplacedDatabaseFileIsOpenedAfresh)
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
-TEST_F(KeptConnectionTest, AMovedOrRemovedFileTakesTheFailurePathAtTheNextOperation)
+TEST_P(KeptFileConnectionTest, AMovedOrRemovedFileTakesTheFailurePathAtTheNextOperation)
 {
     const QString moved = inst.databasePath() + QStringLiteral(".moved");
     ASSERT_TRUE(QFile::rename(inst.databasePath(), moved));
@@ -133,7 +159,7 @@ TEST_F(KeptConnectionTest, AMovedOrRemovedFileTakesTheFailurePathAtTheNextOperat
     EXPECT_EQ(departments(), QSet<QString>{"Payroll"});
 }
 
-TEST_F(KeptConnectionTest, AChangedKeySettingIsReadAgainAtTheNextOperation)
+TEST_P(KeptFileConnectionTest, AChangedKeySettingIsReadAgainAtTheNextOperation)
 {
     const QByteArray key = currentKey();
     ASSERT_EQ(key.size(), 64);

@@ -1,6 +1,6 @@
 #include "ComponentFixture.h"
 
-TEST_F(ComponentTest, StripTicDoublesQuotesOnceRemovesNulAndTrims)
+TEST_P(BothEngines, StripTicDoublesQuotesOnceRemovesNulAndTrims)
 {
     const struct
     {
@@ -44,7 +44,7 @@ const KeyCase kKeys[] = {{"NewTicketID", "tblTickets", &Jobs::FetchTicketID},
 
 } // namespace
 
-TEST_F(ComponentTest, KeyLookUpsGiveTheHighestNumberEverHandedOutOrNull)
+TEST_P(BothEngines, KeyLookUpsGiveTheHighestNumberEverHandedOutOrNull)
 {
     for (const KeyCase& k : kKeys) {
         SCOPED_TRACE(k.column);
@@ -59,8 +59,8 @@ TEST_F(ComponentTest, KeyLookUpsGiveTheHighestNumberEverHandedOutOrNull)
         inst.addTicket(QStringLiteral("c%1").arg(i));
         inst.addDepartment(QStringLiteral("Dept %1").arg(i));
     }
-    inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE ID IN (3, 17, 40)"));
-    inst.exec(QStringLiteral("DELETE FROM tblDepts WHERE ID IN (40, 41)"));
+    inst.exec(QStringLiteral("DELETE FROM \"tblTickets\" WHERE \"ID\" IN (3, 17, 40)"));
+    inst.exec(QStringLiteral("DELETE FROM \"tblDepts\" WHERE \"ID\" IN (40, 41)"));
     auto tickets = jobs.FetchTicketID();
     ASSERT_NE(tickets, nullptr);
     EXPECT_EQ(tickets->value(QStringLiteral("NewTicketID")).toLongLong(), 41);
@@ -69,7 +69,7 @@ TEST_F(ComponentTest, KeyLookUpsGiveTheHighestNumberEverHandedOutOrNull)
     ASSERT_NE(depts, nullptr);
     EXPECT_EQ(depts->value(QStringLiteral("newdeptid")).toLongLong(), 41);
 
-    inst.exec(QStringLiteral("DELETE FROM tblTickets"));
+    inst.exec(QStringLiteral("DELETE FROM \"tblTickets\""));
     auto none = jobs.FetchTicketID();
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->value(QStringLiteral("NewTicketID")).toLongLong(), 41);
@@ -78,7 +78,7 @@ TEST_F(ComponentTest, KeyLookUpsGiveTheHighestNumberEverHandedOutOrNull)
 
 // The new-ticket window fetched its key; meanwhile the newest ticket goes. The
 // save and every later one still get numbers of their own.
-TEST_F(ComponentTest, DeletingTheNewestTicketNeverFreesItsNumber)
+TEST_P(BothEngines, DeletingTheNewestTicketNeverFreesItsNumber)
 {
     addTicket(QStringLiteral("First"));
     const QString newest = addTicket(QStringLiteral("Second"));
@@ -107,13 +107,13 @@ TEST_F(ComponentTest, DeletingTheNewestTicketNeverFreesItsNumber)
     EXPECT_EQ(errorBoxes(), 0);
 }
 
-TEST_F(ComponentTest, VerifyDataSelectsTheKeysOfEachKind)
+TEST_P(BothEngines, VerifyDataSelectsTheKeysOfEachKind)
 {
     inst.addTicket(QStringLiteral("a"), QStringLiteral("OPEN"));
     inst.addTicket(QStringLiteral("b"), QStringLiteral("CLOSED"));
     inst.addTicket(QStringLiteral("c"), QStringLiteral("CLOSED"));
-    inst.exec(QStringLiteral("UPDATE tblTickets SET Dept = 'Women''s Health', Tech = 'Ann O''Neil' "
-                             "WHERE Caller = 'c'"));
+    inst.exec(QStringLiteral("UPDATE \"tblTickets\" SET \"Dept\" = 'Women''s Health', "
+                             "\"Tech\" = 'Ann O''Neil' WHERE \"Caller\" = 'c'"));
     inst.addTechnician(QStringLiteral("Ann"), QStringLiteral("O'Neil"));
     inst.addDepartment(QStringLiteral("Women's Health"));
     inst.addDepartment(QStringLiteral("Payroll"));
@@ -123,10 +123,13 @@ TEST_F(ComponentTest, VerifyDataSelectsTheKeysOfEachKind)
     {
         qint16 type;
         QSet<QString> keys;
+        bool oneOf = false; // one row, any of the keys
     } cases[] = {
         {0, {"T-1", "T-2", "T-3"}},
         {1, {"T-1"}},
-        {2, {"T-2"}}, // its callers ask only whether one exists: the first found
+        // Its callers ask only whether one exists: the first found, which
+        // neither engine orders.
+        {2, {"T-2", "T-3"}, true},
         {3, {"T-1"}},
         {4, {"T-3"}},
         {5, {"T-3"}},
@@ -138,7 +141,13 @@ TEST_F(ComponentTest, VerifyDataSelectsTheKeysOfEachKind)
         auto list =
             jobs.VerifyData(c.type, QStringLiteral("Women's Health"), QStringLiteral("Ann O'Neil"));
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(column(list.get(), list->columns().value(0)), c.keys);
+        const QSet<QString> found = column(list.get(), list->columns().value(0));
+        if (c.oneOf) {
+            EXPECT_EQ(list->rowCount(), 1);
+            EXPECT_TRUE(c.keys.contains(found)) << list->text(list->columns().value(0));
+        } else {
+            EXPECT_EQ(found, c.keys);
+        }
     }
     // A name that would break a quoted literal finds nothing and harms nothing.
     auto injected = jobs.VerifyData(4, QStringLiteral("x' OR '1'='1"));

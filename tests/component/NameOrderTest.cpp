@@ -51,7 +51,7 @@ TEST(NameOrder, IsATotalOrder)
         }
 }
 
-// Every connection of the component knows the order as NAMES.
+// Every connection of the component to the file knows the order as NAMES.
 TEST_F(ComponentTest, EngineSortsByTheCollationNames)
 {
     for (const char* name : {"Billing", "Zeta", "accounting", "Émergence"})
@@ -66,7 +66,7 @@ TEST_F(ComponentTest, EngineSortsByTheCollationNames)
 
 // The component's own name-ordered lists: open tickets of one call date, and
 // solutions, come in department order as a person reads it.
-TEST_F(ComponentTest, ListsOrderedByDepartmentUseTheNameOrder)
+TEST_P(BothEngines, ListsOrderedByDepartmentUseTheNameOrder)
 {
     const QStringList depts{QStringLiteral("Billing"), QStringLiteral("Zeta"),
                             QStringLiteral("accounting"), QString::fromUtf8("Émergence")};

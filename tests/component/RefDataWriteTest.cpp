@@ -1,6 +1,6 @@
 #include "ComponentFixture.h"
 
-TEST_F(ComponentTest, AddsStoreEveryPositionAndTheAddDate)
+TEST_P(BothEngines, AddsStoreEveryPositionAndTheAddDate)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QStringList tech{"T-1",          "Anna", "O'Hara",           "Anna O'Hara", "Main Campus",
@@ -24,17 +24,22 @@ TEST_F(ComponentTest, AddsStoreEveryPositionAndTheAddDate)
         EXPECT_EQ(got, typed) << sql;
         return row;
     };
-    const QVariantList t = expectRow("SELECT TechID,FName,LName,Tech,Location,Phone1,Ext1,Email,"
-                                     "Dept,AddDate,ModDate FROM tblTechs",
-                                     techTyped);
+    const QVariantList t = expectRow(
+        "SELECT \"TechID\",\"FName\",\"LName\",\"Tech\",\"Location\",\"Phone1\",\"Ext1\",\"Email\","
+        "\"Dept\",\"AddDate\",\"ModDate\" FROM \"tblTechs\"",
+        techTyped);
     EXPECT_GE(t[9].toDateTime(), before);
     EXPECT_TRUE(t[10].isNull());
-    const QVariantList d = expectRow("SELECT DeptID,Dept,DeptNo,Location,Phone1,Ext1,Email,Contact,"
-                                     "AddDate FROM tblDepts",
-                                     deptTyped);
+    const QVariantList d = expectRow(
+        "SELECT "
+        "\"DeptID\",\"Dept\",\"DeptNo\",\"Location\",\"Phone1\",\"Ext1\",\"Email\",\"Contact\","
+        "\"AddDate\" FROM \"tblDepts\"",
+        deptTyped);
     EXPECT_GE(d[8].toDateTime(), before);
-    expectRow("SELECT LocationID,Location,Add1,Add2,City,State,Zip,Phone1,Ext1,Contact,Email,URL "
-              "FROM tblLocations",
+    expectRow("SELECT "
+              "\"LocationID\",\"Location\",\"Add1\",\"Add2\",\"City\",\"State\",\"Zip\",\"Phone1\","
+              "\"Ext1\",\"Contact\",\"Email\",\"URL\" "
+              "FROM \"tblLocations\"",
               locTyped);
 }
 
@@ -48,13 +53,24 @@ struct RenameCase
     const char* newName;
 };
 
-class RenameTest : public ComponentTest, public ::testing::WithParamInterface<RenameCase>
+const RenameCase kRenames[] = {
+    {"tech", "Tech", "Anna Abbott", "Anna Baker"},
+    {"dept", "Dept", "Women's Health", "Women's & Children's Health"},
+    {"loc", "Location", "Main Campus", "Harbour Campus"},
+};
+
+class RenameTest : public ComponentFixture,
+                   public ::testing::WithParamInterface<std::tuple<TestEngine, RenameCase>>
 {
 protected:
+    RenameTest() : ComponentFixture(std::get<0>(GetParam())) {}
+
+    static const RenameCase& renameCase() { return std::get<1>(GetParam()); }
+
     // Runs the kind's update with the given old and new names.
     bool rename(const QString& oldName, const QString& newName)
     {
-        const QString kind = QLatin1String(GetParam().kind);
+        const QString kind = QLatin1String(renameCase().kind);
         if (kind == QLatin1String("tech")) {
             const QStringList parts = newName.split(QLatin1Char(' '));
             QStringList text{"T-1", parts.value(0),  parts.value(1), newName, "Main Campus", "613",
@@ -74,7 +90,7 @@ protected:
 
     void addReferenceRow(const QString& name)
     {
-        const QString kind = QLatin1String(GetParam().kind);
+        const QString kind = QLatin1String(renameCase().kind);
         if (kind == QLatin1String("tech")) {
             const QStringList parts = name.split(QLatin1Char(' '));
             inst.addTechnician(parts.value(0), parts.value(1));
@@ -87,7 +103,7 @@ protected:
 
     QString ticketWith(const QString& value)
     {
-        const QString column = QLatin1String(GetParam().ticketColumn);
+        const QString column = QLatin1String(renameCase().ticketColumn);
         return addTicket(QStringLiteral("caller"), QStringLiteral("problem"),
                          column == QLatin1String("Dept") ? value : QStringLiteral("Accounting"),
                          column == QLatin1String("Tech") ? value : QStringLiteral("Anna Abbott"),
@@ -100,9 +116,9 @@ protected:
 
 TEST_P(RenameTest, CarriesTheNewNameIntoOpenTicketsOnly)
 {
-    const QString oldName = QString::fromUtf8(GetParam().oldName);
-    const QString newName = QString::fromUtf8(GetParam().newName);
-    const QString column = QLatin1String(GetParam().ticketColumn);
+    const QString oldName = QString::fromUtf8(renameCase().oldName);
+    const QString newName = QString::fromUtf8(renameCase().newName);
+    const QString column = QLatin1String(renameCase().ticketColumn);
     addReferenceRow(oldName);
     const QString open1 = ticketWith(oldName);
     const QString open2 = ticketWith(oldName);
@@ -126,24 +142,31 @@ TEST_P(RenameTest, CarriesTheNewNameIntoOpenTicketsOnly)
 
 TEST_P(RenameTest, TheSameNameStillMarksTheOpenTicketsChanged)
 {
-    const QString name = QString::fromUtf8(GetParam().oldName);
+    const QString name = QString::fromUtf8(renameCase().oldName);
     addReferenceRow(name);
     const QString open = ticketWith(name);
     ASSERT_TRUE(rename(name, name));
-    EXPECT_EQ(ticketValue(open, QLatin1String(GetParam().ticketColumn)).toString(), name);
+    EXPECT_EQ(ticketValue(open, QLatin1String(renameCase().ticketColumn)).toString(), name);
     EXPECT_FALSE(ticketValue(open, QStringLiteral("ModDate")).isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, RenameTest,
-    ::testing::Values(RenameCase{"tech", "Tech", "Anna Abbott", "Anna Baker"},
-                      RenameCase{"dept", "Dept", "Women's Health", "Women's & Children's Health"},
-                      RenameCase{"loc", "Location", "Main Campus", "Harbour Campus"}),
-    [](const auto& info) { return std::string(info.param.kind); });
-
-TEST_F(ComponentTest, UpdateConfigCreatesTheMissingCompanyRowThenRewritesIt)
+std::string renameName(const ::testing::TestParamInfo<RenameTest::ParamType>& info)
 {
-    ASSERT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblConfig")).toInt(), 0);
+    return std::get<1>(info.param).kind;
+}
+
+INSTANTIATE_TEST_SUITE_P(Embedded, RenameTest,
+                         ::testing::Combine(::testing::Values(TestEngine::Embedded),
+                                            ::testing::ValuesIn(kRenames)),
+                         renameName);
+INSTANTIATE_TEST_SUITE_P(Server, RenameTest,
+                         ::testing::Combine(::testing::Values(TestEngine::Server),
+                                            ::testing::ValuesIn(kRenames)),
+                         renameName);
+
+TEST_P(BothEngines, UpdateConfigCreatesTheMissingCompanyRowThenRewritesIt)
+{
+    ASSERT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM \"tblConfig\"")).toInt(), 0);
     QStringList text{"Orrimoor Health",
                      "1 Harbour Rd",
                      "",

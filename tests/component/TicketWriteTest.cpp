@@ -3,7 +3,7 @@
 
 #include <functional>
 
-TEST_F(ComponentTest, AddTicketStoresTextsAsTypedAndLeavesPreparedTextsInTheArray)
+TEST_P(BothEngines, AddTicketStoresTextsAsTypedAndLeavesPreparedTextsInTheArray)
 {
     const struct
     {
@@ -40,7 +40,7 @@ TEST_F(ComponentTest, AddTicketStoresTextsAsTypedAndLeavesPreparedTextsInTheArra
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
-TEST_F(ComponentTest, UpDateTicketRewritesAnOpenTicketButKeepsTheCallTime)
+TEST_P(BothEngines, UpDateTicketRewritesAnOpenTicketButKeepsTheCallTime)
 {
     const QString key = addTicket(QStringLiteral("Ada"));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -48,10 +48,11 @@ TEST_F(ComponentTest, UpDateTicketRewritesAnOpenTicketButKeepsTheCallTime)
                                   QStringLiteral("Radiology"));
     text[9] = QStringLiteral("LOW");
     ASSERT_TRUE(jobs.UpDateTicket(text));
-    const QVariantList row = inst.query(QStringLiteral("SELECT Caller, Dept, Problem, Priority, "
-                                                       "DateIn, TimeIn, ModDate, Status FROM "
-                                                       "tblTickets"))
-                                 .value(0);
+    const QVariantList row =
+        inst.query(QStringLiteral("SELECT \"Caller\", \"Dept\", \"Problem\", \"Priority\", "
+                                  "\"DateIn\", \"TimeIn\", \"ModDate\", \"Status\" FROM "
+                                  "\"tblTickets\""))
+            .value(0);
     EXPECT_EQ(row.mid(0, 4), (QVariantList{"Ada King", "Radiology", "Screen dark", "LOW"}));
     EXPECT_EQ(row[4], QVariant(QDate(2025, 6, 2)));
     EXPECT_EQ(row[5], QVariant(QTime(14, 35)));
@@ -60,7 +61,7 @@ TEST_F(ComponentTest, UpDateTicketRewritesAnOpenTicketButKeepsTheCallTime)
     EXPECT_EQ(row[7].toString(), QStringLiteral("OPEN"));
 }
 
-TEST_F(ComponentTest, UpDateTicketReopensAClosedTicketHandedToIt)
+TEST_P(BothEngines, UpDateTicketReopensAClosedTicketHandedToIt)
 {
     const QString key = addTicket(QStringLiteral("Ada"));
     ASSERT_TRUE(close(key));
@@ -70,14 +71,14 @@ TEST_F(ComponentTest, UpDateTicketReopensAClosedTicketHandedToIt)
 }
 
 // Another desk may have deleted the ticket meanwhile: not a success.
-TEST_F(ComponentTest, WritesOfAnUnknownKeyChangeNothingAndFail)
+TEST_P(BothEngines, WritesOfAnUnknownKeyChangeNothingAndFail)
 {
     addTicket(QStringLiteral("Ada"));
-    const auto before = inst.query(QStringLiteral("SELECT * FROM tblTickets"));
+    const auto before = inst.query(QStringLiteral("SELECT * FROM \"tblTickets\""));
     QStringList text = ticketText(QStringLiteral("T-99"), QStringLiteral("Nobody"));
     EXPECT_FALSE(jobs.UpDateTicket(text));
     EXPECT_FALSE(close(QStringLiteral("T-99")));
-    EXPECT_EQ(inst.query(QStringLiteral("SELECT * FROM tblTickets")), before);
+    EXPECT_EQ(inst.query(QStringLiteral("SELECT * FROM \"tblTickets\"")), before);
     ASSERT_EQ(msgs.boxes().size(), 2);
     for (const MsgBox& box : msgs.boxes()) {
         EXPECT_TRUE(box.text.contains(QStringLiteral("The record was not found."))) << box.text;
@@ -85,19 +86,20 @@ TEST_F(ComponentTest, WritesOfAnUnknownKeyChangeNothingAndFail)
     }
 }
 
-TEST_F(ComponentTest, CloseTicketWritesTheSolutionAndKeepsModDate)
+TEST_P(BothEngines, CloseTicketWritesTheSolutionAndKeepsModDate)
 {
     const QString key = addTicket(QStringLiteral("Ada"));
-    inst.exec(QStringLiteral("UPDATE tblTickets SET ModDate = '2025-06-02 15:00:00'"));
+    inst.exec(QStringLiteral("UPDATE \"tblTickets\" SET \"ModDate\" = '2025-06-02 15:00:00'"));
     QStringList text{key, QStringLiteral("  Swapped the cable, it's fine  "),
                      QStringLiteral("Brian Bauer")};
     QList<QDateTime> dates{QDateTime(QDate(2025, 6, 4), QTime(0, 0)),
                            QDateTime(QDate(2025, 6, 4), QTime(16, 20, 59))};
     ASSERT_TRUE(jobs.CloseTicket(text, dates));
     EXPECT_EQ(text[1], QStringLiteral("Swapped the cable, it''s fine"));
-    const QVariantList row = inst.query(QStringLiteral("SELECT Solution, DateOut, TimeOut, Tech, "
-                                                       "Status, ModDate FROM tblTickets"))
-                                 .value(0);
+    const QVariantList row =
+        inst.query(QStringLiteral("SELECT \"Solution\", \"DateOut\", \"TimeOut\", \"Tech\", "
+                                  "\"Status\", \"ModDate\" FROM \"tblTickets\""))
+            .value(0);
     EXPECT_EQ(row,
               (QVariantList{QStringLiteral("Swapped the cable, it's fine"), QDate(2025, 6, 4),
                             QTime(16, 20), QStringLiteral("Brian Bauer"), QStringLiteral("CLOSED"),
@@ -157,13 +159,13 @@ const DeleteCase kDeletes[] = {
 
 // The question is asked with nothing held: no transaction on the component's
 // connection, the row still there for every other connection to see.
-TEST_F(ComponentTest, DeletionsAskHoldingNoTransactionAndDeleteOnlyOnYes)
+TEST_P(BothEngines, DeletionsAskHoldingNoTransactionAndDeleteOnlyOnYes)
 {
     for (const DeleteCase& c : kDeletes) {
         for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
             SCOPED_TRACE(std::string(c.question) + (answer == MsgAnswer::Yes ? " Yes" : " No"));
             const QString key = c.add(inst);
-            const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+            const QString count = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%2\" = $1")
                                       .arg(QLatin1String(c.table), QLatin1String(c.keyColumn));
             Observer observer;
             observer.answer = answer;
@@ -189,7 +191,7 @@ TEST_F(ComponentTest, DeletionsAskHoldingNoTransactionAndDeleteOnlyOnYes)
 }
 
 // A delete that matched no row asks nothing and says so, for every kind.
-TEST_F(ComponentTest, DeletingAnUnknownKeyAsksNothingAndFails)
+TEST_P(BothEngines, DeletingAnUnknownKeyAsksNothingAndFails)
 {
     const QString kept = addTicket(QStringLiteral("Kept"));
     inst.addDepartment(QStringLiteral("Payroll"));
@@ -218,17 +220,17 @@ TEST_F(ComponentTest, DeletingAnUnknownKeyAsksNothingAndFails)
         EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
         EXPECT_EQ(jobs.strFunction, QLatin1String(c.function));
     }
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 1);
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblDepts")).toInt(), 1);
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM \"tblTickets\"")).toInt(), 1);
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM \"tblDepts\"")).toInt(), 1);
     EXPECT_EQ(ticketValue(kept, QStringLiteral("Caller")).toString(), QStringLiteral("Kept"));
 }
 
-TEST_F(ComponentTest, DeletingALocationLeavesTheNamesThatOthersCarry)
+TEST_P(BothEngines, DeletingALocationLeavesTheNamesThatOthersCarry)
 {
     const QString loc = inst.addLocation(QStringLiteral("Annex"));
     inst.addDepartment(QStringLiteral("Payroll"), QStringLiteral("Annex"));
     msgs.answer(MsgAnswer::Yes);
     ASSERT_TRUE(jobs.DeleteLocation(loc));
-    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT Location FROM tblDepts")).toString(),
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT \"Location\" FROM \"tblDepts\"")).toString(),
               QStringLiteral("Annex"));
 }

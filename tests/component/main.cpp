@@ -1,5 +1,9 @@
+#include "ComponentFixture.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+
+ON_BOTH_ENGINES(BothEngines);
 
 int main(int argc, char** argv)
 {

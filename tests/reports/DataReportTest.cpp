@@ -18,7 +18,9 @@ QStringList groupValues(const report::Result& result)
 
 } // namespace
 
-TEST_F(ReportTest, OpenTicketsComeNewestCallFirstAndClosedOldestClosingFirst)
+ON_BOTH_ENGINES(ReportDataTest);
+
+TEST_P(ReportDataTest, OpenTicketsComeNewestCallFirstAndClosedOldestClosingFirst)
 {
     const QString march = addTicket({.caller = "March", .dateIn = QDate(2025, 3, 5)});
     const QString june = addTicket({.caller = "June", .dateIn = QDate(2025, 6, 1)});
@@ -41,7 +43,7 @@ TEST_F(ReportTest, OpenTicketsComeNewestCallFirstAndClosedOldestClosingFirst)
     EXPECT_EQ(keys(*data.result("cmdClosedTickets")), QStringList({closedEarly, closedLate}));
 }
 
-TEST_F(ReportTest, PriorityGroupsComeInTextOrderWithNewestCallsFirst)
+TEST_P(ReportDataTest, PriorityGroupsComeInTextOrderWithNewestCallsFirst)
 {
     const QString high = addTicket({.caller = "h", .priority = "HIGH"});
     const QString lowOld = addTicket({.caller = "lo", .priority = "LOW", .dateIn = {2025, 1, 1}});
@@ -61,7 +63,7 @@ TEST_F(ReportTest, PriorityGroupsComeInTextOrderWithNewestCallsFirst)
     Q_UNUSED(medium);
 }
 
-TEST_F(ReportTest, GroupingCommandsGroupByTheirColumnAndCoverEveryRow)
+TEST_P(ReportDataTest, GroupingCommandsGroupByTheirColumnAndCoverEveryRow)
 {
     addTicket({.caller = "a", .dept = "Sales", .tech = "Zoe Ray"});
     addTicket({.caller = "b", .dept = "Accounting", .tech = "Ann Bell"});
@@ -108,7 +110,7 @@ TEST_F(ReportTest, GroupingCommandsGroupByTheirColumnAndCoverEveryRow)
     }
 }
 
-TEST_F(ReportTest, RunningAnOpenResultFailsUntilItIsClosedAndThenShowsCurrentData)
+TEST_P(ReportDataTest, RunningAnOpenResultFailsUntilItIsClosedAndThenShowsCurrentData)
 {
     addTicket({.caller = "first"});
     DataReport& data = DataReport::instance();
@@ -129,7 +131,7 @@ TEST_F(ReportTest, RunningAnOpenResultFailsUntilItIsClosedAndThenShowsCurrentDat
     EXPECT_EQ(data.result("cmdOpenTickets")->rows.size(), 2);
 }
 
-TEST_F(ReportTest, TicketOpenSelectsByKeyAloneWithTheKeyBound)
+TEST_P(ReportDataTest, TicketOpenSelectsByKeyAloneWithTheKeyBound)
 {
     const QString closed = addTicket({.caller = "Closed", .status = "CLOSED"});
     const QString open = addTicket({.caller = "O'Neil"});
@@ -144,7 +146,7 @@ TEST_F(ReportTest, TicketOpenSelectsByKeyAloneWithTheKeyBound)
     }
 }
 
-TEST_F(ReportTest, DepartmentListIsOrderedByName)
+TEST_P(ReportDataTest, DepartmentListIsOrderedByName)
 {
     install.addDepartment("Payroll");
     install.addDepartment("Accounting");
@@ -155,7 +157,7 @@ TEST_F(ReportTest, DepartmentListIsOrderedByName)
               QStringList({"Accounting", "Help Desk", "Payroll"}));
 }
 
-TEST_F(ReportTest, TheReportConnectionOnlyReads)
+TEST_P(ReportDataTest, TheReportConnectionOnlyReads)
 {
     addTicket({.caller = "x"});
     DataReport& data = DataReport::instance();
@@ -169,6 +171,7 @@ TEST_F(ReportTest, TheReportConnectionOnlyReads)
     EXPECT_FALSE(DataReport::exists());
 }
 
+// About the embedded file itself.
 TEST_F(ReportTest, AMissingDatabaseFailsTheRunAndIsNotCreated)
 {
     QFile::remove(install.databasePath());
@@ -182,7 +185,7 @@ TEST_F(ReportTest, AMissingDatabaseFailsTheRunAndIsNotCreated)
     EXPECT_FALSE(DataReport::instance().isOpen("cmdOpenTickets"));
 }
 
-TEST_F(ReportTest, NamesSortAsAPersonReadsThem)
+TEST_P(ReportDataTest, NamesSortAsAPersonReadsThem)
 {
     const QStringList stored = {"Billing", "Zeta", "accounting", "Émergence"};
     const QStringList expected = {"accounting", "Billing", "Émergence", "Zeta"};
@@ -209,7 +212,7 @@ TEST_F(ReportTest, NamesSortAsAPersonReadsThem)
     }
 }
 
-TEST_F(ReportTest, NamesThatDifferOnlyInCaseAreOneGroupInItsOwnOrder)
+TEST_P(ReportDataTest, NamesThatDifferOnlyInCaseAreOneGroupInItsOwnOrder)
 {
     // A department renamed in case: older tickets keep the spelling they had.
     const QString oldest = addTicket({.caller = "a", .dept = "Billing", .dateIn = {2025, 3, 1}});

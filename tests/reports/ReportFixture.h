@@ -75,14 +75,17 @@ struct TicketRow
     QDateTime modDate{};
 };
 
-// A temporary installation with the company name set, recorded message boxes,
-// a fixed clock and the fake print service; report windows and the report
-// data environment are released after every test.
+// A temporary installation (on the embedded file unless told otherwise) with
+// the company name set, recorded message boxes, a fixed clock and the fake
+// print service; report windows and the report data environment are released
+// after every test.
 class ReportTest : public ::testing::Test
 {
 protected:
-    ReportTest();
+    explicit ReportTest(TestEngine engine = TestEngine::Embedded);
     ~ReportTest() override;
+
+    void SetUp() override;
 
     QString addTicket(const TicketRow& row);
     // Keys of a result's rows, in order.
@@ -93,4 +96,13 @@ protected:
     FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(8, 5))};
     FakePrintService printing;
     QTemporaryDir out;
+};
+
+// The report sets read the same on either engine: every TEST_P of a fixture
+// derived from this one runs on the embedded file (Embedded/...) and on a
+// server database (Server/...).
+class ReportDataTest : public ReportTest, public ::testing::WithParamInterface<TestEngine>
+{
+protected:
+    ReportDataTest() : ReportTest(GetParam()) {}
 };

@@ -1,7 +1,7 @@
 #include "AppError.h"
 #include "DataReport.h"
 #include "Database.h"
-#include "Jobs.h"
+#include "Engine.h"
 #include "NameOrder.h"
 #include "ReportCommands.h"
 #include "ReportData.h"
@@ -40,7 +40,8 @@ const int SliceSizes[] = {1, 7, 100000};
 
 std::unique_ptr<DbConnection> reportConnection(const TestInstallation& install)
 {
-    auto db = makeSqlCipherConnection(install.databasePath(), Jobs::settingsPath());
+    // As the reports reach it: the desk's own connection on the server.
+    auto db = makeConfiguredConnection(install.folder());
     db->open();
     return db;
 }
@@ -60,14 +61,17 @@ QStringList describe(const QList<report::Result::Group>& groups, const report::R
 
 } // namespace
 
-class SliceTest : public ReportTest
+class SliceTest : public ReportDataTest
 {
 protected:
     // Ties everywhere: equal dates, null dates and names, names whose spellings
     // differ in case or accents (one between two spellings of another), and
     // priorities in mixed case.
-    SliceTest()
+    void SetUp() override
     {
+        ReportDataTest::SetUp();
+        if (IsSkipped())
+            return;
         const QString depts[] = {"Billing", "billing", "Éa", "Ëa", "éa", "Accounts", "BILLING"};
         const QString techs[] = {"Émile", "Emile", "émile", "Zoe Ray", "zoe ray"};
         const QString priorities[] = {"HIGH", "high", "Low", "LOW", "MEDIUM", "Médium", "médium"};
@@ -83,12 +87,12 @@ protected:
                                 .dateOut = closed ? days[(i / 3) % 4] : QDate(),
                                 .timeOut = closed ? QTime(8, 0) : QTime()});
         }
-        install.exec("UPDATE tblTickets SET Dept = NULL, Tech = NULL, Priority = NULL "
-                     "WHERE ID % 11 = 0");
-        install.exec("UPDATE tblTickets SET Dept = '' WHERE ID % 13 = 0");
+        install.exec("UPDATE \"tblTickets\" SET \"Dept\" = NULL, \"Tech\" = NULL, \"Priority\" = "
+                     "NULL WHERE \"ID\" % 11 = 0");
+        install.exec("UPDATE \"tblTickets\" SET \"Dept\" = '' WHERE \"ID\" % 13 = 0");
         for (const char* name : {"Payroll", "payroll", "Émile", "Emile", "", "Help Desk"})
             install.addDepartment(name);
-        install.exec("UPDATE tblDepts SET Dept = NULL WHERE Dept = 'Help Desk'");
+        install.exec("UPDATE \"tblDepts\" SET \"Dept\" = NULL WHERE \"Dept\" = 'Help Desk'");
     }
 
     QString parameterFor(const QString& set) const
@@ -99,7 +103,9 @@ protected:
     QString ticket;
 };
 
-TEST_F(SliceTest, EverySetReadInSlicesGivesTheRowsAndOrderOfOneWholeRead)
+ON_BOTH_ENGINES(SliceTest);
+
+TEST_P(SliceTest, EverySetReadInSlicesGivesTheRowsAndOrderOfOneWholeRead)
 {
     auto db = reportConnection(install);
     for (const char* set : Sets) {
@@ -127,7 +133,7 @@ TEST_F(SliceTest, EverySetReadInSlicesGivesTheRowsAndOrderOfOneWholeRead)
     }
 }
 
-TEST_F(SliceTest, GroupsSettleOnlyWhenNoLaterRowCanJoinThemAndEndAsOneWholeRead)
+TEST_P(SliceTest, GroupsSettleOnlyWhenNoLaterRowCanJoinThemAndEndAsOneWholeRead)
 {
     DataReport& data = DataReport::instance();
     for (const char* set : Grouping) {
@@ -153,7 +159,7 @@ TEST_F(SliceTest, GroupsSettleOnlyWhenNoLaterRowCanJoinThemAndEndAsOneWholeRead)
     }
 }
 
-TEST_F(SliceTest, AStatementADialectLacksOrAnUnknownSetFailsWithAClearError)
+TEST_P(SliceTest, AStatementADialectLacksOrAnUnknownSetFailsWithAClearError)
 {
     EXPECT_TRUE(ReportData::statementText("cmdDeptList").contains("tblDepts"));
     struct Case
@@ -183,7 +189,7 @@ TEST_F(SliceTest, AStatementADialectLacksOrAnUnknownSetFailsWithAClearError)
     EXPECT_TRUE(DataReport::queryText("cmdNoSuchSet").isEmpty());
 }
 
-TEST_F(SliceTest, ASliceHoldsNoLockSoAnotherDeskWritesBetweenSlices)
+TEST_P(SliceTest, ASliceHoldsNoLockSoAnotherDeskWritesBetweenSlices)
 {
     DataReport& data = DataReport::instance();
     report::Result result = data.Open("cmdOpenTickets", QString(), 2);
@@ -192,7 +198,7 @@ TEST_F(SliceTest, ASliceHoldsNoLockSoAnotherDeskWritesBetweenSlices)
     // Another desk's write goes through at once while the report is open.
     auto other = reportConnection(install);
     other->beginWrite();
-    other->execute("UPDATE tblTickets SET Caller = 'written' WHERE Status = 'OPEN'");
+    other->execute("UPDATE \"tblTickets\" SET \"Caller\" = 'written' WHERE \"Status\" = 'OPEN'");
     other->commit();
     other->close();
 
@@ -205,7 +211,7 @@ TEST_F(SliceTest, ASliceHoldsNoLockSoAnotherDeskWritesBetweenSlices)
     EXPECT_EQ(keys(result, "Caller").mid(2), keys(*data.result("cmdOpenTickets"), "Caller").mid(2));
 }
 
-TEST_F(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
+TEST_P(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
 {
     for (int i = 0; i < 400; ++i)
         addTicket({.caller = QString("Caller %1").arg(i), .dept = i % 2 ? "Sales" : "Accounting"});
@@ -233,10 +239,10 @@ TEST_F(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
     }
 }
 
-TEST_F(SliceTest, AFirstGroupLongerThanTheFirstReadIsReadOnBeforeItsPageShows)
+TEST_P(SliceTest, AFirstGroupLongerThanTheFirstReadIsReadOnBeforeItsPageShows)
 {
     // Only one department: no group is final before the last row is read.
-    install.exec("DELETE FROM tblTickets");
+    install.exec("DELETE FROM \"tblTickets\"");
     for (int i = 0; i < DataReport::FirstSlice + 50; ++i)
         addTicket({.caller = QString("Caller %1").arg(i), .dept = i % 2 ? "Sales" : "sales"});
     reports::runReportCommand("rptOpenDept");

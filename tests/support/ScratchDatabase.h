@@ -2,16 +2,12 @@
 
 #include "Database.h"
 #include "PgConnection.h"
+#include "QStringPrint.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s)
-{
-    return os << s.toStdString();
-}
 
 // A database of its own on the test cluster for one test, dropped afterwards:
 // tests that lay a schema never see another test's tables.
