@@ -210,43 +210,48 @@ TEST(DemoData, KeysCountsAndReferencesAreConsistent)
                             [](const auto& p) { return std::get<0>(p) == "search table"; }));
 }
 
-TEST(DemoData, ASecondFillContinuesTheKeys)
+TEST_P(BothEngines, ASecondDemoFillContinuesTheKeys)
 {
-    TestInstallation inst;
     const Installation::DemoSize size{2, 3, 2, 5, 100};
     QString error;
     ASSERT_TRUE(DemoData::fill(inst.folder(), size, 1, &error, kDay)) << error;
     ASSERT_TRUE(DemoData::fill(inst.folder(), size, 2, &error, kDay)) << error;
-    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM tblTickets").toInt(), 210);
-    EXPECT_EQ(inst.scalar("SELECT COUNT(DISTINCT TicketID) FROM tblTickets").toInt(), 210);
-    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM tblTickets WHERE TicketID <> 'T-' || ID").toInt(),
-              0);
-    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM tblDepts WHERE DeptID <> 'D-' || ID").toInt(), 0);
-    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM tblConfig").toInt(), 1);
+    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM \"tblTickets\"").toInt(), 210);
+    EXPECT_EQ(inst.scalar("SELECT COUNT(DISTINCT \"TicketID\") FROM \"tblTickets\"").toInt(), 210);
+    EXPECT_EQ(
+        inst.scalar("SELECT COUNT(*) FROM \"tblTickets\" WHERE \"TicketID\" <> 'T-' || \"ID\"")
+            .toInt(),
+        0);
+    EXPECT_EQ(
+        inst.scalar("SELECT COUNT(*) FROM \"tblDepts\" WHERE \"DeptID\" <> 'D-' || \"ID\"").toInt(),
+        0);
+    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM \"tblConfig\"").toInt(), 1);
 }
 
-// A fill that cannot finish leaves the database as it was.
-TEST(DemoData, AFailedFillAddsNothing)
+// Nothing to fill: no database is made.
+TEST(DemoData, AFillWithoutAnInstallationMakesNoFile)
 {
     QTemporaryDir none;
     QString error;
     EXPECT_FALSE(DemoData::fill(none.path(), {}, 1, &error, kDay));
     EXPECT_TRUE(error.contains(QStringLiteral("tessaly.db"))) << error;
     EXPECT_FALSE(QFile::exists(QDir(none.path()).filePath("mdb/tessaly.db")));
+}
 
-    TestInstallation inst;
+// A fill that cannot finish leaves the database as it was.
+TEST_P(BothEngines, AFailedDemoFillAddsNothing)
+{
     inst.addTicket(QStringLiteral("kept"));
-    // A trigger that refuses the 51st ticket stops the fill half way.
-    inst.exec(QStringLiteral("CREATE TRIGGER trgStop BEFORE INSERT ON tblTickets WHEN (SELECT "
-                             "COUNT(*) FROM tblTickets) >= 50 BEGIN SELECT RAISE(ABORT, 'full'); "
-                             "END"));
-    error.clear();
+    // Refusing the 51st ticket stops the fill half way.
+    inst.refuse(QStringLiteral("INSERT"), QStringLiteral("tblTickets"), QStringLiteral("full"),
+                QStringLiteral("(SELECT COUNT(*) FROM \"tblTickets\") >= 50"));
+    QString error;
     EXPECT_FALSE(
         DemoData::fill(inst.folder(), Installation::DemoSize{2, 3, 2, 5, 100}, 1, &error, kDay));
     EXPECT_TRUE(error.contains(QStringLiteral("full"))) << error;
-    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM tblTickets").toInt(), 1);
-    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM tblDepts").toInt(), 0);
-    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM tblConfig").toInt(), 0);
+    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM \"tblTickets\"").toInt(), 1);
+    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM \"tblDepts\"").toInt(), 0);
+    EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM \"tblConfig\"").toInt(), 0);
 }
 
 // The search gives exactly the rows of the plain query for words across the

@@ -206,20 +206,23 @@ void TestInstallation::insert(const QString& table, const QStringList& columns,
          values);
 }
 
-void TestInstallation::refuse(const QString& event, const QString& table, const QString& message)
+void TestInstallation::refuse(const QString& event, const QString& table, const QString& message,
+                              const QString& when)
 {
     QString literal = message;
     literal.replace(QLatin1Char('\''), QStringLiteral("''"));
     if (!m_scratch) {
-        exec(QStringLiteral("CREATE TRIGGER \"refuse\" BEFORE %1 ON \"%2\" BEGIN SELECT "
-                            "RAISE(ABORT, '%3'); END")
-                 .arg(event, table, literal));
+        exec(QStringLiteral("CREATE TRIGGER \"refuse\" BEFORE %1 ON \"%2\" WHEN %3 BEGIN SELECT "
+                            "RAISE(ABORT, '%4'); END")
+                 .arg(event, table, when, literal));
         return;
     }
     // An integrity violation, as the embedded engine's RAISE(ABORT) is.
     exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"refuse\"() RETURNS trigger LANGUAGE plpgsql "
-                        "AS $body$BEGIN RAISE EXCEPTION '%1' USING ERRCODE = '23000'; END$body$")
-             .arg(literal));
+                        "AS $body$BEGIN IF %1 THEN RAISE EXCEPTION '%2' USING ERRCODE = '23000'; "
+                        "END IF; IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; "
+                        "END$body$")
+             .arg(when, literal));
     exec(QStringLiteral("CREATE TRIGGER \"refuse\" BEFORE %1 ON \"%2\" FOR EACH ROW EXECUTE "
                         "FUNCTION \"refuse\"()")
              .arg(event, table));

@@ -82,9 +82,11 @@ public:
     // One row of the given columns' values.
     void insert(const QString& table, const QStringList& columns, const QVariantList& values) const;
 
-    // Makes the next write of `event` ("INSERT", "UPDATE", "DELETE") on `table`
-    // fail with the engine's own error carrying `message`, until allow().
-    void refuse(const QString& event, const QString& table, const QString& message);
+    // Makes every write of `event` ("INSERT", "UPDATE", "DELETE") on `table`
+    // (or those made while the SQL condition `when` holds) fail with the
+    // engine's own error carrying `message`, until allow().
+    void refuse(const QString& event, const QString& table, const QString& message,
+                const QString& when = QStringLiteral("1 = 1"));
     void allow(const QString& table);
 
 private:
