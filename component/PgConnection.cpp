@@ -526,6 +526,9 @@ private:
             // A writer waits for another desk's row lock as long as the
             // embedded engine waits for its file, then fails instead of hanging.
             command("SET lock_timeout = " + QByteArray::number(Storage::BusyWaitMs));
+            // A search sorts its tickets by number: with the server's default
+            // of 4 MB a word in 10,000 tickets sorted on disk.
+            command("SET work_mem = '32MB'");
         } catch (...) {
             close();
             throw;

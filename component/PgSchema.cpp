@@ -184,6 +184,12 @@ int upgrade(DbConnection& db)
         // the next-key function existed lack it; it is made again in any case.
         db.execute(sql(ServerStatement::CreateTicketTakenFunction));
         createClosedIndexes(db);
+        // The problems folded with replace(), which is cheaper to check.
+        db.execute(sql(ServerStatement::DropTranslatedProblemIndex));
+        db.execute(sql(ServerStatement::DropTranslatedProblemStatistics));
+        db.execute(sql(ServerStatement::CreateProblemIndex));
+        db.execute(sql(ServerStatement::CreateProblemStatistics));
+        db.execute(sql(ServerStatement::AnalyzeTickets));
         db.execute(sql(SchemaStatement::WriteVersion).arg(Schema::Latest));
     } catch (const AppError& e) {
         throw AppError(e.number(), QStringLiteral("The server database's schema could not be "

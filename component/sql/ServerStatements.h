@@ -17,6 +17,9 @@ enum class ServerStatement
     CreateTicketTakenFunction,
     CreateProblemIndex,
     CreateProblemStatistics,
+    DropTranslatedProblemIndex,
+    DropTranslatedProblemStatistics,
+    AnalyzeTickets,
     DatabaseEncoding,
     // The current database, schema and the role given as $1, quoted.
     QuotedNames,

@@ -217,5 +217,5 @@ TEST(SearchAgreement, TheServerSearchUsesItsIndex)
                        {PgSearch::serverPattern(QStringLiteral("%VPN%"))})
              .rows)
         plan += row.value(0).toString() + QLatin1Char('\n');
-    EXPECT_TRUE(plan.contains(QLatin1String("ixTicketsProblemTrgm"))) << plan;
+    EXPECT_TRUE(plan.contains(QLatin1String("ixTicketsProblemFolded"))) << plan;
 }

@@ -34,13 +34,19 @@ const std::vector<QString>& server()
         // The closed tickets' problems by their three-letter fragments: a
         // search reads the tickets that hold the fragments of its words.
         {S::CreateProblemIndex,
-         "CREATE INDEX IF NOT EXISTS \"ixTicketsProblemTrgm\" ON \"tblTickets\" USING gin "
+         "CREATE INDEX IF NOT EXISTS \"ixTicketsProblemFolded\" ON \"tblTickets\" USING gin "
          "((" PG_PROBLEM_FOLDED ") gin_trgm_ops) WHERE \"Status\" = 'CLOSED'"},
         // The planner's figures for the text so compared: without them it
         // guesses that a word is in one ticket of 25 and reads a large
         // history whole for a word in a few tickets.
-        {S::CreateProblemStatistics, "CREATE STATISTICS IF NOT EXISTS \"stTicketsProblem\" ON "
-                                     "(" PG_PROBLEM_FOLDED ") FROM \"tblTickets\""},
+        {S::CreateProblemStatistics,
+         "CREATE STATISTICS IF NOT EXISTS \"stTicketsProblemFolded\" ON (" PG_PROBLEM_FOLDED
+         ") FROM \"tblTickets\""},
+        // Schema version 2 folded the text with translate(), which a search no
+        // longer compares, so its index and statistics serve nothing.
+        {S::DropTranslatedProblemIndex, "DROP INDEX IF EXISTS \"ixTicketsProblemTrgm\""},
+        {S::DropTranslatedProblemStatistics, "DROP STATISTICS IF EXISTS \"stTicketsProblem\""},
+        {S::AnalyzeTickets, "ANALYZE \"tblTickets\""},
         {S::DatabaseEncoding, "SELECT pg_encoding_to_char(encoding) FROM pg_catalog.pg_database "
                               "WHERE datname = current_database()"},
         {S::QuotedNames, "SELECT quote_ident(current_database()), quote_ident(current_schema()), "
