@@ -80,7 +80,7 @@ TEST_F(PgSchemaTest, TablesHaveTheEmbeddedColumnsAndTheVersionReadsBack)
     EXPECT_EQ(Schema::version(*owner), Schema::Latest);
     EXPECT_NO_THROW(PgSchema::check(*owner));
     EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN "
-                                            "('ixTicketsOpen', 'ixTicketsProblemTrgm')")),
+                                            "('ixTicketsOpen', 'ixTicketsProblemFolded')")),
               2);
     // Result columns keep their letter case, as the windows read them.
     const DbResult empty = owner->execute(QStringLiteral("SELECT * FROM \"tblTickets\""));
@@ -106,8 +106,7 @@ TEST_F(PgSchemaTest, MissingOlderOrNewerSchemaIsNamed)
     EXPECT_TRUE(newer.description().contains(QLatin1String("schema too new"))) << newer.what();
     // Nothing this program can upgrade either.
     const AppError notDown = failureOf([&] { PgSchema::upgrade(*owner); });
-    EXPECT_TRUE(notDown.description().contains(QLatin1String("schema too new")))
-        << notDown.what();
+    EXPECT_TRUE(notDown.description().contains(QLatin1String("schema too new"))) << notDown.what();
     EXPECT_EQ(Schema::version(*owner), 99);
 }
 
@@ -287,8 +286,7 @@ TEST_F(PgSchemaTest, DrawnNamesSortAsTheProgramSortsThem)
 TEST_F(PgSchemaTest, SchemaCallsFollowTheDialect)
 {
     const AppError missing = failureOf([&] { Schema::upgrade(*owner); });
-    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing")))
-        << missing.what();
+    EXPECT_TRUE(missing.description().contains(QLatin1String("schema missing"))) << missing.what();
     EXPECT_EQ(Schema::version(*owner), 0);
     owner->beginWrite();
     Schema::create(*owner); // within the caller's transaction
@@ -381,23 +379,27 @@ TEST_F(PgSchemaTest, ClosedTicketSlicesReadTheirIndexes)
         {ReportStatement::ClosedTicketsFirst, {100}, "ixTicketsClosedOut"},
         {ReportStatement::ClosedTicketsAfter, {"2025-03-01", 4, 100}, "ixTicketsClosedOut"},
         {ReportStatement::ClosedByDeptFirst, {100}, "ixTicketsClosedDept"},
-        {ReportStatement::ClosedByDeptAfter, {"Payroll", "2025-03-01", 4, 100},
+        {ReportStatement::ClosedByDeptAfter,
+         {"Payroll", "2025-03-01", 4, 100},
          "ixTicketsClosedDept"},
         {ReportStatement::ClosedByTechFirst, {100}, "ixTicketsClosedTech"},
-        {ReportStatement::ClosedByTechAfter, {"Ann", "2025-03-01", 4, 100},
-         "ixTicketsClosedTech"},
+        {ReportStatement::ClosedByTechAfter, {"Ann", "2025-03-01", 4, 100}, "ixTicketsClosedTech"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         QString plan;
         for (const QVariantList& row :
-             owner->execute(QStringLiteral("EXPLAIN ") +
-                                Sql::sql(SqlDialect::PostgreSQL, c.statement),
-                            c.params)
+             owner
+                 ->execute(QStringLiteral("EXPLAIN ") +
+                               Sql::sql(SqlDialect::PostgreSQL, c.statement),
+                           c.params)
                  .rows)
             plan += row.value(0).toString() + QLatin1Char('\n');
         // The plan spells the name order's function out at length: only its head is shown.
         EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << qPrintable(plan.left(200));
+        // A slice after a row seeks to it.
+        EXPECT_EQ(plan.contains(QLatin1String("Index Cond")), c.params.size() > 1)
+            << qPrintable(plan.left(200));
         EXPECT_FALSE(plan.contains(QLatin1String("Sort"))) << qPrintable(plan.left(200));
     }
     owner->rollback();

@@ -455,9 +455,9 @@ TEST(ServerSetup, SetupProgramUpgradesAnOlderSchemaAsTheOwner)
                                       "version 2'"));
     }
     auto serverFolder = [&](const QTemporaryDir& dir, const QString& role) {
-        return QStringList{QStringLiteral("--folder"), dir.path(), QStringLiteral("--engine"),
-                           QStringLiteral("postgresql"), QStringLiteral("--connection"),
-                           scratch.conninfo(role)};
+        return QStringList{QStringLiteral("--folder"),     dir.path(),
+                           QStringLiteral("--engine"),     QStringLiteral("postgresql"),
+                           QStringLiteral("--connection"), scratch.conninfo(role)};
     };
     const QStringList upgrade{QStringLiteral("--upgrade")};
 
@@ -472,8 +472,8 @@ TEST(ServerSetup, SetupProgramUpgradesAnOlderSchemaAsTheOwner)
     QTemporaryDir ownerFolder;
     run = setup(serverFolder(ownerFolder, QStringLiteral("corvane")) + upgrade);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_TRUE(run.out.contains(QStringLiteral("upgraded from schema version 2 to %1")
-                                     .arg(Schema::Latest)))
+    EXPECT_TRUE(run.out.contains(
+        QStringLiteral("upgraded from schema version 2 to %1").arg(Schema::Latest)))
         << run.out;
     auto owner = scratch.connect();
     EXPECT_EQ(Schema::version(*owner), Schema::Latest);

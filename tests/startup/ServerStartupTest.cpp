@@ -114,9 +114,8 @@ TEST_F(ServerStartup, SchemaMissingTooOldOrTooNewIsNamed)
         int version; // 0: no tables at all
         const char* says;
     };
-    for (const Case& c :
-         {Case{0, "schema missing"}, Case{1, "schema too old"}, Case{2, "corvane-setup --upgrade"},
-          Case{99, "schema too new"}}) {
+    for (const Case& c : {Case{0, "schema missing"}, Case{1, "schema too old"},
+                          Case{2, "corvane-setup --upgrade"}, Case{99, "schema too new"}}) {
         ScratchDatabase scratch;
         if (c.version > 0) {
             auto owner = scratch.connect();

@@ -22,6 +22,28 @@
     "(" TEXT_C(c) " < " p "::text OR (" c " IS NULL AND " p "::text IS NOT NULL) OR (" c           \
                   " IS NOT DISTINCT FROM " p "::text AND " rest "))"
 
+// Where a slice of the closed tickets begins in its report's index: after the
+// last row read, as one row comparison the index can seek to. The server plans
+// each statement with its values, so the comparison stays only when the last
+// row's sort values are not null (a null starts no range; the slice then reads
+// the index from its start, the condition before it choosing the rows).
+// clang-format off
+#define SEEK_AFTER(keys, values, nullable) "(ROW(" keys ") > ROW(" values ") OR " nullable ")"
+#define CLOSED_DATE_AFTER                                                                           \
+    "SELECT *,\"DateOut\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblTickets\" "               \
+    "WHERE \"Status\" = 'CLOSED' AND " ASC_AFTER("\"DateOut\"", "$1", "\"ID\" > $2::bigint")         \
+    " AND " SEEK_AFTER(TEXT_C("\"DateOut\"") ",\"ID\"", "$1::text,$2::bigint", "$1::text IS NULL")  \
+    " ORDER BY " DATE_OUT_ASC ",\"ID\" LIMIT $3"
+// After the row $1 name in column c, $2 close date, $3 ID.
+#define CLOSED_NAME_AFTER(c)                                                                        \
+    CLOSED_BY_KEYS(c) " AND "                                                                      \
+    NAME_AFTER(c, "$1", ASC_AFTER("\"DateOut\"", "$2", "\"ID\" > $3::bigint"))                     \
+    " AND " SEEK_AFTER(NAME(c) "," TEXT_C("\"DateOut\"") ",\"ID\"",                                 \
+                       NAME("$1::text") ",$2::text,$3::bigint",                                    \
+                       "$1::text IS NULL OR $2::text IS NULL")                                     \
+    CLOSED_BY(c) " LIMIT $4"
+// clang-format on
+
 #define OPEN "SELECT * FROM \"tblTickets\" WHERE \"Status\" = 'OPEN'"
 #define CLOSED "SELECT * FROM \"tblTickets\" WHERE \"Status\" = 'CLOSED'"
 #define DATE_IN_DESC TEXT_C("\"DateIn\"") " DESC NULLS LAST"
@@ -56,11 +78,7 @@ const std::vector<QString>& reports()
         {S::ClosedTicketsFirst,
          "SELECT *,\"DateOut\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblTickets\" WHERE "
          "\"Status\" = 'CLOSED' ORDER BY " DATE_OUT_ASC ",\"ID\" LIMIT $1"},
-        {S::ClosedTicketsAfter,
-         "SELECT *,\"DateOut\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblTickets\" WHERE "
-         "\"Status\" = 'CLOSED' AND " ASC_AFTER("\"DateOut\"", "$1",
-                                                "\"ID\" > $2::bigint") " ORDER BY " DATE_OUT_ASC
-                                                                       ",\"ID\" LIMIT $3"},
+        {S::ClosedTicketsAfter, CLOSED_DATE_AFTER},
         {S::OpenByDept, OPEN OPEN_BY("\"Dept\"")},
         {S::OpenByDeptFirst, OPEN_BY_KEYS("\"Dept\"") OPEN_BY("\"Dept\"") " LIMIT $1"},
         {S::OpenByDeptAfter,
@@ -89,16 +107,10 @@ const std::vector<QString>& reports()
                                                                              "$4"},
         {S::ClosedByDept, CLOSED CLOSED_BY("\"Dept\"")},
         {S::ClosedByDeptFirst, CLOSED_BY_KEYS("\"Dept\"") CLOSED_BY("\"Dept\"") " LIMIT $1"},
-        {S::ClosedByDeptAfter,
-         CLOSED_BY_KEYS("\"Dept\"") " AND " NAME_AFTER(
-             "\"Dept\"", "$1", ASC_AFTER("\"DateOut\"", "$2", "\"ID\" > $3::bigint"))
-             CLOSED_BY("\"Dept\"") " LIMIT $4"},
+        {S::ClosedByDeptAfter, CLOSED_NAME_AFTER("\"Dept\"")},
         {S::ClosedByTech, CLOSED CLOSED_BY("\"Tech\"")},
         {S::ClosedByTechFirst, CLOSED_BY_KEYS("\"Tech\"") CLOSED_BY("\"Tech\"") " LIMIT $1"},
-        {S::ClosedByTechAfter,
-         CLOSED_BY_KEYS("\"Tech\"") " AND " NAME_AFTER(
-             "\"Tech\"", "$1", ASC_AFTER("\"DateOut\"", "$2", "\"ID\" > $3::bigint"))
-             CLOSED_BY("\"Tech\"") " LIMIT $4"},
+        {S::ClosedByTechAfter, CLOSED_NAME_AFTER("\"Tech\"")},
         {S::DeptList, "SELECT * FROM \"tblDepts\" ORDER BY " BY_NAME("\"Dept\"") ",\"ID\""},
         {S::DeptListFirst, "SELECT *,\"Dept\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM "
                            "\"tblDepts\" ORDER BY " BY_NAME("\"Dept\"") ",\"ID\" LIMIT $1"},

@@ -3,25 +3,28 @@
 // The closed tickets as the report indexes hold them. Their condition is
 // written apart from the plain Status = 'CLOSED' of the other reads, so that
 // those keep reading the table in its own order rather than through an index.
+// clang-format off
 #define CLOSED_FROM(keys) "SELECT *," keys " FROM tblTickets WHERE Status = 'CLOSED' COLLATE BINARY"
+#define OR_FROM(keys) " UNION ALL " CLOSED_FROM(keys)
 
 // A slice after the last row read, as ranges of the report's index, one part
 // each, merged in order: no single range starts after a row, and none at a
 // null (nulls sort first). After the row ?1 close date, ?2 ID:
-#define CLOSED_AFTER_DATE(keys)                                                                    \
-    CLOSED_FROM(keys) " AND (DateOut,ID) > (?1,?2) UNION ALL " CLOSED_FROM(keys)                   \
-                      " AND ?1 IS NULL AND (DateOut IS NOT NULL OR ID > ?2) "                      \
-                      "ORDER BY DateOut,ID LIMIT ?3"
+#define CLOSED_AFTER_DATE(keys)                                                   \
+    CLOSED_FROM(keys) " AND (DateOut,ID) > (?1,?2)"                               \
+    OR_FROM(keys) " AND ?1 IS NULL AND (DateOut IS NOT NULL OR ID > ?2)"          \
+    " ORDER BY DateOut,ID LIMIT ?3"
 // After the row ?1 name in column c, ?2 close date, ?3 ID: later names, the
 // same name after the date, the same name after a null date, and after a null name.
-#define CLOSED_AFTER_NAME(keys, c)                                                                 \
-    CLOSED_FROM(keys) " AND " c " COLLATE NAMES > ?1 UNION ALL " CLOSED_FROM(keys)                 \
-                      " AND " c " COLLATE NAMES = ?1 AND (DateOut,ID) > (?2,?3) "                  \
-                      "UNION ALL " CLOSED_FROM(keys) " AND " c " COLLATE NAMES = ?1 AND ?2 IS NULL " \
-                      "AND (DateOut IS NOT NULL OR ID > ?3) UNION ALL " CLOSED_FROM(keys)            \
-                      " AND ?1 IS NULL AND (" c " IS NOT NULL OR (DateOut,ID) > (?2,?3) OR "        \
-                      "(?2 IS NULL AND (DateOut IS NOT NULL OR ID > ?3))) "                         \
-                      "ORDER BY " c " COLLATE NAMES,DateOut,ID LIMIT ?4"
+#define CLOSED_AFTER_NAME(keys, c)                                                \
+    CLOSED_FROM(keys) " AND " c " COLLATE NAMES > ?1"                             \
+    OR_FROM(keys) " AND " c " COLLATE NAMES = ?1 AND (DateOut,ID) > (?2,?3)"      \
+    OR_FROM(keys) " AND " c " COLLATE NAMES = ?1 AND ?2 IS NULL"                  \
+        " AND (DateOut IS NOT NULL OR ID > ?3)"                                   \
+    OR_FROM(keys) " AND ?1 IS NULL AND (" c " IS NOT NULL OR (DateOut,ID) > (?2,?3)" \
+        " OR (?2 IS NULL AND (DateOut IS NOT NULL OR ID > ?3)))"                  \
+    " ORDER BY " c " COLLATE NAMES,DateOut,ID LIMIT ?4"
+// clang-format on
 
 namespace Sql::sqlite {
 
@@ -83,15 +86,17 @@ const std::vector<QString>& reports()
         {S::ClosedByDept, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
                           "ORDER BY Dept COLLATE NAMES,DateOut,ID"},
         {S::ClosedByDeptFirst,
-         CLOSED_FROM("Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3")
-         " ORDER BY Dept COLLATE NAMES,DateOut,ID LIMIT ?1"},
+         CLOSED_FROM(
+             "Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3") " ORDER BY Dept COLLATE "
+                                                                    "NAMES,DateOut,ID LIMIT ?1"},
         {S::ClosedByDeptAfter,
          CLOSED_AFTER_NAME("Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3", "Dept")},
         {S::ClosedByTech, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
                           "ORDER BY Tech COLLATE NAMES,DateOut,ID"},
         {S::ClosedByTechFirst,
-         CLOSED_FROM("Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3")
-         " ORDER BY Tech COLLATE NAMES,DateOut,ID LIMIT ?1"},
+         CLOSED_FROM(
+             "Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3") " ORDER BY Tech COLLATE "
+                                                                    "NAMES,DateOut,ID LIMIT ?1"},
         {S::ClosedByTechAfter,
          CLOSED_AFTER_NAME("Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3", "Tech")},
         {S::DeptList, "SELECT * FROM tblDepts ORDER BY Dept COLLATE NAMES,ID"},
