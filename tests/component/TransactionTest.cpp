@@ -6,24 +6,28 @@
 
 namespace {
 
-class TransactionTest : public ::testing::Test
+class TransactionTest : public ::testing::TestWithParam<TestEngine>
 {
 protected:
-    TestInstallation inst;
-    std::unique_ptr<DbConnection> db = makeSqlCipherConnection(
-        inst.databasePath(), QDir(inst.folder()).filePath(QStringLiteral("corvane.ini")));
+    TestInstallation inst{GetParam()};
+    std::unique_ptr<DbConnection> db;
 
-    void SetUp() override { db->open(); }
+    void SetUp() override
+    {
+        if (!inst.ready())
+            GTEST_SKIP() << TestInstallation::noServerReason().toStdString();
+        db = inst.connect();
+    }
 
     void addConfigRow(const QString& id)
     {
-        db->execute(QStringLiteral("INSERT INTO tblConfig (ConfigID) VALUES (?)"), {id});
+        db->execute(QStringLiteral("INSERT INTO \"tblConfig\" (\"ConfigID\") VALUES ($1)"), {id});
     }
 
     // Seen from another connection, so only what was committed counts.
     int configRows() const
     {
-        return inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblConfig")).toInt();
+        return inst.scalar(QStringLiteral("SELECT COUNT(*) FROM \"tblConfig\"")).toInt();
     }
 
     // Writes a row and leaves without committing when told to.
@@ -38,9 +42,17 @@ protected:
     }
 };
 
+// The file's own locks.
+class FileTransactionTest : public TransactionTest
+{
+};
+
 } // namespace
 
-TEST_F(TransactionTest, ACommittedWriteStays)
+ON_BOTH_ENGINES(TransactionTest);
+ON_THE_FILE_ONLY(FileTransactionTest);
+
+TEST_P(TransactionTest, ACommittedWriteStays)
 {
     {
         Transaction transaction(*db, Transaction::Kind::Write);
@@ -52,7 +64,7 @@ TEST_F(TransactionTest, ACommittedWriteStays)
     EXPECT_EQ(configRows(), 1);
 }
 
-TEST_F(TransactionTest, AnExceptionRollsTheWriteBack)
+TEST_P(TransactionTest, AnExceptionRollsTheWriteBack)
 {
     EXPECT_THROW(
         {
@@ -65,7 +77,7 @@ TEST_F(TransactionTest, AnExceptionRollsTheWriteBack)
     EXPECT_EQ(configRows(), 0);
 }
 
-TEST_F(TransactionTest, AnEarlyReturnRollsTheWriteBack)
+TEST_P(TransactionTest, AnEarlyReturnRollsTheWriteBack)
 {
     EXPECT_FALSE(writeUnlessTold(true));
     EXPECT_FALSE(db->inTransaction());
@@ -76,7 +88,7 @@ TEST_F(TransactionTest, AnEarlyReturnRollsTheWriteBack)
 
 // A write transaction holds the write lock from its start, a read one takes
 // none until it reads: another writer is kept out only by the first.
-TEST_F(TransactionTest, OnlyAWriteTransactionHoldsTheWriteLockFromItsStart)
+TEST_P(FileTransactionTest, OnlyAWriteTransactionHoldsTheWriteLockFromItsStart)
 {
     auto other = makeSqlCipherConnection(
         inst.databasePath(), QDir(inst.folder()).filePath(QStringLiteral("corvane.ini")));
@@ -93,7 +105,7 @@ TEST_F(TransactionTest, OnlyAWriteTransactionHoldsTheWriteLockFromItsStart)
 }
 
 // A connection that is gone cannot roll back; leaving the scope still does not throw.
-TEST_F(TransactionTest, TheGuardNeverThrowsWhenItEnds)
+TEST_P(TransactionTest, TheGuardNeverThrowsWhenItEnds)
 {
     EXPECT_NO_THROW({
         Transaction transaction(*db, Transaction::Kind::Write);
