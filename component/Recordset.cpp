@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -367,6 +368,13 @@ void Recordset::Builder::endRow()
         reserve(0);
     list.m_rowAt.push_back((quint64(list.m_blocks.size() - 1) << 40) | quint64(m_rowStart));
     m_rowStart = list.m_used;
+}
+
+void Recordset::Builder::reverseRows(int first)
+{
+    auto& rows = m_list->m_rowAt;
+    if (first >= 0 && first < rowCount())
+        std::reverse(rows.begin() + first, rows.end());
 }
 
 std::unique_ptr<Recordset> Recordset::Builder::finish()

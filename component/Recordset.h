@@ -77,6 +77,8 @@ public:
         void addValue(const QVariant& value); // any of the above by type
         void endRow();
         int rowCount() const { return m_list->rowCount(); }
+        // Puts the rows from `first` on in the opposite order.
+        void reverseRows(int first);
         // The list; the builder is empty afterwards.
         std::unique_ptr<Recordset> finish();
 

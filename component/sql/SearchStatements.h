@@ -54,6 +54,8 @@ enum class SearchStatement
     ClearGrams,
     HighestTicket,
     ScanClosed,
+    // The same rows from the highest ID down.
+    ScanClosedBackwards,
     FetchCandidates,
     NoTickets,
 };

@@ -233,6 +233,38 @@ TEST_F(SearchTest, ManyCandidatesFetchedInSeveralListsGiveThePlainResult)
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
+// A search over the whole table reads it in either direction in turn (the
+// page cache keeps what the last scan read last); the rows come in ID order
+// every time, as the plain query gives them.
+TEST_F(SearchTest, SearchesOfTheWholeTableGiveTheRowsInIdOrderEveryTime)
+{
+    for (int i = 0; i < 12; ++i)
+        closedTicket(QStringLiteral("Printer %1 on floor %2").arg(i).arg(i % 3));
+    addTicket(QStringLiteral("open caller"), QStringLiteral("printer jams"));
+    QStringList inOrder;
+    for (const QVariantList& row :
+         inst.query(QStringLiteral("SELECT TicketID FROM tblTickets WHERE Status = 'CLOSED' "
+                                   "ORDER BY ID")))
+        inOrder << row[0].toString();
+    ASSERT_EQ(inOrder.size(), 12);
+    // Every ticket, and a word in every ticket (too broad for the search table).
+    for (const QString& text : {QString(), QStringLiteral("PRINTER")})
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(QStringLiteral("\"%1\" run %2").arg(text).arg(run).toStdString());
+            auto list = jobs.SearchProblem(text);
+            ASSERT_NE(list, nullptr);
+            const int key = list->columnIndex(QStringLiteral("TicketID"));
+            QStringList keys;
+            for (int r = 0; r < list->rowCount(); ++r)
+                keys << list->at(r, key).toString();
+            EXPECT_EQ(keys, inOrder);
+            // The cursor reads them in the same order.
+            list->MoveFirst();
+            EXPECT_EQ(list->text(QStringLiteral("TicketID")), inOrder.first());
+        }
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
 // Stored lists that the index itself never writes: the search still gives the
 // plain query's rows, and the next ticket write rebuilds the table.
 TEST_F(SearchTest, CraftedEntriesMeanRebuildNeverWrongRows)

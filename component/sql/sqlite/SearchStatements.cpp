@@ -72,6 +72,8 @@ const std::vector<QString>& search()
         {S::ClearGrams, "DELETE FROM tblSearchGrams"},
         {S::HighestTicket, "SELECT MAX(ID) FROM tblTickets"},
         {S::ScanClosed, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem LIKE ?;"},
+        {S::ScanClosedBackwards, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem "
+                                 "LIKE ? ORDER BY ID DESC"},
         {S::FetchCandidates,
          "SELECT * FROM tblTickets WHERE Problem LIKE ? AND Status = 'CLOSED' AND ID IN (%1)"},
         {S::NoTickets, "SELECT * FROM tblTickets WHERE 0"},
