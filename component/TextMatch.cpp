@@ -1,6 +1,7 @@
 #include "TextMatch.h"
 
 #include <QChar>
+#include <algorithm>
 
 namespace TextMatch {
 
@@ -57,11 +58,21 @@ char32_t foldChar(char32_t c)
 
 void foldUtf8(std::string_view utf8, std::u32string& out)
 {
-    out.clear();
-    out.reserve(utf8.size());
+    // Room for one code point a byte, cut to length afterwards; ASCII, most of
+    // a help desk's text, is folded in place.
+    out.resize(utf8.size());
+    char32_t* o = out.data();
     size_t i = 0;
-    while (i < utf8.size())
-        out.push_back(foldChar(nextCodePoint(utf8, i)));
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            *o++ = (b >= 'A' && b <= 'Z') ? char32_t(b + 32) : char32_t(b);
+            ++i;
+        } else {
+            *o++ = foldChar(nextCodePoint(utf8, i));
+        }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::u32string fold(const QString& text)
@@ -89,10 +100,19 @@ LikePattern::LikePattern(std::string_view utf8Pattern, char32_t escape)
             m_items.push_back({Literal, c});
     }
     m_everything = m_items.size() == 1 && m_items[0].kind == Any;
+    if (m_items.size() > 2 && m_items.front().kind == Any && m_items.back().kind == Any &&
+        std::all_of(m_items.begin() + 1, m_items.end() - 1,
+                    [](const Item& item) { return item.kind == Literal; })) {
+        m_infixOnly = true;
+        for (size_t i = 1; i + 1 < m_items.size(); ++i)
+            m_infix.push_back(m_items[i].ch);
+    }
 }
 
 bool LikePattern::matches(const std::u32string& s) const
 {
+    if (m_infixOnly)
+        return s.find(m_infix) != std::u32string::npos;
     // Greedy match with one back-track point at the last '%'.
     size_t p = 0, t = 0;
     size_t starP = std::u32string::npos, starT = 0;

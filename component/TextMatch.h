@@ -36,6 +36,10 @@ private:
     };
     std::vector<Item> m_items;
     bool m_everything = false;
+    // A pattern '%' text '%' (the knowledge-base search's form): matched by a
+    // plain search for the text.
+    bool m_infixOnly = false;
+    std::u32string m_infix;
 };
 
 // A word of the search table: a maximal run of letters and digits of the
