@@ -1,134 +1,195 @@
 #include "sql/ReportStatements.h"
 
+#include <QStringList>
+#include <array>
+
 // As on the embedded engine: names in the NAMES order (the function
 // corvane_names gives it), other texts byte by byte (COLLATE "C"), nulls
 // first in an ascending order and last in a descending one; a slice goes on
 // after the sort values and ID of the last row it read. Parameters are typed
-// where they stand, since a null alone says nothing of its type.
-#define NAME(v) "corvane_names(" v ") COLLATE \"C\""
-#define TEXT_C(c) c " COLLATE \"C\""
-
-// After the row whose value of `c` (ascending, by NAMES) was `p`; `rest`
-// orders the rows of an equal value.
-#define NAME_AFTER(c, p, rest)                                                                     \
-    "((" c " IS NOT NULL AND (" p                                                                  \
-    "::text IS NULL OR " NAME(c) " > " NAME(p "::text") ")) OR (" c " IS NOT DISTINCT FROM " p     \
-                                                        "::text AND " rest "))"
-// After `p` in an ascending (ASC) or descending (DESC) byte-wise text order.
-#define ASC_AFTER(c, p, rest)                                                                      \
-    "(" TEXT_C(c) " > " p "::text OR (" p "::text IS NULL AND " c " IS NOT NULL) OR (" c           \
-                  " IS NOT DISTINCT FROM " p "::text AND " rest "))"
-#define DESC_AFTER(c, p, rest)                                                                     \
-    "(" TEXT_C(c) " < " p "::text OR (" c " IS NULL AND " p "::text IS NOT NULL) OR (" c           \
-                  " IS NOT DISTINCT FROM " p "::text AND " rest "))"
-
-// Where a slice of the closed tickets begins in its report's index: after the
-// last row read, as one row comparison the index can seek to. The server plans
-// each statement with its values, so the comparison stays only when the last
-// row's sort values are not null (a null starts no range; the slice then reads
-// the index from its start, the condition before it choosing the rows).
-// clang-format off
-#define SEEK_AFTER(keys, values, nullable) "(ROW(" keys ") > ROW(" values ") OR " nullable ")"
-#define CLOSED_DATE_AFTER                                                                           \
-    "SELECT *,\"DateOut\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblTickets\" "               \
-    "WHERE \"Status\" = 'CLOSED' AND " ASC_AFTER("\"DateOut\"", "$1", "\"ID\" > $2::bigint")         \
-    " AND " SEEK_AFTER(TEXT_C("\"DateOut\"") ",\"ID\"", "$1::text,$2::bigint", "$1::text IS NULL")  \
-    " ORDER BY " DATE_OUT_ASC ",\"ID\" LIMIT $3"
-// After the row $1 name in column c, $2 close date, $3 ID.
-#define CLOSED_NAME_AFTER(c)                                                                        \
-    CLOSED_BY_KEYS(c) " AND "                                                                      \
-    NAME_AFTER(c, "$1", ASC_AFTER("\"DateOut\"", "$2", "\"ID\" > $3::bigint"))                     \
-    " AND " SEEK_AFTER(NAME(c) "," TEXT_C("\"DateOut\"") ",\"ID\"",                                 \
-                       NAME("$1::text") ",$2::text,$3::bigint",                                    \
-                       "$1::text IS NULL OR $2::text IS NULL")                                     \
-    CLOSED_BY(c) " LIMIT $4"
-// clang-format on
-
-#define OPEN "SELECT * FROM \"tblTickets\" WHERE \"Status\" = 'OPEN'"
-#define CLOSED "SELECT * FROM \"tblTickets\" WHERE \"Status\" = 'CLOSED'"
-#define DATE_IN_DESC TEXT_C("\"DateIn\"") " DESC NULLS LAST"
-#define DATE_OUT_ASC TEXT_C("\"DateOut\"") " NULLS FIRST"
-#define BY_NAME(c) NAME(c) " NULLS FIRST"
-
-#define OPEN_BY(c) " ORDER BY " BY_NAME(c) "," DATE_IN_DESC ",\"ID\" DESC"
-#define OPEN_BY_KEYS(c)                                                                            \
-    "SELECT *," c " AS \"SortKey1\",\"DateIn\" AS \"SortKey2\",\"ID\" AS \"SortKey3\" FROM "       \
-    "\"tblTickets\" WHERE \"Status\" = 'OPEN'"
-#define CLOSED_BY(c) " ORDER BY " BY_NAME(c) "," DATE_OUT_ASC ",\"ID\""
-#define CLOSED_BY_KEYS(c)                                                                          \
-    "SELECT *," c " AS \"SortKey1\",\"DateOut\" AS \"SortKey2\",\"ID\" AS \"SortKey3\" FROM "      \
-    "\"tblTickets\" WHERE \"Status\" = 'CLOSED'"
-
+// where they stand, since a null alone says nothing of its type. Each set is
+// described once, by its rows and its order, and its three forms are made
+// from that description.
 namespace Sql::postgres {
+
+namespace {
+
+enum class Sort
+{
+    Name, // by corvane_names, ascending
+    Ascending,
+    Descending,
+    IdAscending,
+    IdDescending,
+};
+
+struct Key
+{
+    const char* column;
+    Sort sort;
+};
+
+struct Set
+{
+    ReportStatement whole; // followed by its First and After forms
+    const char* table;
+    const char* rows;       // the condition that chooses them
+    std::vector<Key> order; // ends on the ID
+    // The closed tickets' sets: a slice after a row seeks to it in the set's
+    // index (schema version 3).
+    bool seeks = false;
+};
+
+QString quoted(const char* column)
+{
+    return QLatin1Char('"') + QLatin1String(column) + QLatin1Char('"');
+}
+
+QString sortTerm(const Key& key)
+{
+    const QString c = quoted(key.column);
+    switch (key.sort) {
+    case Sort::Name:
+        return QStringLiteral("corvane_names(%1) COLLATE \"C\" NULLS FIRST").arg(c);
+    case Sort::Ascending:
+        return c + QStringLiteral(" COLLATE \"C\" NULLS FIRST");
+    case Sort::Descending:
+        return c + QStringLiteral(" COLLATE \"C\" DESC NULLS LAST");
+    case Sort::IdAscending:
+        return c;
+    case Sort::IdDescending:
+        return c + QStringLiteral(" DESC");
+    }
+    return c;
+}
+
+// The rows after the last row read from key `i` on, its value as $`p`.
+QString after(const std::vector<Key>& order, std::size_t i, int p)
+{
+    const Key& key = order[i];
+    const QString c = quoted(key.column);
+    const QString v = QStringLiteral("$%1::text").arg(p);
+    switch (key.sort) {
+    case Sort::IdAscending:
+        return QStringLiteral("%1 > $%2::bigint").arg(c).arg(p);
+    case Sort::IdDescending:
+        return QStringLiteral("%1 < $%2::bigint").arg(c).arg(p);
+    default:
+        break;
+    }
+    const QString equal = QStringLiteral("(%1 IS NOT DISTINCT FROM %2 AND %3))")
+                              .arg(c, v, after(order, i + 1, p + 1));
+    switch (key.sort) {
+    case Sort::Name:
+        return QStringLiteral("((%1 IS NOT NULL AND (%2 IS NULL OR corvane_names(%1) COLLATE \"C\" "
+                              "> corvane_names(%2) COLLATE \"C\")) OR ")
+                   .arg(c, v) +
+               equal;
+    case Sort::Ascending:
+        return QStringLiteral("(%1 COLLATE \"C\" > %2 OR (%2 IS NULL AND %1 IS NOT NULL) OR ")
+                   .arg(c, v) +
+               equal;
+    default:
+        return QStringLiteral("(%1 COLLATE \"C\" < %2 OR (%1 IS NULL AND %2 IS NOT NULL) OR ")
+                   .arg(c, v) +
+               equal;
+    }
+}
+
+// The same rows as one row comparison that the index can seek to. The server
+// plans each statement with its values, so the comparison stays only when the
+// last row's sort values are not null (a null starts no range; the slice then
+// reads the index from its start, the condition of `after` choosing the rows).
+QString seek(const std::vector<Key>& order, int first)
+{
+    QStringList keys, values, nulls;
+    int p = first;
+    for (const Key& key : order) {
+        const QString c = quoted(key.column);
+        if (key.sort == Sort::IdAscending) {
+            keys << c;
+            values << QStringLiteral("$%1::bigint").arg(p++);
+            continue;
+        }
+        const QString v = QStringLiteral("$%1::text").arg(p++);
+        keys << (key.sort == Sort::Name ? QStringLiteral("corvane_names(%1) COLLATE \"C\"").arg(c)
+                                        : c + QStringLiteral(" COLLATE \"C\""));
+        values << (key.sort == Sort::Name ? QStringLiteral("corvane_names(%1) COLLATE \"C\"").arg(v)
+                                          : v);
+        nulls << v + QStringLiteral(" IS NULL");
+    }
+    return QStringLiteral("(ROW(%1) > ROW(%2) OR %3)")
+        .arg(keys.join(QLatin1Char(',')), values.join(QLatin1Char(',')),
+             nulls.join(QStringLiteral(" OR ")));
+}
+
+// Whole, First and After.
+std::array<QString, 3> forms(const Set& set)
+{
+    QStringList terms, sortKeys;
+    for (std::size_t i = 0; i < set.order.size(); ++i) {
+        terms << sortTerm(set.order[i]);
+        sortKeys
+            << QStringLiteral("%1 AS \"SortKey%2\"").arg(quoted(set.order[i].column)).arg(i + 1);
+    }
+    const QString from = QStringLiteral(" FROM \"%1\" WHERE %2")
+                             .arg(QLatin1String(set.table), QLatin1String(set.rows));
+    const QString orderBy = QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(','));
+    const QString withKeys = QStringLiteral("SELECT *,") + sortKeys.join(QLatin1Char(',')) + from;
+    // A set that takes a value has it as $1; the sort values follow, the limit last.
+    const int first = QLatin1String(set.rows).contains(QLatin1String("$1")) ? 2 : 1;
+    const int limit = first + int(set.order.size());
+    QString afterRows = QStringLiteral(" AND ") + after(set.order, 0, first);
+    if (set.seeks)
+        afterRows += QStringLiteral(" AND ") + seek(set.order, first);
+    return {QStringLiteral("SELECT *") + from + orderBy,
+            withKeys + orderBy + QStringLiteral(" LIMIT $%1").arg(first),
+            withKeys + afterRows + orderBy + QStringLiteral(" LIMIT $%1").arg(limit)};
+}
+
+const char* const Open = "\"Status\" = 'OPEN'";
+const char* const Closed = "\"Status\" = 'CLOSED'";
+const Key DateInDesc{"DateIn", Sort::Descending};
+const Key DateOut{"DateOut", Sort::Ascending};
+const Key IdAsc{"ID", Sort::IdAscending};
+const Key IdDesc{"ID", Sort::IdDescending};
+
+} // namespace
 
 const std::vector<QString>& reports()
 {
     using S = ReportStatement;
-    static const std::vector<QString> texts = textTable<S>({
-        {S::OpenTickets, OPEN " ORDER BY " DATE_IN_DESC ",\"ID\" DESC"},
-        {S::OpenTicketsFirst,
-         "SELECT *,\"DateIn\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblTickets\" WHERE "
-         "\"Status\" = 'OPEN' ORDER BY " DATE_IN_DESC ",\"ID\" DESC LIMIT $1"},
-        {S::OpenTicketsAfter,
-         "SELECT *,\"DateIn\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblTickets\" WHERE "
-         "\"Status\" = 'OPEN' AND " DESC_AFTER("\"DateIn\"", "$1",
-                                               "\"ID\" < $2::bigint") " ORDER BY " DATE_IN_DESC
-                                                                      ",\"ID\" DESC LIMIT $3"},
-        {S::ClosedTickets, CLOSED " ORDER BY " DATE_OUT_ASC ",\"ID\""},
-        {S::ClosedTicketsFirst,
-         "SELECT *,\"DateOut\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblTickets\" WHERE "
-         "\"Status\" = 'CLOSED' ORDER BY " DATE_OUT_ASC ",\"ID\" LIMIT $1"},
-        {S::ClosedTicketsAfter, CLOSED_DATE_AFTER},
-        {S::OpenByDept, OPEN OPEN_BY("\"Dept\"")},
-        {S::OpenByDeptFirst, OPEN_BY_KEYS("\"Dept\"") OPEN_BY("\"Dept\"") " LIMIT $1"},
-        {S::OpenByDeptAfter,
-         OPEN_BY_KEYS("\"Dept\"") " AND " NAME_AFTER(
-             "\"Dept\"", "$1", DESC_AFTER("\"DateIn\"", "$2", "\"ID\" < $3::bigint"))
-             OPEN_BY("\"Dept\"") " LIMIT $4"},
-        {S::OpenByTech, OPEN OPEN_BY("\"Tech\"")},
-        {S::OpenByTechFirst, OPEN_BY_KEYS("\"Tech\"") OPEN_BY("\"Tech\"") " LIMIT $1"},
-        {S::OpenByTechAfter,
-         OPEN_BY_KEYS("\"Tech\"") " AND " NAME_AFTER(
-             "\"Tech\"", "$1", DESC_AFTER("\"DateIn\"", "$2", "\"ID\" < $3::bigint"))
-             OPEN_BY("\"Tech\"") " LIMIT $4"},
-        {S::OpenByPriority,
-         OPEN " ORDER BY " TEXT_C("\"Priority\"") " DESC NULLS LAST," DATE_IN_DESC ",\"ID\" DESC"},
-        {S::OpenByPriorityFirst, OPEN_BY_KEYS("\"Priority\"") " ORDER BY " TEXT_C(
-                                     "\"Priority\"") " DESC NULLS "
-                                                     "LAST," DATE_IN_DESC ",\"ID\" DESC LIMIT $1"},
-        {S::OpenByPriorityAfter,
-         OPEN_BY_KEYS("\"Priority\"") " AND " DESC_AFTER(
-             "\"Priority\"", "$1",
-             DESC_AFTER(
-                 "\"DateIn\"", "$2",
-                 "\"ID\" < $3::bigint")) " ORDER BY " TEXT_C("\"Priority\"") " DESC NULLS "
-                                                                             "LAST," DATE_IN_DESC
-                                                                             ",\"ID\" DESC LIMIT "
-                                                                             "$4"},
-        {S::ClosedByDept, CLOSED CLOSED_BY("\"Dept\"")},
-        {S::ClosedByDeptFirst, CLOSED_BY_KEYS("\"Dept\"") CLOSED_BY("\"Dept\"") " LIMIT $1"},
-        {S::ClosedByDeptAfter, CLOSED_NAME_AFTER("\"Dept\"")},
-        {S::ClosedByTech, CLOSED CLOSED_BY("\"Tech\"")},
-        {S::ClosedByTechFirst, CLOSED_BY_KEYS("\"Tech\"") CLOSED_BY("\"Tech\"") " LIMIT $1"},
-        {S::ClosedByTechAfter, CLOSED_NAME_AFTER("\"Tech\"")},
-        {S::DeptList, "SELECT * FROM \"tblDepts\" ORDER BY " BY_NAME("\"Dept\"") ",\"ID\""},
-        {S::DeptListFirst, "SELECT *,\"Dept\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM "
-                           "\"tblDepts\" ORDER BY " BY_NAME("\"Dept\"") ",\"ID\" LIMIT $1"},
-        {S::DeptListAfter,
-         "SELECT *,\"Dept\" AS \"SortKey1\",\"ID\" AS \"SortKey2\" FROM \"tblDepts\" "
-         "WHERE " NAME_AFTER("\"Dept\"", "$1", "\"ID\" > $2::bigint") " ORDER BY " BY_NAME(
-             "\"Dept\"") ",\"ID\" LIMIT $3"},
-        {S::TicketOpen,
-         "SELECT * FROM \"tblTickets\" WHERE \"TicketID\" = $1::text ORDER BY \"ID\""},
-        {S::TicketOpenFirst, "SELECT *,\"ID\" AS \"SortKey1\" FROM \"tblTickets\" WHERE "
-                             "\"TicketID\" = $1::text ORDER BY \"ID\" LIMIT $2"},
-        {S::TicketOpenAfter, "SELECT *,\"ID\" AS \"SortKey1\" FROM \"tblTickets\" WHERE "
-                             "\"TicketID\" = $1::text AND \"ID\" > $2::bigint ORDER BY \"ID\" "
-                             "LIMIT $3"},
-        // Every transaction the report connection begins reads only; the
-        // server keeps its own cache, so there is none to give back.
-        {S::ReadOnly, "SET default_transaction_read_only = on"},
-    });
+    static const std::vector<QString> texts = [] {
+        const Set sets[] = {
+            {S::OpenTickets, "tblTickets", Open, {DateInDesc, IdDesc}},
+            {S::ClosedTickets, "tblTickets", Closed, {DateOut, IdAsc}, true},
+            {S::OpenByDept, "tblTickets", Open, {{"Dept", Sort::Name}, DateInDesc, IdDesc}},
+            {S::OpenByTech, "tblTickets", Open, {{"Tech", Sort::Name}, DateInDesc, IdDesc}},
+            {S::OpenByPriority,
+             "tblTickets",
+             Open,
+             {{"Priority", Sort::Descending}, DateInDesc, IdDesc}},
+            {S::ClosedByDept, "tblTickets", Closed, {{"Dept", Sort::Name}, DateOut, IdAsc}, true},
+            {S::ClosedByTech, "tblTickets", Closed, {{"Tech", Sort::Name}, DateOut, IdAsc}, true},
+            {S::DeptList, "tblDepts", "TRUE", {{"Dept", Sort::Name}, IdAsc}},
+            {S::TicketOpen, "tblTickets", "\"TicketID\" = $1::text", {IdAsc}},
+        };
+        std::vector<QString> table = textTable<S>({
+            // Every transaction the report connection begins reads only; the
+            // server keeps its own cache, so there is none to give back.
+            {S::ReadOnly, "SET default_transaction_read_only = on"},
+        });
+        for (const Set& set : sets) {
+            const std::array<QString, 3> made = forms(set);
+            for (int i = 0; i < 3; ++i) {
+                const auto index = static_cast<std::size_t>(set.whole) + std::size_t(i);
+                if (table.size() <= index)
+                    table.resize(index + 1);
+                table[index] = made[std::size_t(i)];
+            }
+        }
+        return table;
+    }();
     return texts;
 }
 
