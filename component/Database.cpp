@@ -334,13 +334,14 @@ public:
             if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
                 throw AppError(SQLITE_NOTADB, QStringLiteral("file is not a database"));
             useWriteAheadLog();
-            if (!m_create)
-                upgradeSchema();
+            // Before the upgrade: its indexes are built in the name order.
             for (int args : {2, 3})
                 sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                            nullptr, likeFunction, nullptr, nullptr, nullptr);
             sqlite3_create_collation_v2(m_db, "NAMES", SQLITE_UTF8, nullptr, namesCollation,
                                         nullptr);
+            if (!m_create)
+                upgradeSchema();
         } catch (...) {
             close();
             throw;
