@@ -54,6 +54,18 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
     virtual void close() = 0; // never throws
+
+    // A whole-table scan of a table larger than the page cache (least recently
+    // used pages go first) finds nothing cached when it runs the same way as
+    // the last one, so scans on one connection take turns: forwards, backwards.
+    bool nextScanForward()
+    {
+        m_scanForward = !m_scanForward;
+        return m_scanForward;
+    }
+
+private:
+    bool m_scanForward = false;
 };
 
 namespace Storage {

@@ -7,7 +7,6 @@
 #include "sql/SearchStatements.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <map>
 #include <optional>
@@ -386,15 +385,10 @@ std::optional<Ids> candidates(DbConnection& db, const QString& pattern, bool gra
     return result;
 }
 
-// A table larger than the connection's page cache (least recently used
-// pages go first) would have none of its pages cached when a scan in the same
-// direction as the last one reaches them. Every other scan therefore runs
-// backwards, beginning among the pages the last one read, and its rows are put
-// back in ID order.
+// A backward scan's rows are put back in ID order.
 void fullScan(DbConnection& db, const QString& pattern, Recordset::Builder& out)
 {
-    static std::atomic<unsigned> scans{0};
-    if (scans.fetch_add(1, std::memory_order_relaxed) % 2 == 0)
+    if (db.nextScanForward())
         return db.fetch(sql(db, SearchStatement::ScanClosed), {pattern}, out);
     const int first = out.rowCount();
     db.fetch(sql(db, SearchStatement::ScanClosedBackwards), {pattern}, out);

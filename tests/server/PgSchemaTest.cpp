@@ -335,6 +335,17 @@ TEST_F(PgSchemaTest, AVersion2SchemaIsUpgradedByItsOwnerOnly)
     for (const char* index : kClosedIndexes)
         owner->execute(QStringLiteral("DROP INDEX \"%1\"").arg(QLatin1String(index)));
     owner->execute(QStringLiteral("DROP FUNCTION corvane_ticket_taken(text)"));
+    // Version 2's problem index and statistics folded the text with translate().
+    const QString translated =
+        QStringLiteral("translate(lower(\"Problem\" COLLATE \"C\"), U&'\\212A\\017F', 'ks')");
+    owner->execute(QStringLiteral("DROP INDEX \"ixTicketsProblemFolded\""));
+    owner->execute(QStringLiteral("DROP STATISTICS \"stTicketsProblemFolded\""));
+    owner->execute(QStringLiteral("CREATE INDEX \"ixTicketsProblemTrgm\" ON \"tblTickets\" USING "
+                                  "gin ((%1) gin_trgm_ops) WHERE \"Status\" = 'CLOSED'")
+                       .arg(translated));
+    owner->execute(
+        QStringLiteral("CREATE STATISTICS \"stTicketsProblem\" ON (%1) FROM \"tblTickets\"")
+            .arg(translated));
     owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::SchemaStatement::WriteVersion).arg(2));
     const QString rows = ticketRows(*owner);
 
@@ -353,6 +364,19 @@ TEST_F(PgSchemaTest, AVersion2SchemaIsUpgradedByItsOwnerOnly)
                                             "'corvane_ticket_taken'")),
               1);
     EXPECT_EQ(ticketRows(*owner), rows);
+    const auto problemIndexes = [&] {
+        QStringList names;
+        for (const QVariantList& row :
+             owner
+                 ->execute(QStringLiteral(
+                     "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'ixTicketsProblem%' "
+                     "UNION ALL SELECT stxname FROM pg_statistic_ext ORDER BY 1"))
+                 .rows)
+            names << row.value(0).toString();
+        return names;
+    };
+    EXPECT_EQ(problemIndexes(),
+              QStringList({"ixTicketsProblemFolded", "stTicketsProblemFolded"}));
 
     EXPECT_EQ(PgSchema::upgrade(*owner), Schema::Latest);
     EXPECT_EQ(closedIndexCount(*owner), 3);
