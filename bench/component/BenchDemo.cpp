@@ -104,4 +104,18 @@ void Demo::make(const QString& wordsFile) const
     out << report.wordTickets.size() << '\n';
 }
 
+QStringList newTicket(qint64 n)
+{
+    return {QStringLiteral("T-%1").arg(900000000 + n),
+            QStringLiteral("Bench Caller"),
+            QStringLiteral("Accounting"),
+            QStringLiteral("613-555-0100"),
+            QStringLiteral("12"),
+            QStringLiteral("caller@example.com"),
+            QStringLiteral("Anna Abbott"),
+            QStringLiteral("The printer on floor 3 prints blank pages"),
+            QStringLiteral("Main Campus"),
+            QStringLiteral("HIGH")};
+}
+
 } // namespace BenchDemo

@@ -5,6 +5,7 @@
 // and the timing loop of a call that returns a list.
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <benchmark/benchmark.h>
 
 namespace BenchDemo {
@@ -69,5 +70,9 @@ Timed timeList(benchmark::State& state, Call&& call, bool warm = true)
     state.counters["rows"] = t.rows;
     return t;
 }
+
+// The texts of a new ticket for the writing benchmarks, under key T-<900000000 + n>
+// (far above any demonstration key), as the new-ticket window hands them over.
+QStringList newTicket(qint64 n);
 
 } // namespace BenchDemo

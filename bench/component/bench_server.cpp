@@ -204,16 +204,7 @@ void BM_AddTicket(benchmark::State& state)
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        QStringList text{QStringLiteral("T-%1").arg(900000000 + ++n),
-                         QStringLiteral("Bench Caller"),
-                         QStringLiteral("Accounting"),
-                         QStringLiteral("613-555-0100"),
-                         QStringLiteral("12"),
-                         QStringLiteral("caller@example.com"),
-                         QStringLiteral("Anna Abbott"),
-                         QStringLiteral("The printer on floor 3 prints blank pages"),
-                         QStringLiteral("Main Campus"),
-                         QStringLiteral("HIGH")};
+        QStringList text = BenchDemo::newTicket(++n);
         QList<QDateTime> dates{QDateTime::currentDateTime(), QDateTime::currentDateTime()};
         if (!jobs->AddTicket(text, dates))
             state.SkipWithError("AddTicket failed");

@@ -5,6 +5,7 @@
 // From the database: the time to page 1 and the peak memory of a whole report
 // read in slices, at 10,000 and 100,000 closed tickets; and what the closed
 // tickets' report indexes cost the ticket writes and the file.
+#include "BenchDemo.h"
 #include "DataReport.h"
 #include "Database.h"
 #include "Installation.h"
@@ -468,16 +469,7 @@ void BM_TicketWrites(benchmark::State& state)
     qint64 n = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
-        QStringList ticket{QStringLiteral("T-%1").arg(900000000 + ++n),
-                           QStringLiteral("Bench Caller"),
-                           QStringLiteral("Accounting"),
-                           QStringLiteral("613-555-0100"),
-                           QStringLiteral("12"),
-                           QStringLiteral("caller@example.com"),
-                           QStringLiteral("Anna Abbott"),
-                           QStringLiteral("The printer on floor 3 prints blank pages"),
-                           QStringLiteral("Main Campus"),
-                           QStringLiteral("HIGH")};
+        QStringList ticket = BenchDemo::newTicket(++n);
         QList<QDateTime> dates{QDateTime::currentDateTime(), QDateTime::currentDateTime()};
         clock.start();
         const bool added = jobs.AddTicket(ticket, dates);
