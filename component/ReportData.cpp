@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Set
     const char* orderColumn;
     bool descending;
     Grouping grouping;
+    std::optional<ReportStatement> nextName = {}; // grouping by name: the next name after one
 };
 
 using S = ReportStatement;
@@ -38,15 +40,15 @@ constexpr Set Sets[] = {
     {"cmdOpenTickets", S::OpenTickets, 2, false, "", "", false, Grouping::None},
     {"cmdClosedTickets", S::ClosedTickets, 2, false, "", "", false, Grouping::None},
     {"cmdOpenTicketsByDept_Grouping", S::OpenByDept, 3, false, "Dept", "DateIn", true,
-     Grouping::ByName},
+     Grouping::ByName, S::OpenByDeptNextName},
     {"cmdOpenTicketsByTech_Grouping", S::OpenByTech, 3, false, "Tech", "DateIn", true,
-     Grouping::ByName},
+     Grouping::ByName, S::OpenByTechNextName},
     {"cmdOpenTicketsByPriority_Grouping", S::OpenByPriority, 3, false, "Priority", "DateIn", true,
      Grouping::ByTextDescending},
     {"cmdClosedDept_Grouping", S::ClosedByDept, 3, false, "Dept", "DateOut", false,
-     Grouping::ByName},
+     Grouping::ByName, S::ClosedByDeptNextName},
     {"cmdClosedTech_Grouping", S::ClosedByTech, 3, false, "Tech", "DateOut", false,
-     Grouping::ByName},
+     Grouping::ByName, S::ClosedByTechNextName},
     {"cmdDeptList", S::DeptList, 2, false, "", "", false, Grouping::None},
     {"cmdTicketOpen", S::TicketOpen, 1, true, "", "", false, Grouping::None},
 };
@@ -204,4 +206,24 @@ bool ReportData::mayJoinLater(const QVariant& groupValue) const
         break;
     }
     return false;
+}
+
+bool ReportData::groupGoesOnInOrder()
+{
+    if (m_atEnd)
+        return true;
+    const Set& set = Sets[m_set];
+    // A null name and an empty one are one group, read apart.
+    if (!set.nextName || m_lastGroup.isEmpty())
+        return false;
+    if (m_lastGroup == m_askedGroup)
+        return m_inOrder;
+    // Spellings of one name share its letter key and sort next to each other,
+    // so only the very next name can be another spelling of this one.
+    const DbResult next = m_db.execute(Sql::sql(m_db.dialect(), *set.nextName), {m_last.constFirst()});
+    m_askedGroup = m_lastGroup;
+    m_inOrder = next.rows.isEmpty() ||
+                NameOrder::letterKey(next.rows.constFirst().constFirst().toString()) !=
+                    NameOrder::letterKey(m_lastGroup);
+    return m_inOrder;
 }

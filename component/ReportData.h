@@ -54,6 +54,11 @@ public:
     // read (grouping sets; values that differ only in letter case are one
     // group). False once the set is read to its end.
     bool mayJoinLater(const QVariant& groupValue) const;
+    // Whether every row still to come of the group being read (the last
+    // row's) follows, in the set's order, the rows already read: no other
+    // spelling of its name is still to come. Asks the engine once a group, and
+    // says false where it cannot tell (grouping by text, a null or empty name).
+    bool groupGoesOnInOrder();
 
 private:
     DbConnection& m_db;
@@ -61,6 +66,8 @@ private:
     QVariant m_parameter;
     QVariantList m_last; // sort values and ID of the last row read, as stored
     QString m_lastGroup; // its group value, as stored
+    QString m_askedGroup; // the last group groupGoesOnInOrder asked about
+    bool m_inOrder = false;
     qint64 m_read = 0;
     bool m_atEnd = false;
 };

@@ -150,8 +150,10 @@ void DataReport::append(OpenSet& open, report::Result& result, int rows)
     if (result.groupColumn.isEmpty())
         return;
     open.grouper.add(result, result.groupColumn);
-    const ReportData& slices = *open.slices;
-    open.grouper.settle(result, [&](const QVariant& value) { return slices.mayJoinLater(value); });
+    ReportData& slices = *open.slices;
+    open.grouper.settle(
+        result, [&](const QVariant& value) { return slices.mayJoinLater(value); },
+        [&] { return slices.groupGoesOnInOrder(); });
 }
 
 bool DataReport::isOpen(const QString& command) const

@@ -34,14 +34,16 @@ void Grouper::add(Result& result, const QString& column)
             it = m_position.insert(key, static_cast<int>(result.groups.size()));
             result.groups.append({value, {}});
             m_joined.append(false);
-        } else if (value.toString() != result.groups.at(*it).value.toString()) {
+        } else if (value.toString() != result.groups.at(*it).value.toString() ||
+                   value.isNull() != result.groups.at(*it).value.isNull()) {
             m_joined[*it] = true;
         }
         result.groups[*it].rows.append(static_cast<int>(m_next));
     }
 }
 
-void Grouper::settle(Result& result, const MayJoinLater& mayJoinLater)
+void Grouper::settle(Result& result, const MayJoinLater& mayJoinLater,
+                     const GoesOnInOrder& goesOnInOrder)
 {
     const int order = result.columnIndex(result.orderColumn);
     qsizetype g = result.settledGroups;
@@ -60,6 +62,13 @@ void Grouper::settle(Result& result, const MayJoinLater& mayJoinLater)
         });
     }
     result.settledGroups = g;
+    // A group still read in one spelling, with none still to come, is final
+    // as far as it is read: page 1 need not wait for the end of a long group.
+    const bool last = g + 1 == result.groups.size();
+    result.settledRows = !result.complete && last && !m_joined.at(g) && goesOnInOrder &&
+                                 goesOnInOrder()
+                             ? result.groups.at(g).rows.size()
+                             : 0;
 }
 
 QList<Result::Group> groupRows(const Result& result, const QString& column)
@@ -245,6 +254,8 @@ private:
     qsizetype groupCount() const;
     qsizetype readyGroups() const;
     qsizetype rowsIn(qsizetype group) const;
+    // Of a group not yet final, the first rows that are (none for most).
+    qsizetype rowsFinal(qsizetype group) const;
     const QVariantList& rowOf(qsizetype group, qsizetype index) const;
     int fontIndex(const FontSpec& spec);
     QString literal(const QString& text, int page = 0, int pages = 0) const;
@@ -785,6 +796,14 @@ qsizetype Layouter::readyGroups() const
     return m_liveGroups ? m_result.readyGroups() : m_ownGroups.size();
 }
 
+qsizetype Layouter::rowsFinal(qsizetype group) const
+{
+    if (!m_grouped || !m_liveGroups || group != m_result.settledGroups ||
+        group >= m_result.groups.size())
+        return 0;
+    return m_result.settledRows;
+}
+
 qsizetype Layouter::rowsIn(qsizetype group) const
 {
     if (!m_grouped)
@@ -805,7 +824,8 @@ Unit Layouter::unit(int& budget)
     m_unitStart = m_pos;
     m_unitPages = 0;
     const bool hasReportFooter = !m_def.reportFooter.isEmpty();
-    if (m_pos.group >= readyGroups()) {
+    const bool ready = m_pos.group < readyGroups();
+    if (!ready && rowsFinal(m_pos.group) == 0) {
         if (m_pos.group < groupCount() || !m_result.complete)
             return Unit::Waiting;
         if (hasReportFooter)
@@ -815,7 +835,7 @@ Unit Layouter::unit(int& budget)
         return Unit::Finished;
     }
     const qsizetype group = m_pos.group;
-    const qsizetype rows = rowsIn(group);
+    const qsizetype rows = ready ? rowsIn(group) : rowsFinal(group);
     const QVariantList* first = rows == 0 ? nullptr : &rowOf(group, 0);
     if (m_grouped && !m_pos.groupOpen) {
         m_pos.groupOpen = true;
@@ -847,7 +867,7 @@ Unit Layouter::unit(int& budget)
         --budget;
         return Unit::Done;
     }
-    if (!m_grouped && !m_result.complete)
+    if ((!m_grouped && !m_result.complete) || !ready)
         return Unit::Waiting;
     if (m_grouped) {
         // Whether a page break follows depends on whether another group comes.

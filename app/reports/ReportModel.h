@@ -110,7 +110,8 @@ struct Definition
 // The values of one run of a report's command: its rows, in the command's
 // order, and for grouping commands the groups in the order of their first
 // appearance. A result read in slices grows at its end until it is complete;
-// until then only its first settledGroups groups are final.
+// until then only its first settledGroups groups are final, and of the group
+// after them its first settledRows rows, when the rest of it can only follow.
 struct Result
 {
     struct Group
@@ -129,6 +130,7 @@ struct Result
     bool orderDescending = false;
     bool complete = true;
     qsizetype settledGroups = 0;
+    qsizetype settledRows = 0;
 
     // Groups whose rows can no longer change.
     qsizetype readyGroups() const { return complete ? groups.size() : settledGroups; }
@@ -156,9 +158,13 @@ class Grouper
 public:
     // Told a group's value; true while a row still to come may belong to it.
     using MayJoinLater = std::function<bool(const QVariant&)>;
+    // True when the rows still to come of the last group read all follow its
+    // rows so far.
+    using GoesOnInOrder = std::function<bool()>;
 
     void add(Result& result, const QString& column);
-    void settle(Result& result, const MayJoinLater& mayJoinLater = {});
+    void settle(Result& result, const MayJoinLater& mayJoinLater = {},
+                const GoesOnInOrder& goesOnInOrder = {});
 
 private:
     QHash<QString, int> m_position; // by case-folded value

@@ -377,22 +377,23 @@ void BM_DataReport_RunCommand(benchmark::State& state)
 // The command run as the report menu runs it, from the database to a window
 // showing page 1: the report connection opened, the first rows read, laid out
 // until page 1 is final.
-void BM_RunAndShow_FirstPage(benchmark::State& state)
+void runAndShowFirstPage(benchmark::State& state, const QString& folder,
+                         const report::Definition& definition)
 {
-    const Installed& d = installedFor(static_cast<int>(state.range(0)));
     DataReport::release();
-    Jobs::setProgramFolder(d.folder.path());
-    const report::Definition definition = shownBy(static_cast<int>(state.range(0)));
+    Jobs::setProgramFolder(folder);
     const QString command = definition.command;
     double peak = 0;
+    qsizetype rows = 0;
     for (auto _ : state) {
         const PeakMemory memory;
         report::Result first = DataReport::instance().Open(command);
-        ReportWindow window(definition, std::move(first), [&](report::Result& result, int rows) {
-            DataReport::instance().More(command, result, rows);
+        ReportWindow window(definition, std::move(first), [&](report::Result& result, int count) {
+            DataReport::instance().More(command, result, count);
         });
         benchmark::DoNotOptimize(window.pageCount());
         peak = std::max(peak, memory.grownMiB());
+        rows = window.result().rows.size();
         state.PauseTiming();
         // Each run from a connection of its own, its page cache empty, as the
         // first report of a session.
@@ -400,6 +401,22 @@ void BM_RunAndShow_FirstPage(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peak;
+    state.counters["rows_read"] = static_cast<double>(rows);
+}
+
+void BM_RunAndShow_FirstPage(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    runAndShowFirstPage(state, installedFor(which).folder.path(), shownBy(which));
+}
+
+// Page 1 of the closed tickets' reports of an installation made beforehand
+// (CORVANE_BENCH_REPORT_FOLDER; e.g. corvane-setup --demo 1000000), to show
+// that it does not grow with the size.
+void BM_RunAndShow_FirstPageOfFolder(benchmark::State& state, const char* report)
+{
+    runAndShowFirstPage(state, qEnvironmentVariable("CORVANE_BENCH_REPORT_FOLDER"),
+                        report::definitionFor(QLatin1String(report)));
 }
 
 // The same window laid out to its last page, reading its rows in slices as
@@ -556,6 +573,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     prepare();
+    if (!qEnvironmentVariableIsEmpty("CORVANE_BENCH_REPORT_FOLDER")) {
+        for (const char* report : {"rptClosedTickets", "rptClosedDept", "rptClosedTech"})
+            benchmark::RegisterBenchmark(
+                QStringLiteral("BM_RunAndShow_FirstPageOfFolder/%1").arg(QLatin1String(report))
+                    .toUtf8()
+                    .constData(),
+                BM_RunAndShow_FirstPageOfFolder, report)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+    }
     benchmark::RunSpecifiedBenchmarks();
     DataReport::release();
     benchmark::Shutdown();

@@ -46,6 +46,12 @@ enum class ReportStatement
     CacheSize,
     // Gives back the memory of the pages a finished read kept.
     ReleaseCache,
+    // Of a set grouped by name, the first name after ?1 in the set's order
+    // (one row, or none), sought in its index.
+    OpenByDeptNextName,
+    OpenByTechNextName,
+    ClosedByDeptNextName,
+    ClosedByTechNextName,
 };
 
 namespace sqlite {

@@ -215,17 +215,40 @@ TEST_P(ReportDataTest, NamesSortAsAPersonReadsThem)
 TEST_P(ReportDataTest, NamesThatDifferOnlyInCaseAreOneGroupInItsOwnOrder)
 {
     // A department renamed in case: older tickets keep the spelling they had.
-    const QString oldest = addTicket({.caller = "a", .dept = "Billing", .dateIn = {2025, 3, 1}});
-    const QString newest = addTicket({.caller = "b", .dept = "billing", .dateIn = {2025, 3, 9}});
-    const QString middle = addTicket({.caller = "c", .dept = "Billing", .dateIn = {2025, 3, 5}});
-    addTicket({.caller = "d", .dept = "Accounts", .dateIn = {2025, 3, 7}});
-
+    // No department (null) and an empty one print alike, and are one group too.
+    struct Case
+    {
+        const char* what;
+        QVariant spellings[3]; // of the oldest, newest and middle call
+        QStringList groups;
+    };
+    const Case cases[] = {
+        {"case", {"Billing", "billing", "Billing"}, {"Accounts", "Billing"}},
+        {"null and empty", {QVariant(), "", QVariant()}, {"", "Accounts"}},
+    };
     DataReport& data = DataReport::instance();
-    data.Run("cmdOpenTicketsByDept_Grouping");
-    const report::Result& result = *data.result("cmdOpenTicketsByDept_Grouping");
-    ASSERT_EQ(groupValues(result), QStringList({"Accounts", "Billing"}));
-    QStringList inBilling;
-    for (int row : result.groups.at(1).rows)
-        inBilling.append(result.rows.at(row).at(result.columnIndex("TicketID")).toString());
-    EXPECT_EQ(inBilling, QStringList({newest, middle, oldest}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install.exec("DELETE FROM \"tblTickets\"");
+        const QString oldest = addTicket({.caller = "a", .dateIn = {2025, 3, 1}});
+        const QString newest = addTicket({.caller = "b", .dateIn = {2025, 3, 9}});
+        const QString middle = addTicket({.caller = "c", .dateIn = {2025, 3, 5}});
+        addTicket({.caller = "d", .dept = "Accounts", .dateIn = {2025, 3, 7}});
+        const QString calls[] = {oldest, newest, middle};
+        for (int i = 0; i < 3; ++i)
+            install.exec("UPDATE \"tblTickets\" SET \"Dept\" = $1 WHERE \"TicketID\" = $2",
+                         {c.spellings[i], calls[i]});
+
+        data.Close("cmdOpenTicketsByDept_Grouping");
+        data.Run("cmdOpenTicketsByDept_Grouping");
+        const report::Result& result = *data.result("cmdOpenTicketsByDept_Grouping");
+        ASSERT_EQ(groupValues(result), c.groups);
+        const auto joined = std::find_if(result.groups.cbegin(), result.groups.cend(),
+                                         [](const auto& g) { return g.rows.size() == 3; });
+        ASSERT_NE(joined, result.groups.cend());
+        QStringList inGroup;
+        for (int row : joined->rows)
+            inGroup.append(result.rows.at(row).at(result.columnIndex("TicketID")).toString());
+        EXPECT_EQ(inGroup, QStringList({newest, middle, oldest}));
+    }
 }

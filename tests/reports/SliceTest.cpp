@@ -145,10 +145,18 @@ TEST_P(SliceTest, GroupsSettleOnlyWhenNoLaterRowCanJoinThemAndEndAsOneWholeRead)
             SCOPED_TRACE(QString("%1 in slices of %2").arg(set).arg(size).toStdString());
             report::Result result = data.Open(set, QString(), size);
             for (int reads = 0; !result.complete && reads < 200; ++reads) {
-                // A settled group is final: the whole read has it, in its place.
+                // A settled group is final: the whole read has it, in its place;
+                // so are the settled rows of the group after it, at its start.
                 const QStringList settled =
                     describe(result.groups.mid(0, result.settledGroups), result);
                 ASSERT_EQ(settled, expected.mid(0, settled.size()));
+                if (result.settledRows > 0) {
+                    report::Result::Group begun = result.groups.at(result.settledGroups);
+                    begun.rows.resize(result.settledRows);
+                    const QString rows = describe({begun}, result).constFirst();
+                    ASSERT_TRUE(expected.at(settled.size()).startsWith(rows))
+                        << rows.toStdString() << " begins no group of the whole read";
+                }
                 data.More(set, result, size);
             }
             ASSERT_TRUE(result.complete);
@@ -239,20 +247,51 @@ TEST_P(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
     }
 }
 
-TEST_P(SliceTest, AFirstGroupLongerThanTheFirstReadIsReadOnBeforeItsPageShows)
+TEST_P(SliceTest, AFirstGroupLongerThanTheFirstReadShowsItsPageOnceNoOtherSpellingCanJoinIt)
 {
-    // Only one department: no group is final before the last row is read.
-    install.exec("DELETE FROM \"tblTickets\"");
-    for (int i = 0; i < DataReport::FirstSlice + 50; ++i)
-        addTicket({.caller = QString("Caller %1").arg(i), .dept = i % 2 ? "Sales" : "sales"});
-    reports::runReportCommand("rptOpenDept");
-    ReportWindow* window = reports::openWindow("rptOpenDept");
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->result().complete);
-    EXPECT_EQ(window->result().rows.size(), DataReport::FirstSlice + 50);
-    EXPECT_GE(window->pageCount(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(window->isLaidOut(), 60000);
-    EXPECT_EQ(window->result().groups.size(), 1);
+    // The first department's rows outnumber the first read. Page 1 may show
+    // before they are all read only while no row can still come before them.
+    struct Case
+    {
+        const char* what;
+        QStringList depts; // by ticket, in turn
+        bool readToTheEnd; // before page 1 shows
+    };
+    const int rows = DataReport::FirstSlice * 3;
+    const Case cases[] = {
+        {"one spelling, another department after it", {"Sales", "Sales", "Tools"}, false},
+        {"one spelling only", {"Sales"}, false},
+        {"two spellings of one name", {"Sales", "sales"}, true},
+        {"a spelling with an accent next to it", {"Sales", "Sälës"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install.exec("DELETE FROM \"tblTickets\"");
+        for (int i = 0; i < rows; ++i)
+            addTicket({.caller = QString("Caller %1").arg(i),
+                       .dept = c.depts.at(i % c.depts.size()),
+                       .dateIn = QDate(2025, 1, 1).addDays(i % 17)});
+        reports::runReportCommand("rptOpenDept");
+        ReportWindow* window = reports::openWindow("rptOpenDept");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->result().complete, c.readToTheEnd);
+        EXPECT_GE(window->pageCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isLaidOut(), 60000);
+
+        const report::Definition definition = report::definitionFor("rptOpenDept");
+        DataReport::instance().Close(definition.command);
+        DataReport::instance().Run(definition.command);
+        const report::Result& whole = *DataReport::instance().result(definition.command);
+        EXPECT_EQ(describe(window->result().groups, window->result()),
+                  describe(whole.groups, whole));
+        report::LayoutContext context;
+        context.title = strCompany;
+        context.now = clock.now();
+        EXPECT_EQ(window->pageCount(), report::layOut(definition, whole, context).pageCount());
+        window->close();
+        DataReport::instance().Close(definition.command);
+        QCoreApplication::processEvents();
+    }
     EXPECT_TRUE(messages.boxes().isEmpty());
 }
 

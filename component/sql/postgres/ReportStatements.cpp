@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <array>
+#include <optional>
 
 // As on the embedded engine: names in the NAMES order (the function
 // corvane_names gives it), other texts byte by byte (COLLATE "C"), nulls
@@ -38,6 +39,8 @@ struct Set
     // The closed tickets' sets: a slice after a row seeks to it in the set's
     // index (schema version 3).
     bool seeks = false;
+    // Sets grouped by name: the statement of the first name after a given one.
+    std::optional<ReportStatement> nextName = {};
 };
 
 QString quoted(const char* column)
@@ -147,6 +150,15 @@ std::array<QString, 3> forms(const Set& set)
             withKeys + afterRows + orderBy + QStringLiteral(" LIMIT $%1").arg(limit)};
 }
 
+// The first name after $1 among the rows of a set grouped by name.
+QString nextName(const Set& set)
+{
+    const QString c = quoted(set.order.front().column);
+    return QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 AND corvane_names(%1) COLLATE \"C\" > "
+                          "corvane_names($1::text) COLLATE \"C\" ORDER BY %4 LIMIT 1")
+        .arg(c, QLatin1String(set.table), QLatin1String(set.rows), sortTerm(set.order.front()));
+}
+
 const char* const Open = "\"Status\" = 'OPEN'";
 const char* const Closed = "\"Status\" = 'CLOSED'";
 const Key DateInDesc{"DateIn", Sort::Descending};
@@ -163,14 +175,34 @@ const std::vector<QString>& reports()
         const Set sets[] = {
             {S::OpenTickets, "tblTickets", Open, {DateInDesc, IdDesc}},
             {S::ClosedTickets, "tblTickets", Closed, {DateOut, IdAsc}, true},
-            {S::OpenByDept, "tblTickets", Open, {{"Dept", Sort::Name}, DateInDesc, IdDesc}},
-            {S::OpenByTech, "tblTickets", Open, {{"Tech", Sort::Name}, DateInDesc, IdDesc}},
+            {S::OpenByDept,
+             "tblTickets",
+             Open,
+             {{"Dept", Sort::Name}, DateInDesc, IdDesc},
+             false,
+             S::OpenByDeptNextName},
+            {S::OpenByTech,
+             "tblTickets",
+             Open,
+             {{"Tech", Sort::Name}, DateInDesc, IdDesc},
+             false,
+             S::OpenByTechNextName},
             {S::OpenByPriority,
              "tblTickets",
              Open,
              {{"Priority", Sort::Descending}, DateInDesc, IdDesc}},
-            {S::ClosedByDept, "tblTickets", Closed, {{"Dept", Sort::Name}, DateOut, IdAsc}, true},
-            {S::ClosedByTech, "tblTickets", Closed, {{"Tech", Sort::Name}, DateOut, IdAsc}, true},
+            {S::ClosedByDept,
+             "tblTickets",
+             Closed,
+             {{"Dept", Sort::Name}, DateOut, IdAsc},
+             true,
+             S::ClosedByDeptNextName},
+            {S::ClosedByTech,
+             "tblTickets",
+             Closed,
+             {{"Tech", Sort::Name}, DateOut, IdAsc},
+             true,
+             S::ClosedByTechNextName},
             {S::DeptList, "tblDepts", "TRUE", {{"Dept", Sort::Name}, IdAsc}},
             {S::TicketOpen, "tblTickets", "\"TicketID\" = $1::text", {IdAsc}},
         };
@@ -179,14 +211,18 @@ const std::vector<QString>& reports()
             // server keeps its own cache, so there is none to give back.
             {S::ReadOnly, "SET default_transaction_read_only = on"},
         });
+        auto put = [&table](ReportStatement id, QString text) {
+            const auto index = static_cast<std::size_t>(id);
+            if (table.size() <= index)
+                table.resize(index + 1);
+            table[index] = std::move(text);
+        };
         for (const Set& set : sets) {
-            const std::array<QString, 3> made = forms(set);
-            for (int i = 0; i < 3; ++i) {
-                const auto index = static_cast<std::size_t>(set.whole) + std::size_t(i);
-                if (table.size() <= index)
-                    table.resize(index + 1);
-                table[index] = made[std::size_t(i)];
-            }
+            std::array<QString, 3> made = forms(set);
+            for (int i = 0; i < 3; ++i)
+                put(static_cast<S>(int(set.whole) + i), std::move(made[std::size_t(i)]));
+            if (set.nextName)
+                put(*set.nextName, nextName(set));
         }
         return table;
     }();
