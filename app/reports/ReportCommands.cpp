@@ -84,6 +84,9 @@ ReportWindow* show(const report::Definition& definition, report::Result first)
     auto* window = new ReportWindow(definition, std::move(first), more);
     windows().insert(definition.name, window);
     window->show();
+    // Opened from another window's menu: the keys go to the report at once.
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

@@ -234,6 +234,8 @@ void ReportWindow::showEvent(QShowEvent* event)
     // The fit needs the view's real size; then the top of page one.
     applyZoom(m_zoom->currentIndex());
     goTo(1);
+    // The page and scroll keys act on the preview, not on the zoom box.
+    m_preview->setFocus();
 }
 
 void ReportWindow::closeEvent(QCloseEvent* event)

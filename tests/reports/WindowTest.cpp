@@ -96,17 +96,19 @@ void expectSamePages(const report::Pages& got, const report::Pages& expected)
 class ReportWindowTest : public ReportTest
 {
 protected:
-    // A report window over `tickets` open tickets, shown and active.
+    // A report window over `tickets` open tickets, opened from the menu of
+    // an active window as the operator opens it: it must take the keys itself.
     ReportWindow* openTickets(int tickets)
     {
         for (int i = 0; i < tickets; ++i)
             addTicket({.caller = QString("Caller %1").arg(i)});
+        desk.show();
+        desk.activateWindow();
+        if (!QTest::qWaitForWindowActive(&desk))
+            return nullptr;
         reports::runReportCommand("rptOpenTickets");
         ReportWindow* window = reports::openWindow("rptOpenTickets");
-        if (!window)
-            return nullptr;
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window))
+        if (!window || !QTest::qWaitForWindowActive(window))
             return nullptr;
         for (int turns = 0; !window->isLaidOut() && turns < 10000; ++turns)
             QCoreApplication::processEvents();
@@ -151,12 +153,18 @@ protected:
         }
         return result;
     }
+
+    QWidget desk; // the main window the menu belongs to
 };
 
 TEST_F(ReportWindowTest, KeysPageThroughTheReport)
 {
     ReportWindow* window = openTickets(60);
     ASSERT_NE(window, nullptr);
+    // The page keys reach the preview without a click first.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == window->preview() || window->preview()->isAncestorOf(focus)))
+        << (focus ? focus->metaObject()->className() : "no widget has the focus");
     const int pages = window->pageCount();
     ASSERT_GE(pages, 3);
     struct Step
