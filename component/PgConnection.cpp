@@ -329,27 +329,49 @@ public:
         return result;
     }
 
-    // Rows straight into the packed list, with no row of QVariants between.
+    // Rows straight into the packed list, with no row of QVariants between,
+    // each as it arrives: the whole answer is never held twice, and the
+    // memory of one row is used again for the next.
     void fetch(const QString& sql, const QVariantList& params, Recordset::Builder& out) override
     {
         requireOpen();
         prepareCall();
-        const Result res = send(sql.toUtf8(), Parameters(params));
-        const int columns = PQnfields(res.get());
+        const QByteArray text = sql.toUtf8();
+        const Parameters p(params);
+        if (!PQsendQueryParams(m_conn, text.constData(), p.count(), p.types.data(), p.values.data(),
+                               p.lengths.data(), p.formats.data(), 0))
+            throw failure(nullptr);
+        PQsetSingleRowMode(m_conn);
+        std::optional<AppError> failed;
         QStringList names;
         std::vector<Oid> types;
-        for (int c = 0; c < columns; ++c) {
-            names << QString::fromUtf8(PQfname(res.get(), c));
-            types.push_back(PQftype(res.get(), c));
+        // Read to the end even after a failure, so the connection is free again.
+        while (const Result res{PQgetResult(m_conn), &PQclear}) {
+            if (PQresultStatus(res.get()) != PGRES_SINGLE_TUPLE && isError(res.get())) {
+                if (!failed)
+                    failed = failure(res.get());
+                continue;
+            }
+            if (failed)
+                continue;
+            const int columns = PQnfields(res.get());
+            if (types.empty() && columns > 0) {
+                for (int c = 0; c < columns; ++c) {
+                    names << QString::fromUtf8(PQfname(res.get(), c));
+                    types.push_back(PQftype(res.get(), c));
+                }
+                if (!out.hasColumns())
+                    out.setColumns(names);
+            }
+            const int rows = PQntuples(res.get());
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c)
+                    append(res.get(), r, c, types[size_t(c)], names[c], out);
+                out.endRow();
+            }
         }
-        if (!out.hasColumns())
-            out.setColumns(names);
-        const int rows = PQntuples(res.get());
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c)
-                append(res.get(), r, c, types[size_t(c)], names[c], out);
-            out.endRow();
-        }
+        if (failed)
+            throw *failed;
     }
 
     bool isCurrent() const override

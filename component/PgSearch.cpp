@@ -28,8 +28,17 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
     const QString onServer = serverPattern(pattern);
     const bool plain =
         std::all_of(pattern.cbegin(), pattern.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const int first = out.rowCount();
+    // The server hands the rows over in no set order: sorting ten thousand
+    // whole rows there costs more than ordering the list's row index here.
+    const auto inRecordOrder = [&] {
+        const int id = out.hasColumns() ? out.columnIndex(QStringLiteral("ID")) : -1;
+        if (id >= 0)
+            out.sortRows(first, id);
+    };
     if (plain) {
         db.fetch(statement, {onServer}, out);
+        inRecordOrder();
         return;
     }
     const DbResult rows = db.execute(statement, {onServer});
@@ -46,6 +55,7 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
             out.addValue(value);
         out.endRow();
     }
+    inRecordOrder();
 }
 
 } // namespace PgSearch

@@ -377,6 +377,24 @@ void Recordset::Builder::reverseRows(int first)
         std::reverse(rows.begin() + first, rows.end());
 }
 
+void Recordset::Builder::sortRows(int first, int column)
+{
+    auto& rows = m_list->m_rowAt;
+    if (first < 0 || first >= rowCount())
+        return;
+    std::vector<std::pair<qint64, quint64>> keyed;
+    keyed.reserve(rows.size() - size_t(first));
+    for (int row = first; row < rowCount(); ++row)
+        keyed.emplace_back(m_list->at(row, column).toLongLong(), rows[size_t(row)]);
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // Mostly they come in order already.
+    if (std::is_sorted(keyed.cbegin(), keyed.cend(), byKey))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), byKey);
+    for (size_t i = 0; i < keyed.size(); ++i)
+        rows[size_t(first) + i] = keyed[i].second;
+}
+
 std::unique_ptr<Recordset> Recordset::Builder::finish()
 {
     std::unique_ptr<Recordset> list = std::move(m_list);

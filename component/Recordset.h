@@ -64,6 +64,7 @@ public:
         Builder& operator=(const Builder&) = delete;
 
         bool hasColumns() const { return !m_list->m_columns.isEmpty(); }
+        int columnIndex(const QString& column) const { return m_list->columnIndex(column); }
         void setColumns(QStringList columns);
         void addNull();
         void addInteger(qint64 value);
@@ -79,6 +80,9 @@ public:
         int rowCount() const { return m_list->rowCount(); }
         // Puts the rows from `first` on in the opposite order.
         void reverseRows(int first);
+        // Puts the rows from `first` on in the order of an integer column,
+        // rows of equal values as they came.
+        void sortRows(int first, int column);
         // The list; the builder is empty afterwards.
         std::unique_ptr<Recordset> finish();
 

@@ -220,7 +220,8 @@ bool ReportData::groupGoesOnInOrder()
         return m_inOrder;
     // Spellings of one name share its letter key and sort next to each other,
     // so only the very next name can be another spelling of this one.
-    const DbResult next = m_db.execute(Sql::sql(m_db.dialect(), *set.nextName), {m_last.constFirst()});
+    const DbResult next =
+        m_db.execute(Sql::sql(m_db.dialect(), *set.nextName), {m_last.constFirst()});
     m_askedGroup = m_lastGroup;
     m_inOrder = next.rows.isEmpty() ||
                 NameOrder::letterKey(next.rows.constFirst().constFirst().toString()) !=

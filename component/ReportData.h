@@ -64,8 +64,8 @@ private:
     DbConnection& m_db;
     int m_set;
     QVariant m_parameter;
-    QVariantList m_last; // sort values and ID of the last row read, as stored
-    QString m_lastGroup; // its group value, as stored
+    QVariantList m_last;  // sort values and ID of the last row read, as stored
+    QString m_lastGroup;  // its group value, as stored
     QString m_askedGroup; // the last group groupGoesOnInOrder asked about
     bool m_inOrder = false;
     qint64 m_read = 0;

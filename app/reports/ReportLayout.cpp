@@ -65,10 +65,10 @@ void Grouper::settle(Result& result, const MayJoinLater& mayJoinLater,
     // A group still read in one spelling, with none still to come, is final
     // as far as it is read: page 1 need not wait for the end of a long group.
     const bool last = g + 1 == result.groups.size();
-    result.settledRows = !result.complete && last && !m_joined.at(g) && goesOnInOrder &&
-                                 goesOnInOrder()
-                             ? result.groups.at(g).rows.size()
-                             : 0;
+    result.settledRows =
+        !result.complete && last && !m_joined.at(g) && goesOnInOrder && goesOnInOrder()
+            ? result.groups.at(g).rows.size()
+            : 0;
 }
 
 QList<Result::Group> groupRows(const Result& result, const QString& column)

@@ -575,11 +575,11 @@ int main(int argc, char** argv)
     prepare();
     if (!qEnvironmentVariableIsEmpty("CORVANE_BENCH_REPORT_FOLDER")) {
         for (const char* report : {"rptClosedTickets", "rptClosedDept", "rptClosedTech"})
-            benchmark::RegisterBenchmark(
-                QStringLiteral("BM_RunAndShow_FirstPageOfFolder/%1").arg(QLatin1String(report))
-                    .toUtf8()
-                    .constData(),
-                BM_RunAndShow_FirstPageOfFolder, report)
+            benchmark::RegisterBenchmark(QStringLiteral("BM_RunAndShow_FirstPageOfFolder/%1")
+                                             .arg(QLatin1String(report))
+                                             .toUtf8()
+                                             .constData(),
+                                         BM_RunAndShow_FirstPageOfFolder, report)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);
     }

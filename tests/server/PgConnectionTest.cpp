@@ -309,6 +309,23 @@ TEST_F(Server, FetchFillsAListAsExecuteReadsIt)
     EXPECT_EQ(list->at(0, 3), QVariant(QByteArray("\0\xff", 2)));
 }
 
+// Rows come one by one: a statement that fails after some of them fails the
+// call, and the connection reads its next statement as if nothing happened.
+TEST_F(Server, AFetchThatFailsHalfWayThrowsAndTheConnectionGoesOn)
+{
+    Recordset::Builder builder;
+    const AppError e = failureOf([&] {
+        db->fetch(QStringLiteral("SELECT n, 10 / (5000 - n) AS q FROM generate_series(1, 6000) n"),
+                  {}, builder);
+    });
+    EXPECT_TRUE(e.description().contains(QLatin1String("division by zero"))) << e.what();
+    EXPECT_TRUE(db->isCurrent());
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT 7")), 7);
+    db->begin();
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT 8")), 8);
+    db->commit();
+}
+
 TEST_F(Server, StatementErrorsCarryTheEngineText)
 {
     const AppError e = failureOf([&] { db->execute(QStringLiteral("SELECT * FROM nowhere")); });

@@ -67,6 +67,9 @@ const char* const kTexts[] = {
 
 QVariantList ticket(int n, const QVariant& problem, const QString& status)
 {
+    const bool closed = status == QLatin1String("CLOSED");
+    // Closed the later, the older the ticket: an order of its own.
+    const QString closedOn = QDate(2025, 6, 3).addDays(-n).toString(Qt::ISODate);
     return {QStringLiteral("T-%1").arg(n),
             QStringLiteral("Caller %1").arg(n),
             QStringLiteral("Accounting"),
@@ -80,8 +83,8 @@ QVariantList ticket(int n, const QVariant& problem, const QString& status)
             QStringLiteral("Main"),
             status,
             QStringLiteral("HIGH"),
-            status == QLatin1String("CLOSED") ? QVariant(QStringLiteral("Done")) : QVariant(),
-            status == QLatin1String("CLOSED") ? QVariant(QStringLiteral("2025-06-03")) : QVariant(),
+            closed ? QVariant(QStringLiteral("Done")) : QVariant(),
+            closed ? QVariant(closedOn) : QVariant(),
             QVariant()};
 }
 
@@ -166,6 +169,11 @@ TEST(SearchAgreement, BothEnginesFindTheSameTickets)
     file->beginWrite();
     SearchIndex::rebuild(*file);
     file->commit();
+    // Rows rewritten later stand elsewhere in the server's table than their
+    // record numbers say, and an index of the closed tickets holds them by
+    // date: the search still gives record-number order.
+    server->execute(QStringLiteral(
+        "UPDATE \"tblTickets\" SET \"Problem\" = \"Problem\" || '' WHERE \"ID\" % 3 = 0"));
 
     int found = 0;
     for (const char* text : kTexts) {

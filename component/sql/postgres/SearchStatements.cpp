@@ -17,10 +17,11 @@ const std::vector<QString>& search()
         {S::GramsTableName, "tblSearchGrams"},
         {S::HighestTicket, "SELECT MAX(\"ID\") FROM \"tblTickets\""},
         // $1 is the pattern folded as the index holds the text: the rows that
-        // may match, in record-number order as the embedded search gives them.
+        // may match, in no set order (the caller puts them in record-number
+        // order, as the embedded search gives them).
         {S::ScanClosed,
          "SELECT * FROM \"tblTickets\" WHERE \"Status\" = 'CLOSED' AND " PG_PROBLEM_FOLDED
-         " LIKE $1 ORDER BY \"ID\""},
+         " LIKE $1"},
         {S::NoTickets, "SELECT * FROM \"tblTickets\" WHERE false"},
     });
     return texts;
