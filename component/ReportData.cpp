@@ -32,7 +32,9 @@ struct Set
     const char* orderColumn;
     bool descending;
     Grouping grouping;
-    std::optional<ReportStatement> nextName = {}; // grouping by name: the next name after one
+    // The closed tickets grouped by name: the next name after one, sought in
+    // the set's index. The open tickets are few, and have no such index.
+    std::optional<ReportStatement> nextName = {};
 };
 
 using S = ReportStatement;
@@ -40,9 +42,9 @@ constexpr Set Sets[] = {
     {"cmdOpenTickets", S::OpenTickets, 2, false, "", "", false, Grouping::None},
     {"cmdClosedTickets", S::ClosedTickets, 2, false, "", "", false, Grouping::None},
     {"cmdOpenTicketsByDept_Grouping", S::OpenByDept, 3, false, "Dept", "DateIn", true,
-     Grouping::ByName, S::OpenByDeptNextName},
+     Grouping::ByName},
     {"cmdOpenTicketsByTech_Grouping", S::OpenByTech, 3, false, "Tech", "DateIn", true,
-     Grouping::ByName, S::OpenByTechNextName},
+     Grouping::ByName},
     {"cmdOpenTicketsByPriority_Grouping", S::OpenByPriority, 3, false, "Priority", "DateIn", true,
      Grouping::ByTextDescending},
     {"cmdClosedDept_Grouping", S::ClosedByDept, 3, false, "Dept", "DateOut", false,

@@ -249,8 +249,9 @@ TEST_P(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
 
 TEST_P(SliceTest, AFirstGroupLongerThanTheFirstReadShowsItsPageOnceNoOtherSpellingCanJoinIt)
 {
-    // The first department's rows outnumber the first read. Page 1 may show
-    // before they are all read only while no row can still come before them.
+    // The first department's closed tickets outnumber the first read. Page 1
+    // may show before they are all read only while no row can still come
+    // before them. (The open tickets are few: their groups are read whole.)
     struct Case
     {
         const char* what;
@@ -269,16 +270,18 @@ TEST_P(SliceTest, AFirstGroupLongerThanTheFirstReadShowsItsPageOnceNoOtherSpelli
         install.exec("DELETE FROM \"tblTickets\"");
         for (int i = 0; i < rows; ++i)
             addTicket({.caller = QString("Caller %1").arg(i),
+                       .status = "CLOSED",
                        .dept = c.depts.at(i % c.depts.size()),
-                       .dateIn = QDate(2025, 1, 1).addDays(i % 17)});
-        reports::runReportCommand("rptOpenDept");
-        ReportWindow* window = reports::openWindow("rptOpenDept");
+                       .dateOut = QDate(2025, 1, 1).addDays(i % 17),
+                       .timeOut = QTime(9, 0)});
+        reports::runReportCommand("rptClosedDept");
+        ReportWindow* window = reports::openWindow("rptClosedDept");
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->result().complete, c.readToTheEnd);
         EXPECT_GE(window->pageCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(window->isLaidOut(), 60000);
 
-        const report::Definition definition = report::definitionFor("rptOpenDept");
+        const report::Definition definition = report::definitionFor("rptClosedDept");
         DataReport::instance().Close(definition.command);
         DataReport::instance().Run(definition.command);
         const report::Result& whole = *DataReport::instance().result(definition.command);

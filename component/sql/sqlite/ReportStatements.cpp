@@ -114,10 +114,6 @@ const std::vector<QString>& reports()
         {S::ReadOnly, "PRAGMA query_only = ON"},
         {S::CacheSize, "PRAGMA cache_size = -%1"},
         {S::ReleaseCache, "PRAGMA shrink_memory"},
-        {S::OpenByDeptNextName, "SELECT Dept FROM tblTickets WHERE Status = 'OPEN' AND "
-                                "Dept COLLATE NAMES > ?1 ORDER BY Dept COLLATE NAMES LIMIT 1"},
-        {S::OpenByTechNextName, "SELECT Tech FROM tblTickets WHERE Status = 'OPEN' AND "
-                                "Tech COLLATE NAMES > ?1 ORDER BY Tech COLLATE NAMES LIMIT 1"},
         {S::ClosedByDeptNextName,
          "SELECT Dept FROM tblTickets WHERE Status = 'CLOSED' COLLATE BINARY AND "
          "Dept COLLATE NAMES > ?1 ORDER BY Dept COLLATE NAMES LIMIT 1"},
