@@ -410,13 +410,13 @@ void BM_RunAndShow_FirstPage(benchmark::State& state)
     runAndShowFirstPage(state, installedFor(which).folder.path(), shownBy(which));
 }
 
-// Page 1 of the closed tickets' reports of an installation made beforehand
+// Page 1 of each list report of an installation made beforehand
 // (CORVANE_BENCH_REPORT_FOLDER; e.g. corvane-setup --demo 1000000), to show
-// that it does not grow with the size.
-void BM_RunAndShow_FirstPageOfFolder(benchmark::State& state, const char* report)
+// how it grows with the size.
+void BM_RunAndShow_FirstPageOfFolder(benchmark::State& state, const QString& report)
 {
     runAndShowFirstPage(state, qEnvironmentVariable("CORVANE_BENCH_REPORT_FOLDER"),
-                        report::definitionFor(QLatin1String(report)));
+                        report::definitionFor(report));
 }
 
 // The same window laid out to its last page, reading its rows in slices as
@@ -574,14 +574,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     prepare();
     if (!qEnvironmentVariableIsEmpty("CORVANE_BENCH_REPORT_FOLDER")) {
-        for (const char* report : {"rptClosedTickets", "rptClosedDept", "rptClosedTech"})
-            benchmark::RegisterBenchmark(QStringLiteral("BM_RunAndShow_FirstPageOfFolder/%1")
-                                             .arg(QLatin1String(report))
-                                             .toUtf8()
-                                             .constData(),
-                                         BM_RunAndShow_FirstPageOfFolder, report)
+        // Kept for the run: each benchmark holds the name it was registered with.
+        static const QStringList reports = report::listReportNames();
+        for (const QString& name : reports) {
+            const std::string label = "BM_RunAndShow_FirstPageOfFolder/" + name.toStdString();
+            benchmark::RegisterBenchmark(
+                label.c_str(),
+                [&name](benchmark::State& state) { BM_RunAndShow_FirstPageOfFolder(state, name); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     DataReport::release();
