@@ -52,11 +52,12 @@ QString literal(QString text)
     return text.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
-void createClosedIndexes(DbConnection& db)
+void createReportIndexes(DbConnection& db)
 {
     for (const SchemaStatement index :
          {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
-          SchemaStatement::CreateClosedByTechIndex})
+          SchemaStatement::CreateClosedByTechIndex, SchemaStatement::CreateOpenByDeptIndex,
+          SchemaStatement::CreateOpenByTechIndex, SchemaStatement::CreateOpenByPriorityIndex})
         db.execute(sql(index));
 }
 
@@ -129,7 +130,7 @@ void create(DbConnection& db)
         db.execute(sql(statement).arg(QLatin1String(name)));
     db.execute(sql(SchemaStatement::CreateConfig));
     db.execute(sql(SchemaStatement::CreateOpenTicketsIndex));
-    createClosedIndexes(db);
+    createReportIndexes(db);
     db.execute(sql(ServerStatement::CreateTicketTakenFunction));
     db.execute(sql(ServerStatement::CreateProblemIndex));
     db.execute(sql(ServerStatement::CreateProblemStatistics));
@@ -180,10 +181,11 @@ int upgrade(DbConnection& db)
         from = Schema::version(db);
         if (from == Schema::Latest)
             return from;
-        // 2 -> 3: the closed-ticket report indexes. Databases laid at 2 before
-        // the next-key function existed lack it; it is made again in any case.
+        // 2 -> 3: the closed-ticket report indexes, 3 -> 4 the open-ticket
+        // ones. Databases laid at 2 before the next-key function existed lack
+        // it; it is made again in any case. Every step may run again.
         db.execute(sql(ServerStatement::CreateTicketTakenFunction));
-        createClosedIndexes(db);
+        createReportIndexes(db);
         // The problems folded with replace(), which is cheaper to check.
         db.execute(sql(ServerStatement::DropTranslatedProblemIndex));
         db.execute(sql(ServerStatement::DropTranslatedProblemStatistics));

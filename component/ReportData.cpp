@@ -32,8 +32,7 @@ struct Set
     const char* orderColumn;
     bool descending;
     Grouping grouping;
-    // The closed tickets grouped by name: the next name after one, sought in
-    // the set's index. The open tickets are few, and have no such index.
+    // Grouping by name: the next name after one, sought in the set's index.
     std::optional<ReportStatement> nextName = {};
 };
 
@@ -42,9 +41,9 @@ constexpr Set Sets[] = {
     {"cmdOpenTickets", S::OpenTickets, 2, false, "", "", false, Grouping::None},
     {"cmdClosedTickets", S::ClosedTickets, 2, false, "", "", false, Grouping::None},
     {"cmdOpenTicketsByDept_Grouping", S::OpenByDept, 3, false, "Dept", "DateIn", true,
-     Grouping::ByName},
+     Grouping::ByName, S::OpenByDeptNextName},
     {"cmdOpenTicketsByTech_Grouping", S::OpenByTech, 3, false, "Tech", "DateIn", true,
-     Grouping::ByName},
+     Grouping::ByName, S::OpenByTechNextName},
     {"cmdOpenTicketsByPriority_Grouping", S::OpenByPriority, 3, false, "Priority", "DateIn", true,
      Grouping::ByTextDescending},
     {"cmdClosedDept_Grouping", S::ClosedByDept, 3, false, "Dept", "DateOut", false,

@@ -57,8 +57,8 @@ public:
     // Whether every row still to come of the group being read (the last
     // row's) follows, in the set's order, the rows already read: no other
     // spelling of its name is still to come. Asks the engine once a group
-    // (closed tickets by name, through the set's index), and says false
-    // elsewhere and for a null or empty name.
+    // (by name, through the set's index), and says false where it cannot
+    // tell (grouping by text, a null or empty name).
     bool groupGoesOnInOrder();
 
 private:

@@ -39,7 +39,8 @@ void createOthers(DbConnection& db)
     db.execute(sql(db, SchemaStatement::CreateOpenTicketsIndex));
     for (const SchemaStatement index :
          {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
-          SchemaStatement::CreateClosedByTechIndex})
+          SchemaStatement::CreateClosedByTechIndex, SchemaStatement::CreateOpenByDeptIndex,
+          SchemaStatement::CreateOpenByTechIndex, SchemaStatement::CreateOpenByPriorityIndex})
         db.execute(sql(db, index));
     for (const QString& statement : SearchIndex::schema(db.dialect()))
         db.execute(statement);
@@ -137,7 +138,7 @@ void upgrade(DbConnection& db)
         toVersion1(db);
     if (from < 2)
         toVersion2(db);
-    createOthers(db); // 2 -> 3 is the closed tickets' report indexes, made here
+    createOthers(db); // 2 -> 3 and 3 -> 4 are the reports' indexes, made here
     if (!hadSearch)
         SearchIndex::rebuild(db);
     else if (from < 2)

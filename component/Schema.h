@@ -14,7 +14,8 @@ namespace Schema {
 // 2: an index of the open tickets alone (no statistic forcing scans); the
 //    search table's words found by their three-letter fragments.
 // 3: the closed tickets indexed in the orders the reports read them in.
-inline constexpr int Latest = 3;
+// 4: so are the open tickets, for the reports that group them.
+inline constexpr int Latest = 4;
 
 // Creates whatever is missing of the latest schema (IF NOT EXISTS), search
 // table included, and marks the database as the latest version.

@@ -46,10 +46,12 @@ enum class ReportStatement
     CacheSize,
     // Gives back the memory of the pages a finished read kept.
     ReleaseCache,
-    // Of a closed-ticket set grouped by name, the first name after ?1 in the
-    // set's order (one row, or none), sought in its index.
+    // Of a set grouped by name, the first name after ?1 in the set's order
+    // (one row, or none), sought in its index.
     ClosedByDeptNextName,
     ClosedByTechNextName,
+    OpenByDeptNextName,
+    OpenByTechNextName,
 };
 
 namespace sqlite {

@@ -40,6 +40,12 @@ enum class SchemaStatement
     CreateClosedByDateIndex,
     CreateClosedByDeptIndex,
     CreateClosedByTechIndex,
+    // The open tickets in the order of the reports that group them (schema
+    // version 4): by department or technician name (NAMES), or by priority,
+    // greatest first; then newest call first.
+    CreateOpenByDeptIndex,
+    CreateOpenByTechIndex,
+    CreateOpenByPriorityIndex,
     // Taken by an upgrade of a server's schema before it reads the version,
     // so that two upgrades at once take turns.
     LockForUpgrade,

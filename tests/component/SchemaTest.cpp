@@ -102,22 +102,27 @@ protected:
         return dump(*db);
     }
 
-    // Replaces the installation's database by a version-2 one: the closed
-    // tickets without their report indexes.
-    QString makeVersion2()
+    // Replaces the installation's database by a version-2 one (no report
+    // indexes) or a version-3 one (the closed tickets' only).
+    QString makeVersion(int version)
     {
         makeVersion0();
         {
             auto db = open();
             db->beginWrite();
-            for (const char* sql :
-                 {"DROP INDEX ixTicketsClosedOut", "DROP INDEX ixTicketsClosedDept",
-                  "DROP INDEX ixTicketsClosedTech", "PRAGMA user_version = 2"})
-                db->execute(QLatin1String(sql));
+            QStringList steps = {"DROP INDEX ixTicketsOpenDept", "DROP INDEX ixTicketsOpenTech",
+                                 "DROP INDEX ixTicketsOpenPriority"};
+            if (version < 3)
+                steps << "DROP INDEX ixTicketsClosedOut"
+                      << "DROP INDEX ixTicketsClosedDept"
+                      << "DROP INDEX ixTicketsClosedTech";
+            steps << QStringLiteral("PRAGMA user_version = %1").arg(version);
+            for (const QString& sql : steps)
+                db->execute(sql);
             db->commit();
         }
         auto db = openAsItIs();
-        EXPECT_EQ(Schema::version(*db), 2);
+        EXPECT_EQ(Schema::version(*db), version);
         return dump(*db);
     }
 
@@ -284,18 +289,22 @@ TEST_F(SchemaTest, AVersion1DatabaseReadsOpenTicketsThroughTheirOwnIndexKeepingE
     EXPECT_EQ(errorBoxes(), 0);
 }
 
-TEST_F(SchemaTest, AVersion2DatabaseGetsTheClosedTicketReportIndexesKeepingEveryRow)
+TEST_F(SchemaTest, AnOlderDatabaseGetsTheReportIndexesKeepingEveryRow)
 {
     using Sql::ReportStatement;
-    const QString before = makeVersion2();
-    const QString deptFirst = Sql::sql(SqlDialect::SQLite, ReportStatement::ClosedByDeptFirst);
-    EXPECT_FALSE(planOf(deptFirst, {100}).contains(QLatin1String("INDEX"))) << "scanned before";
+    for (const int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        const QString before = makeVersion(version);
+        const QString openFirst = Sql::sql(SqlDialect::SQLite, ReportStatement::OpenByDeptFirst);
+        EXPECT_FALSE(planOf(openFirst, {100}).contains(QLatin1String("ixTicketsOpenDept")))
+            << "sorted before";
 
-    auto closed = jobs.LoadClosedTickets(); // the first open upgrades
-    ASSERT_NE(closed, nullptr);
-    EXPECT_EQ(column(closed.get(), QStringLiteral("TicketID")), (QSet<QString>{"T-7", "T-41"}));
-    EXPECT_EQ(Schema::version(*openAsItIs()), Schema::Latest);
-    EXPECT_EQ(dump(*openAsItIs()), before);
+        auto closed = jobs.LoadClosedTickets(); // the first open upgrades
+        ASSERT_NE(closed, nullptr);
+        EXPECT_EQ(column(closed.get(), QStringLiteral("TicketID")), (QSet<QString>{"T-7", "T-41"}));
+        EXPECT_EQ(Schema::version(*openAsItIs()), Schema::Latest);
+        EXPECT_EQ(dump(*openAsItIs()), before);
+    }
 
     // Every slice of a closed-ticket report is a range of its index: the
     // first from the start, the next ones from the last row read.
@@ -325,6 +334,19 @@ TEST_F(SchemaTest, AVersion2DatabaseGetsTheClosedTicketReportIndexesKeepingEvery
         {ReportStatement::ClosedByTechAfter,
          {"Anna Abbott", "2024-02-02", 7, 100},
          "SEARCH TABLE tblTickets USING INDEX ixTicketsClosedTech (Tech=? AND DateOut>?)"},
+        // The open tickets' groupings read their index in order, no sort.
+        {ReportStatement::OpenByDeptFirst, {100}, "USING INDEX ixTicketsOpenDept"},
+        {ReportStatement::OpenByDeptAfter,
+         {"Payroll", "2024-02-02", 7, 100},
+         "USING INDEX ixTicketsOpenDept"},
+        {ReportStatement::OpenByTechFirst, {100}, "USING INDEX ixTicketsOpenTech"},
+        {ReportStatement::OpenByTechAfter,
+         {"Anna Abbott", "2024-02-02", 7, 100},
+         "USING INDEX ixTicketsOpenTech"},
+        {ReportStatement::OpenByPriorityFirst, {100}, "USING INDEX ixTicketsOpenPriority"},
+        {ReportStatement::OpenByPriorityAfter,
+         {"HIGH", "2024-02-02", 7, 100},
+         "USING INDEX ixTicketsOpenPriority"},
     };
     for (const Case& c : cases) {
         const QString plan = planOf(Sql::sql(SqlDialect::SQLite, c.statement), c.params);

@@ -299,14 +299,17 @@ TEST_F(PgSchemaTest, SchemaCallsFollowTheDialect)
 
 namespace {
 
-const char* const kClosedIndexes[] = {"ixTicketsClosedOut", "ixTicketsClosedDept",
-                                      "ixTicketsClosedTech"};
+const char* const kReportIndexes[] = {"ixTicketsClosedOut",  "ixTicketsClosedDept",
+                                      "ixTicketsClosedTech", "ixTicketsOpenDept",
+                                      "ixTicketsOpenTech",   "ixTicketsOpenPriority"};
 
-qint64 closedIndexCount(DbConnection& db)
+qint64 reportIndexCount(DbConnection& db)
 {
-    return scalar(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN "
-                                     "('ixTicketsClosedOut', 'ixTicketsClosedDept', "
-                                     "'ixTicketsClosedTech')"));
+    QStringList names;
+    for (const char* index : kReportIndexes)
+        names << QStringLiteral("'%1'").arg(QLatin1String(index));
+    return scalar(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN (%1)")
+                          .arg(names.join(QLatin1Char(','))));
 }
 
 QString ticketRows(DbConnection& db)
@@ -332,7 +335,7 @@ TEST_F(PgSchemaTest, AVersion2SchemaIsUpgradedByItsOwnerOnly)
         "INSERT INTO \"tblTickets\" (\"ID\", \"TicketID\", \"Dept\", \"Status\", \"DateOut\") "
         "VALUES (4, 'T-4', 'Payroll', 'CLOSED', '2025-03-01'), (9, 'T-9', NULL, 'CLOSED', NULL), "
         "(12, 'T-12', 'payroll', 'OPEN', NULL)"));
-    for (const char* index : kClosedIndexes)
+    for (const char* index : kReportIndexes)
         owner->execute(QStringLiteral("DROP INDEX \"%1\"").arg(QLatin1String(index)));
     owner->execute(QStringLiteral("DROP FUNCTION corvane_ticket_taken(text)"));
     // Version 2's problem index and statistics folded the text with translate().
@@ -354,12 +357,12 @@ TEST_F(PgSchemaTest, AVersion2SchemaIsUpgradedByItsOwnerOnly)
     EXPECT_TRUE(refused.description().contains(QLatin1String("corvane-setup --upgrade")))
         << refused.what();
     EXPECT_EQ(Schema::version(*owner), 2);
-    EXPECT_EQ(closedIndexCount(*owner), 0);
+    EXPECT_EQ(reportIndexCount(*owner), 0);
 
     EXPECT_EQ(PgSchema::upgrade(*owner), 2);
     EXPECT_EQ(Schema::version(*owner), Schema::Latest);
     EXPECT_NO_THROW(PgSchema::check(*desk));
-    EXPECT_EQ(closedIndexCount(*owner), 3);
+    EXPECT_EQ(reportIndexCount(*owner), 6);
     EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = "
                                             "'corvane_ticket_taken'")),
               1);
@@ -375,17 +378,17 @@ TEST_F(PgSchemaTest, AVersion2SchemaIsUpgradedByItsOwnerOnly)
             names << row.value(0).toString();
         return names;
     };
-    EXPECT_EQ(problemIndexes(),
-              QStringList({"ixTicketsProblemFolded", "stTicketsProblemFolded"}));
+    EXPECT_EQ(problemIndexes(), QStringList({"ixTicketsProblemFolded", "stTicketsProblemFolded"}));
 
     EXPECT_EQ(PgSchema::upgrade(*owner), Schema::Latest);
-    EXPECT_EQ(closedIndexCount(*owner), 3);
+    EXPECT_EQ(reportIndexCount(*owner), 6);
     EXPECT_EQ(ticketRows(*owner), rows);
 }
 
-// Each closed-ticket report reads its slices in the order of one of the
-// indexes: with the other ways barred, the plan is a range of that index.
-TEST_F(PgSchemaTest, ClosedTicketSlicesReadTheirIndexes)
+// Each report read in slices reads them in the order of one of the indexes:
+// with the other ways barred, the plan reads that index, the closed tickets'
+// slices after a row from that row on.
+TEST_F(PgSchemaTest, ReportSlicesReadTheirIndexes)
 {
     using Sql::ReportStatement;
     PgSchema::create(*owner);
@@ -398,6 +401,7 @@ TEST_F(PgSchemaTest, ClosedTicketSlicesReadTheirIndexes)
         ReportStatement statement;
         QVariantList params;
         const char* index;
+        bool seeks = true; // a slice after a row
     };
     const Case cases[] = {
         {ReportStatement::ClosedTicketsFirst, {100}, "ixTicketsClosedOut"},
@@ -408,6 +412,21 @@ TEST_F(PgSchemaTest, ClosedTicketSlicesReadTheirIndexes)
          "ixTicketsClosedDept"},
         {ReportStatement::ClosedByTechFirst, {100}, "ixTicketsClosedTech"},
         {ReportStatement::ClosedByTechAfter, {"Ann", "2025-03-01", 4, 100}, "ixTicketsClosedTech"},
+        {ReportStatement::OpenByDeptFirst, {100}, "ixTicketsOpenDept"},
+        {ReportStatement::OpenByDeptAfter,
+         {"Payroll", "2025-03-01", 4, 100},
+         "ixTicketsOpenDept",
+         false},
+        {ReportStatement::OpenByTechFirst, {100}, "ixTicketsOpenTech"},
+        {ReportStatement::OpenByTechAfter,
+         {"Ann", "2025-03-01", 4, 100},
+         "ixTicketsOpenTech",
+         false},
+        {ReportStatement::OpenByPriorityFirst, {100}, "ixTicketsOpenPriority"},
+        {ReportStatement::OpenByPriorityAfter,
+         {"HIGH", "2025-03-01", 4, 100},
+         "ixTicketsOpenPriority",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -422,7 +441,7 @@ TEST_F(PgSchemaTest, ClosedTicketSlicesReadTheirIndexes)
         // The plan spells the name order's function out at length: only its head is shown.
         EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << qPrintable(plan.left(200));
         // A slice after a row seeks to it.
-        EXPECT_EQ(plan.contains(QLatin1String("Index Cond")), c.params.size() > 1)
+        EXPECT_EQ(plan.contains(QLatin1String("Index Cond")), c.params.size() > 1 && c.seeks)
             << qPrintable(plan.left(200));
         EXPECT_FALSE(plan.contains(QLatin1String("Sort"))) << qPrintable(plan.left(200));
     }

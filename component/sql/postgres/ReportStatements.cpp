@@ -39,8 +39,8 @@ struct Set
     // The closed tickets' sets: a slice after a row seeks to it in the set's
     // index (schema version 3).
     bool seeks = false;
-    // The closed tickets' sets grouped by name: the statement of the first
-    // name after a given one, sought in the set's index.
+    // Sets grouped by name: the statement of the first name after a given
+    // one, sought in the set's index.
     std::optional<ReportStatement> nextName = {};
 };
 
@@ -176,8 +176,18 @@ const std::vector<QString>& reports()
         const Set sets[] = {
             {S::OpenTickets, "tblTickets", Open, {DateInDesc, IdDesc}},
             {S::ClosedTickets, "tblTickets", Closed, {DateOut, IdAsc}, true},
-            {S::OpenByDept, "tblTickets", Open, {{"Dept", Sort::Name}, DateInDesc, IdDesc}},
-            {S::OpenByTech, "tblTickets", Open, {{"Tech", Sort::Name}, DateInDesc, IdDesc}},
+            {S::OpenByDept,
+             "tblTickets",
+             Open,
+             {{"Dept", Sort::Name}, DateInDesc, IdDesc},
+             false,
+             S::OpenByDeptNextName},
+            {S::OpenByTech,
+             "tblTickets",
+             Open,
+             {{"Tech", Sort::Name}, DateInDesc, IdDesc},
+             false,
+             S::OpenByTechNextName},
             {S::OpenByPriority,
              "tblTickets",
              Open,

@@ -52,6 +52,18 @@ const std::vector<QString>& schema()
          "CREATE INDEX IF NOT EXISTS \"ixTicketsClosedTech\" ON \"tblTickets\" "
          "(corvane_names(\"Tech\") COLLATE \"C\" NULLS FIRST, \"DateOut\" COLLATE \"C\" NULLS "
          "FIRST, \"ID\") WHERE \"Status\" = 'CLOSED'"},
+        {S::CreateOpenByDeptIndex,
+         "CREATE INDEX IF NOT EXISTS \"ixTicketsOpenDept\" ON \"tblTickets\" "
+         "(corvane_names(\"Dept\") COLLATE \"C\" NULLS FIRST, \"DateIn\" COLLATE \"C\" DESC "
+         "NULLS LAST, \"ID\" DESC) WHERE \"Status\" = 'OPEN'"},
+        {S::CreateOpenByTechIndex,
+         "CREATE INDEX IF NOT EXISTS \"ixTicketsOpenTech\" ON \"tblTickets\" "
+         "(corvane_names(\"Tech\") COLLATE \"C\" NULLS FIRST, \"DateIn\" COLLATE \"C\" DESC "
+         "NULLS LAST, \"ID\" DESC) WHERE \"Status\" = 'OPEN'"},
+        {S::CreateOpenByPriorityIndex,
+         "CREATE INDEX IF NOT EXISTS \"ixTicketsOpenPriority\" ON \"tblTickets\" "
+         "(\"Priority\" COLLATE \"C\" DESC NULLS LAST, \"DateIn\" COLLATE \"C\" DESC NULLS "
+         "LAST, \"ID\" DESC) WHERE \"Status\" = 'OPEN'"},
         {S::LockForUpgrade, "LOCK TABLE \"tblTickets\" IN SHARE ROW EXCLUSIVE MODE"},
         {S::TableExists, "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
                          "AND tablename = $1"},

@@ -3,6 +3,8 @@
 // The closed tickets as the report indexes hold them. Their condition is
 // written apart from the plain Status = 'CLOSED' of the other reads, so that
 // those keep reading the table in its own order rather than through an index.
+// The open tickets' grouping reports read their slices the same way
+// (Status = 'OPEN' COLLATE BINARY), through the open tickets' report indexes.
 // clang-format off
 #define CLOSED_FROM(keys) "SELECT *," keys " FROM tblTickets WHERE Status = 'CLOSED' COLLATE BINARY"
 #define OR_FROM(keys) " UNION ALL " CLOSED_FROM(keys)
@@ -54,10 +56,12 @@ const std::vector<QString>& reports()
                         "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC"},
         {S::OpenByDeptFirst,
          "SELECT *,Dept AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'OPEN' ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?1"},
+         "WHERE Status = 'OPEN' COLLATE BINARY ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC "
+         "LIMIT ?1"},
         {S::OpenByDeptAfter,
          "SELECT *,Dept AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'OPEN' AND (Dept COLLATE NAMES > ?1 OR (?1 IS NULL AND Dept IS NOT NULL) "
+         "WHERE Status = 'OPEN' COLLATE BINARY AND (Dept COLLATE NAMES > ?1 OR (?1 IS NULL AND "
+         "Dept IS NOT NULL) "
          "OR (Dept IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
          "OR (DateIn IS ?2 AND ID < ?3)))) "
          "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?4"},
@@ -65,10 +69,12 @@ const std::vector<QString>& reports()
                         "ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC"},
         {S::OpenByTechFirst,
          "SELECT *,Tech AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'OPEN' ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?1"},
+         "WHERE Status = 'OPEN' COLLATE BINARY ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC "
+         "LIMIT ?1"},
         {S::OpenByTechAfter,
          "SELECT *,Tech AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'OPEN' AND (Tech COLLATE NAMES > ?1 OR (?1 IS NULL AND Tech IS NOT NULL) "
+         "WHERE Status = 'OPEN' COLLATE BINARY AND (Tech COLLATE NAMES > ?1 OR (?1 IS NULL AND "
+         "Tech IS NOT NULL) "
          "OR (Tech IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
          "OR (DateIn IS ?2 AND ID < ?3)))) "
          "ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?4"},
@@ -76,10 +82,12 @@ const std::vector<QString>& reports()
                             "ORDER BY Priority DESC,DateIn DESC,ID DESC"},
         {S::OpenByPriorityFirst,
          "SELECT *,Priority AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'OPEN' ORDER BY Priority DESC,DateIn DESC,ID DESC LIMIT ?1"},
+         "WHERE Status = 'OPEN' COLLATE BINARY ORDER BY Priority DESC,DateIn DESC,ID DESC LIMIT "
+         "?1"},
         {S::OpenByPriorityAfter,
          "SELECT *,Priority AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
-         "WHERE Status = 'OPEN' AND (Priority < ?1 OR (Priority IS NULL AND ?1 IS NOT NULL) "
+         "WHERE Status = 'OPEN' COLLATE BINARY AND (Priority < ?1 OR (Priority IS NULL AND ?1 IS "
+         "NOT NULL) "
          "OR (Priority IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
          "OR (DateIn IS ?2 AND ID < ?3)))) "
          "ORDER BY Priority DESC,DateIn DESC,ID DESC LIMIT ?4"},
@@ -114,6 +122,12 @@ const std::vector<QString>& reports()
         {S::ReadOnly, "PRAGMA query_only = ON"},
         {S::CacheSize, "PRAGMA cache_size = -%1"},
         {S::ReleaseCache, "PRAGMA shrink_memory"},
+        {S::OpenByDeptNextName,
+         "SELECT Dept FROM tblTickets WHERE Status = 'OPEN' COLLATE BINARY AND "
+         "Dept COLLATE NAMES > ?1 ORDER BY Dept COLLATE NAMES LIMIT 1"},
+        {S::OpenByTechNextName,
+         "SELECT Tech FROM tblTickets WHERE Status = 'OPEN' COLLATE BINARY AND "
+         "Tech COLLATE NAMES > ?1 ORDER BY Tech COLLATE NAMES LIMIT 1"},
         {S::ClosedByDeptNextName,
          "SELECT Dept FROM tblTickets WHERE Status = 'CLOSED' COLLATE BINARY AND "
          "Dept COLLATE NAMES > ?1 ORDER BY Dept COLLATE NAMES LIMIT 1"},

@@ -47,6 +47,15 @@ const std::vector<QString>& schema()
         {S::CreateClosedByTechIndex,
          "CREATE INDEX IF NOT EXISTS ixTicketsClosedTech ON tblTickets (Tech COLLATE NAMES, "
          "DateOut) WHERE Status = 'CLOSED' COLLATE BINARY"},
+        {S::CreateOpenByDeptIndex,
+         "CREATE INDEX IF NOT EXISTS ixTicketsOpenDept ON tblTickets (Dept COLLATE NAMES, "
+         "DateIn DESC, ID DESC) WHERE Status = 'OPEN' COLLATE BINARY"},
+        {S::CreateOpenByTechIndex,
+         "CREATE INDEX IF NOT EXISTS ixTicketsOpenTech ON tblTickets (Tech COLLATE NAMES, "
+         "DateIn DESC, ID DESC) WHERE Status = 'OPEN' COLLATE BINARY"},
+        {S::CreateOpenByPriorityIndex,
+         "CREATE INDEX IF NOT EXISTS ixTicketsOpenPriority ON tblTickets (Priority DESC, "
+         "DateIn DESC, ID DESC) WHERE Status = 'OPEN' COLLATE BINARY"},
         {S::TableDefinition, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?"},
         {S::TableExists, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"},
         {S::TableColumns, "PRAGMA table_info(%1)"},
