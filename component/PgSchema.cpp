@@ -54,10 +54,7 @@ QString literal(QString text)
 
 void createReportIndexes(DbConnection& db)
 {
-    for (const SchemaStatement index :
-         {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
-          SchemaStatement::CreateClosedByTechIndex, SchemaStatement::CreateOpenByDeptIndex,
-          SchemaStatement::CreateOpenByTechIndex, SchemaStatement::CreateOpenByPriorityIndex})
+    for (const SchemaStatement index : Sql::ReportIndexes)
         db.execute(sql(index));
 }
 

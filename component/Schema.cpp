@@ -37,10 +37,7 @@ void createOthers(DbConnection& db)
 {
     db.execute(sql(db, SchemaStatement::CreateConfig));
     db.execute(sql(db, SchemaStatement::CreateOpenTicketsIndex));
-    for (const SchemaStatement index :
-         {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
-          SchemaStatement::CreateClosedByTechIndex, SchemaStatement::CreateOpenByDeptIndex,
-          SchemaStatement::CreateOpenByTechIndex, SchemaStatement::CreateOpenByPriorityIndex})
+    for (const SchemaStatement index : Sql::ReportIndexes)
         db.execute(sql(db, index));
     for (const QString& statement : SearchIndex::schema(db.dialect()))
         db.execute(statement);

@@ -51,6 +51,13 @@ enum class SchemaStatement
     LockForUpgrade,
 };
 
+// The reports' indexes, as both engines lay them and their upgrades make them.
+inline constexpr SchemaStatement ReportIndexes[] = {
+    SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
+    SchemaStatement::CreateClosedByTechIndex, SchemaStatement::CreateOpenByDeptIndex,
+    SchemaStatement::CreateOpenByTechIndex,   SchemaStatement::CreateOpenByPriorityIndex,
+};
+
 namespace sqlite {
 TESSALY_EXPORT const std::vector<QString>& schema();
 }
