@@ -250,14 +250,15 @@ TEST_F(ServerFaults, ServerRestartedBetweenCallsGoesUnnoticed)
 
 // The server stops while a write is under way (it waits on a row another
 // connection holds): one box for that call, the row as it was, and the next
-// call after the server is back works.
+// call after the server is back works. It stops at once: in an orderly stop
+// the holder's session may end first and let the write through.
 TEST_F(ServerFaults, ServerStoppedWithinAWrite)
 {
     ScriptedMessages messages;
     ASSERT_TRUE(add(QStringLiteral("T-1"), QStringLiteral("Before")));
     ASSERT_TRUE(add(QStringLiteral("T-2")));
     auto holder = holdRow(QStringLiteral("T-1"));
-    auto stopping = cluster("halt", 1.5);
+    auto stopping = cluster("crash", 1.5);
     halted = true;
     const Said said =
         attempt(messages, [&] { return update(QStringLiteral("T-1"), QStringLiteral("After")); });
