@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Engine.h"
 #include "MessageService.h"
+#include "PgOrder.h"
 #include "SearchIndex.h"
 #include "Transaction.h"
 #include "sql/JobsStatements.h"
@@ -486,7 +487,13 @@ Jobs::List Jobs::LoadSolutions()
 
 Jobs::List Jobs::LoadOpenTickets()
 {
-    return Impl::read(*this, Impl::Statement::LoadOpenTickets);
+    return Impl::readCycle(*this, [](DbConnection& db) {
+        Recordset::Builder builder;
+        db.fetch(Impl::sql(db, Impl::Statement::LoadOpenTickets), {}, builder);
+        if (db.dialect() == SqlDialect::PostgreSQL)
+            PgOrder::openTickets(builder);
+        return builder.finish();
+    });
 }
 
 // ---- ticket writes

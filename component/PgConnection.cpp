@@ -548,8 +548,9 @@ private:
             // A writer waits for another desk's row lock as long as the
             // embedded engine waits for its file, then fails instead of hanging.
             command("SET lock_timeout = " + QByteArray::number(Storage::BusyWaitMs));
-            // A search sorts its tickets by number: with the server's default
-            // of 4 MB a word in 10,000 tickets sorted on disk.
+            // The server's default of 4 MB is too little for a broad word's
+            // map of table pages, which then loses which rows of a page
+            // matched, and makes every row of those pages checked again.
             command("SET work_mem = '32MB'");
         } catch (...) {
             close();

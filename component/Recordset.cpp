@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -393,6 +394,21 @@ void Recordset::Builder::sortRows(int first, int column)
     std::stable_sort(keyed.begin(), keyed.end(), byKey);
     for (size_t i = 0; i < keyed.size(); ++i)
         rows[size_t(first) + i] = keyed[i].second;
+}
+
+void Recordset::Builder::sortRows(int first, const std::function<bool(int, int)>& less)
+{
+    auto& rows = m_list->m_rowAt;
+    if (first < 0 || first >= rowCount())
+        return;
+    std::vector<int> order(rows.size() - size_t(first));
+    std::iota(order.begin(), order.end(), 0);
+    if (std::is_sorted(order.cbegin(), order.cend(), less))
+        return;
+    std::stable_sort(order.begin(), order.end(), less);
+    const std::vector<quint64> was(rows.begin() + first, rows.end());
+    for (size_t i = 0; i < order.size(); ++i)
+        rows[size_t(first) + i] = was[size_t(order[i])];
 }
 
 std::unique_ptr<Recordset> Recordset::Builder::finish()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,11 +79,15 @@ public:
         void addValue(const QVariant& value); // any of the above by type
         void endRow();
         int rowCount() const { return m_list->rowCount(); }
+        QVariant value(int row, int column) const { return m_list->at(row, column); }
         // Puts the rows from `first` on in the opposite order.
         void reverseRows(int first);
         // Puts the rows from `first` on in the order of an integer column,
         // rows of equal values as they came.
         void sortRows(int first, int column);
+        // Puts the rows from `first` on in the order of `less`, which is given
+        // their numbers counted from `first`; rows it holds equal as they came.
+        void sortRows(int first, const std::function<bool(int, int)>& less);
         // The list; the builder is empty afterwards.
         std::unique_ptr<Recordset> finish();
 

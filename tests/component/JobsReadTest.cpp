@@ -105,6 +105,43 @@ TEST_P(BothEngines, OpenTicketsComeOldestFirstThenByDepartment)
     EXPECT_EQ(callers, (QStringList{"c4", "c2", "c3", "c1"}));
 }
 
+// Stored values the windows never write still come in one order on both
+// engines: no date or department first, a date that is no date by its text,
+// case twins by their text, equal ones as they were recorded.
+TEST_P(BothEngines, OpenTicketsOfOddDatesAndDepartmentsComeInOneOrder)
+{
+    const QVariant none;
+    const struct
+    {
+        const char* key;
+        QVariant dateIn;
+        QVariant dept;
+    } rows[] = {{"T-1", QStringLiteral("2025-06-03"), QStringLiteral("billing")},
+                {"T-2", QStringLiteral("2025-06-02"), QStringLiteral("Zeta")},
+                {"T-3", none, QStringLiteral("Zeta")},
+                {"T-4", QStringLiteral("2025-06-02"), QStringLiteral("Billing")},
+                {"T-5", QStringLiteral("2025-06-02"), none},
+                {"T-6", QStringLiteral("2025-06-02"), QString(QLatin1String(""))},
+                {"T-7", QStringLiteral("2025-06-02"), QString::fromUtf8("\u00c9mergence")},
+                {"T-8", QStringLiteral("2025-06-02"), QStringLiteral("billing")},
+                {"T-9", QStringLiteral("0x25-06-02"), QStringLiteral("Zeta")},
+                {"T-10", QStringLiteral("2025-06-02"), QStringLiteral("Billing")},
+                {"T-11", QStringLiteral("2025-06-02"), QStringLiteral("Billing")},
+                {"T-12", QStringLiteral("2025-06-02"), QStringLiteral("billing")}};
+    for (const auto& r : rows)
+        inst.insert(QStringLiteral("tblTickets"), {"TicketID", "DateIn", "Dept", "Status"},
+                    {QLatin1String(r.key), r.dateIn, r.dept, QStringLiteral("OPEN")});
+    inst.insert(QStringLiteral("tblTickets"), {"TicketID", "DateIn", "Dept", "Status"},
+                {QStringLiteral("T-13"), none, none, QStringLiteral("CLOSED")});
+    auto list = jobs.LoadOpenTickets();
+    ASSERT_NE(list, nullptr);
+    QStringList keys;
+    for (list->MoveFirst(); !list->isEOF(); list->MoveNext())
+        keys << list->text(QStringLiteral("TicketID"));
+    EXPECT_EQ(keys, (QStringList{"T-3", "T-9", "T-5", "T-6", "T-4", "T-10", "T-11", "T-8", "T-12",
+                                 "T-7", "T-2", "T-1"}));
+}
+
 TEST_P(BothEngines, SolutionsListHasNineColumnsOfClosedTicketsInDepartmentOrder)
 {
     const QString a =

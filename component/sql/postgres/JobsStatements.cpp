@@ -37,8 +37,9 @@ const std::vector<QString>& jobs()
          "\"DateIn\",\"TimeIn\",\"Tech\" FROM \"tblTickets\" WHERE \"Status\" = 'CLOSED' "
          "ORDER BY " NAMES("\"Dept\"") ",\"DateIn\" COLLATE \"C\" NULLS FIRST,"
                                        "\"TimeIn\" COLLATE \"C\" NULLS FIRST,\"ID\""},
-        {S::LoadOpenTickets, "SELECT * FROM \"tblTickets\" WHERE \"Status\" = 'OPEN' ORDER BY "
-                             "\"DateIn\" COLLATE \"C\" NULLS FIRST," NAMES("\"Dept\"") ",\"ID\""},
+        // In no order: the component sorts them (PgOrder::openTickets), for a
+        // fraction of what the name order's keys cost the server.
+        {S::LoadOpenTickets, "SELECT * FROM \"tblTickets\" WHERE \"Status\" = 'OPEN'"},
         {S::ChangedRows,
          "SELECT COALESCE(NULLIF(current_setting('corvane.changed_rows', true), ''), '0')::bigint "
          "AS \"changes()\""},
