@@ -75,16 +75,6 @@ QVariant toStorage(const QVariant& value)
     }
 }
 
-namespace {
-
-enum class Form
-{
-    Plain,
-    Date,
-    Time,
-    DateTime
-};
-
 Form formOf(const QString& column)
 {
     if (named(column, {"DateIn", "DateOut"}))
@@ -95,6 +85,8 @@ Form formOf(const QString& column)
         return Form::DateTime;
     return Form::Plain;
 }
+
+namespace {
 
 char16_t unit(QChar c)
 {
@@ -165,6 +157,24 @@ QVariant convert(Form form, const QVariant& stored)
 }
 
 } // namespace
+
+void appendText(const char* utf8, qsizetype size, Form form, Recordset::Builder& out)
+{
+    if (form != Form::Plain) {
+        const QVariant value = parse(form, utf8, size);
+        switch (value.typeId()) {
+        case QMetaType::QDate:
+            return out.addDate(*static_cast<const QDate*>(value.constData()));
+        case QMetaType::QTime:
+            return out.addTime(*static_cast<const QTime*>(value.constData()));
+        case QMetaType::QDateTime:
+            return out.addDateTime(*static_cast<const QDateTime*>(value.constData()));
+        default:
+            break;
+        }
+    }
+    out.addText(utf8, size);
+}
 
 QVariant fromStorage(const QString& column, const QVariant& stored)
 {
@@ -589,21 +599,7 @@ private:
             return out.addNull();
         default: {
             const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            const int size = sqlite3_column_bytes(stmt, c);
-            if (form != Storage::Form::Plain) {
-                const QVariant value = Storage::parse(form, utf8, size);
-                switch (value.typeId()) {
-                case QMetaType::QDate:
-                    return out.addDate(*static_cast<const QDate*>(value.constData()));
-                case QMetaType::QTime:
-                    return out.addTime(*static_cast<const QTime*>(value.constData()));
-                case QMetaType::QDateTime:
-                    return out.addDateTime(*static_cast<const QDateTime*>(value.constData()));
-                default:
-                    break;
-                }
-            }
-            return out.addText(utf8, size);
+            return Storage::appendText(utf8, sqlite3_column_bytes(stmt, c), form, out);
         }
         }
     }

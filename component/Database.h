@@ -23,7 +23,11 @@ struct DbResult
 
 // The SQL dialect an engine speaks; statements are chosen by it, so that the
 // rest of the component never knows which engine runs.
-enum class SqlDialect { SQLite, PostgreSQL };
+enum class SqlDialect
+{
+    SQLite,
+    PostgreSQL
+};
 
 class TESSALY_EXPORT DbConnection
 {
@@ -109,6 +113,17 @@ namespace Storage {
 // column name: DateIn/DateOut as QDate, TimeIn/TimeOut as QTime,
 // AddDate/ModDate as QDateTime, ID and the key look-ups as integers.
 TESSALY_EXPORT QVariant toStorage(const QVariant& value);
+enum class Form
+{
+    Plain,
+    Date,
+    Time,
+    DateTime
+};
+Form formOf(const QString& column);
+// A stored text into a list being built: typed when it is in its column's
+// stored form, else the text as it is.
+void appendText(const char* utf8, qsizetype size, Form form, Recordset::Builder& out);
 TESSALY_EXPORT QVariant fromStorage(const QString& column, const QVariant& stored);
 // Converts every row of a result in place.
 TESSALY_EXPORT void fromStorage(DbResult& result);

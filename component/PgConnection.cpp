@@ -345,6 +345,7 @@ public:
         std::optional<AppError> failed;
         QStringList names;
         std::vector<Oid> types;
+        std::vector<Storage::Form> forms;
         // Read to the end even after a failure, so the connection is free again.
         while (const Result res{PQgetResult(m_conn), &PQclear}) {
             if (PQresultStatus(res.get()) != PGRES_SINGLE_TUPLE && isError(res.get())) {
@@ -359,6 +360,7 @@ public:
                 for (int c = 0; c < columns; ++c) {
                     names << QString::fromUtf8(PQfname(res.get(), c));
                     types.push_back(PQftype(res.get(), c));
+                    forms.push_back(Storage::formOf(names.back()));
                 }
                 if (!out.hasColumns())
                     out.setColumns(names);
@@ -366,7 +368,7 @@ public:
             const int rows = PQntuples(res.get());
             for (int r = 0; r < rows; ++r) {
                 for (int c = 0; c < columns; ++c)
-                    append(res.get(), r, c, types[size_t(c)], names[c], out);
+                    append(res.get(), r, c, types[size_t(c)], forms[size_t(c)], out);
                 out.endRow();
             }
         }
@@ -686,7 +688,7 @@ private:
         out.rows << std::move(part.rows);
     }
 
-    static void append(const PGresult* res, int r, int c, Oid type, const QString& column,
+    static void append(const PGresult* res, int r, int c, Oid type, Storage::Form form,
                        Recordset::Builder& out)
     {
         if (PQgetisnull(res, r, c))
@@ -704,14 +706,8 @@ private:
         case BoolOid:
         case ByteaOid:
             return out.addValue(valueOf(res, r, c, type));
-        default: {
-            const int size = PQgetlength(res, r, c);
-            // Only texts of the stored date and time lengths can be one.
-            if (size == 8 || size == 10 || size == 19)
-                return out.addValue(
-                    Storage::fromStorage(column, QString::fromUtf8(PQgetvalue(res, r, c), size)));
-            return out.addText(PQgetvalue(res, r, c), size);
-        }
+        default:
+            return Storage::appendText(PQgetvalue(res, r, c), PQgetlength(res, r, c), form, out);
         }
     }
 

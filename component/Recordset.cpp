@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <sys/mman.h>
 
 namespace {
 
@@ -20,8 +21,27 @@ enum Tag : unsigned char
     DateTime
 };
 
-// Rows are packed into blocks of this size; a larger row gets a block of its own.
+// Rows are packed into blocks: the first of this size, the next ones of the
+// larger size; a larger row gets a block of its own.
 constexpr qsizetype BlockSize = qsizetype(256) * 1024;
+constexpr qsizetype LargeBlockSize = qsizetype(4) * 1024 * 1024;
+
+// A list that outgrows its first block is a large one: its later blocks are
+// mapped in 2 MiB pages where the system allows. Faulting in fresh memory 4 KiB
+// at a time took a third of the time of filling a list of 40,000 tickets.
+void adviseHugePages(char* block, qsizetype size)
+{
+#ifdef MADV_HUGEPAGE
+    const quintptr page = quintptr(2) * 1024 * 1024;
+    const quintptr from = (quintptr(block) + page - 1) & ~(page - 1);
+    const quintptr to = (quintptr(block) + quintptr(size)) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint only
+#else
+    Q_UNUSED(block);
+    Q_UNUSED(size);
+#endif
+}
 
 // Longest varint of a 64-bit value.
 constexpr qsizetype MaxVarint = 10;
@@ -237,8 +257,11 @@ char* Recordset::Builder::reserve(qsizetype bytes)
     Recordset& list = *m_list;
     if (list.m_blocks.empty() || list.m_used + bytes > list.m_blockSizes.back()) {
         const qsizetype partial = list.m_blocks.empty() ? 0 : list.m_used - m_rowStart;
-        const qsizetype size = std::max(BlockSize, 2 * (partial + bytes));
+        const bool first = list.m_blocks.empty();
+        const qsizetype size = std::max(first ? BlockSize : LargeBlockSize, 2 * (partial + bytes));
         auto block = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+        if (!first)
+            adviseHugePages(block.get(), size);
         if (partial > 0)
             std::memcpy(block.get(), list.m_blocks.back().get() + m_rowStart,
                         static_cast<size_t>(partial));

@@ -74,7 +74,7 @@ TEST_P(BothEngines, ClosedTicketCheckTellsNoListEmptyAndSome)
 // A packed list gives back every kind of value as it went in.
 TEST(Recordset, PackedRowsGiveBackEveryValue)
 {
-    const QString big(qsizetype(300) * 1024, QChar(u'é')); // longer than a block
+    const QString big(qsizetype(3) * 1024 * 1024, QChar(u'é')); // longer than any block
     const QList<QVariantList> rows = {
         {QVariant(), qint64(0), 1.5, QStringLiteral("Zoë's printer"), QByteArray("\0\1x", 3),
          QDate(2026, 3, 14), QTime(23, 59), QDateTime(QDate(1, 1, 1), QTime(0, 0, 1))},
@@ -102,6 +102,37 @@ TEST(Recordset, PackedRowsGiveBackEveryValue)
     EXPECT_THROW(list.text(QStringLiteral("a")), AppError);
     list.Close();
     EXPECT_THROW(list.value(QStringLiteral("A")), AppError);
+}
+
+// A list of many rows fills several blocks, rows cut at a block's end move
+// whole into the next, and sorting the rows keeps each row's values together.
+TEST(Recordset, ManyRowsAcrossBlocksSortWhole)
+{
+    constexpr int Rows = 30000;
+    const auto textOf = [](int id) { return QString(id % 500, QChar(u'a' + id % 26)); };
+    Recordset::Builder builder;
+    builder.setColumns({QStringLiteral("ID"), QStringLiteral("Text"), QStringLiteral("Group")});
+    for (int r = 0; r < Rows; ++r) {
+        const int id = Rows - r;
+        builder.addInteger(id);
+        builder.addText(textOf(id));
+        builder.addInteger(id % 3);
+        builder.endRow();
+    }
+    // By group, and in a group as they came (highest number first).
+    builder.sortRows(
+        0, [&](int a, int b) { return builder.value(a, 2).toInt() < builder.value(b, 2).toInt(); });
+    const auto list = builder.finish();
+    ASSERT_EQ(list->rowCount(), Rows);
+    int row = 0;
+    for (int group = 0; group < 3; ++group)
+        for (int id = Rows; id >= 1; --id) {
+            if (id % 3 != group)
+                continue;
+            ASSERT_EQ(list->at(row, 0).toInt(), id) << "row " << row;
+            ASSERT_EQ(list->at(row, 1).toString(), textOf(id)) << "row " << row;
+            ++row;
+        }
 }
 
 // Stored texts that are not in a date form stay texts; the forms become dates.
