@@ -1,8 +1,8 @@
 #include "PgOrder.h"
 
+#include "Database.h"
 #include "NameOrder.h"
 
-#include <QDate>
 #include <QHash>
 #include <algorithm>
 #include <functional>
@@ -16,9 +16,7 @@ namespace {
 // as a date, and that form is the text it was read from.
 QByteArray storedText(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    return value.toString().toUtf8();
+    return Storage::toStorage(value).toString().toUtf8();
 }
 
 // Each row's rank among the distinct values of a column, 0 for none, the

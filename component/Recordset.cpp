@@ -403,20 +403,13 @@ void Recordset::Builder::reverseRows(int first)
 
 void Recordset::Builder::sortRows(int first, int column)
 {
-    auto& rows = m_list->m_rowAt;
     if (first < 0 || first >= rowCount())
         return;
-    std::vector<std::pair<qint64, quint64>> keyed;
-    keyed.reserve(rows.size() - size_t(first));
+    std::vector<qint64> keys;
+    keys.reserve(size_t(rowCount() - first));
     for (int row = first; row < rowCount(); ++row)
-        keyed.emplace_back(m_list->at(row, column).toLongLong(), rows[size_t(row)]);
-    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    // Mostly they come in order already.
-    if (std::is_sorted(keyed.cbegin(), keyed.cend(), byKey))
-        return;
-    std::stable_sort(keyed.begin(), keyed.end(), byKey);
-    for (size_t i = 0; i < keyed.size(); ++i)
-        rows[size_t(first) + i] = keyed[i].second;
+        keys.push_back(m_list->at(row, column).toLongLong());
+    sortRows(first, [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
 }
 
 void Recordset::Builder::sortRows(int first, const std::function<bool(int, int)>& less)
@@ -426,6 +419,7 @@ void Recordset::Builder::sortRows(int first, const std::function<bool(int, int)>
         return;
     std::vector<int> order(rows.size() - size_t(first));
     std::iota(order.begin(), order.end(), 0);
+    // Mostly they come in order already.
     if (std::is_sorted(order.cbegin(), order.cend(), less))
         return;
     std::stable_sort(order.begin(), order.end(), less);
