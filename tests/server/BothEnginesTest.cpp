@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -525,11 +524,14 @@ TEST(BothEngines, TwoDesksSavingUnderOneKeyBothSave)
     QList<QDateTime> dates = when(2, 9);
     std::atomic<bool> saved{false};
     std::thread desk([&] { saved = second.AddTicket(text, dates); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The second desk's save is under way only once it waits for the first's
+    // lock on the ticket keys.
+    const bool waited = scratch.waitForLockWaiters();
     first->commit();
     desk.join();
     Jobs::setProgramFolder(previous);
 
+    ASSERT_TRUE(waited);
     EXPECT_TRUE(saved);
     EXPECT_EQ(text[0], QStringLiteral("T-2"));
     EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join(QLatin1Char('\n'));

@@ -258,11 +258,19 @@ TEST_F(ServerFaults, ServerStoppedWithinAWrite)
     ASSERT_TRUE(add(QStringLiteral("T-1"), QStringLiteral("Before")));
     ASSERT_TRUE(add(QStringLiteral("T-2")));
     auto holder = holdRow(QStringLiteral("T-1"));
-    auto stopping = cluster("crash", 1.5);
-    halted = true;
+    // Stopped once the write waits on the held row.
+    std::thread stopping([&] {
+        if (scratch->waitForLockWaiters()) {
+            // The throwaway cluster commits without waiting for its log to
+            // reach the disk: what this test wrote must be there before the cut.
+            scratch->connect()->execute(QStringLiteral("CHECKPOINT"));
+            clusterNow("crash");
+            halted = true;
+        }
+    });
     const Said said =
         attempt(messages, [&] { return update(QStringLiteral("T-1"), QStringLiteral("After")); });
-    finish(*stopping);
+    stopping.join();
     holder.reset();
     EXPECT_FALSE(said.answer);
     EXPECT_EQ(said.messages(), 1) << said.text();
@@ -298,7 +306,8 @@ TEST_F(ServerFaults, ConnectionEndedFromOutside)
     auto holder = holdRow(QStringLiteral("T-1"));
     // Ended while it waits on the held row.
     std::thread ending([&, owner = scratch->conninfo(), name = scratch->name()] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (!scratch->waitForLockWaiters())
+            return;
         auto admin = makePostgresConnection(owner);
         admin->open();
         admin->execute(endDesk, {name});

@@ -5,7 +5,9 @@
 #include "QStringPrint.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -53,6 +55,22 @@ public:
         auto db = makePostgresConnection(conninfo(user));
         db->open();
         return db;
+    }
+
+    // Waits until `waiters` sessions on this database wait for a lock (a row
+    // or an advisory lock another session holds), as the server itself
+    // reports them; false if they never do within a minute.
+    bool waitForLockWaiters(int waiters = 1) const
+    {
+        const QString waiting = QStringLiteral(
+            "SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND wait_event_type = 'Lock'");
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (m_admin->execute(waiting, {m_name}).rows.value(0).value(0).toLongLong() >= waiters)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
     }
 
 private:
