@@ -430,6 +430,13 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
             *error = QStringLiteral("%1  %2").arg(e.number()).arg(e.description());
         return false;
     }
+    return fill(*db, size, seed, error, today, report, progress);
+}
+
+bool fill(DbConnection& connection, const Installation::DemoSize& size, quint32 seed,
+          QString* error, QDate today, Report* report, const Progress& progress)
+{
+    DbConnection* const db = &connection;
     if (!today.isValid())
         today = QDate::currentDate();
     auto tell = [&](const char* step, qint64 done, qint64 total) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Database.h"
 #include "Installation.h"
 #include "TessalyExport.h"
 
@@ -49,5 +50,10 @@ using Progress = std::function<void(const QString& step, qint64 done, qint64 tot
 TESSALY_EXPORT bool fill(const QString& programFolder, const Installation::DemoSize& size,
                          quint32 seed = 1, QString* error = nullptr, QDate today = QDate(),
                          Report* report = nullptr, const Progress& progress = {});
+// The same on a connection of the caller's, not yet open, which it closes
+// again (the set-up's, before the installation's setting names it).
+TESSALY_EXPORT bool fill(DbConnection& db, const Installation::DemoSize& size, quint32 seed = 1,
+                         QString* error = nullptr, QDate today = QDate(), Report* report = nullptr,
+                         const Progress& progress = {});
 
 } // namespace DemoData

@@ -183,8 +183,7 @@ bool create(const QString& programFolder, QString* error)
     }
 }
 
-bool writeEngineSetting(const QString& programFolder, const QString& engine,
-                        const QString& connection, QString* error)
+bool checkEngineSetting(const QString& engine, const QString& connection, QString* error)
 {
     const bool server = engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
     if (!server && engine.compare(QLatin1String("sqlcipher"), Qt::CaseInsensitive) != 0) {
@@ -210,6 +209,15 @@ bool writeEngineSetting(const QString& programFolder, const QString& engine,
         fail(error, e.description());
         return false;
     }
+    return true;
+}
+
+bool writeEngineSetting(const QString& programFolder, const QString& engine,
+                        const QString& connection, QString* error)
+{
+    if (!checkEngineSetting(engine, connection, error))
+        return false;
+    const bool server = engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
 
     // Every other line stays as it was, the key's too; the file is read
     // unbuffered and whole, and every buffer that held it wiped.

@@ -23,6 +23,11 @@ struct DemoSize
 // *error when something could not be made.
 TESSALY_EXPORT bool create(const QString& programFolder, QString* error = nullptr);
 
+// Whether writeEngineSetting would take this engine and connection; false
+// with the message it would give in *error when not.
+TESSALY_EXPORT bool checkEngineSetting(const QString& engine, const QString& connection,
+                                       QString* error = nullptr);
+
 // Names the database engine in programFolder's corvane.ini ([Database]
 // Engine=, and Connection= for "postgresql"), every other line kept; the file
 // is made owner-only. A connection setting that carries a password or that

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -80,7 +81,9 @@ struct ServerRequest
     bool settingOnly = false;
 };
 
-int fillDemo(const QString& folder, const Installation::DemoSize& size, const QString& where)
+// On the connection given, or the one the folder's setting names.
+int fillDemo(const QString& folder, DbConnection* db, const Installation::DemoSize& size,
+             const QString& where)
 {
     QElapsedTimer clock;
     clock.start();
@@ -88,7 +91,9 @@ int fillDemo(const QString& folder, const Installation::DemoSize& size, const QS
     const DemoData::Progress progress =
         tickets >= ProgressFrom ? progressPrinter(clock) : DemoData::Progress();
     QString error;
-    if (!DemoData::fill(folder, size, 1, &error, QDate(), nullptr, progress)) {
+    const bool filled = db ? DemoData::fill(*db, size, 1, &error, QDate(), nullptr, progress)
+                           : DemoData::fill(folder, size, 1, &error, QDate(), nullptr, progress);
+    if (!filled) {
         std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
         return 1;
     }
@@ -97,11 +102,14 @@ int fillDemo(const QString& folder, const Installation::DemoSize& size, const QS
     return 0;
 }
 
-int setUpServer(const QString& folder, const Engine::Setting& setting, const ServerRequest& request)
+// The setting is written by `writeSetting` only once the server was reached and
+// everything asked for was done there.
+int setUpServer(const QString& folder, const Engine::Setting& setting, const ServerRequest& request,
+                const std::function<bool()>& writeSetting)
 {
     const QString where = QStringLiteral("the server database (%1)").arg(setting.connection);
+    auto db = makePostgresConnection(setting.connection);
     try {
-        auto db = makePostgresConnection(setting.connection);
         db->open();
         if (request.upgrade) {
             const int from = PgSchema::upgrade(*db);
@@ -146,7 +154,9 @@ int setUpServer(const QString& folder, const Engine::Setting& setting, const Ser
         return 1;
     }
     std::fflush(stdout);
-    return request.demo ? fillDemo(folder, request.size, where) : 0;
+    if (request.demo && fillDemo(folder, db.get(), request.size, where) != 0)
+        return 1;
+    return writeSetting() ? 0 : 1;
 }
 
 } // namespace
@@ -235,24 +245,41 @@ int main(int argc, char* argv[])
         return refuse("--upgrade goes alone, or with --desk-role: it changes no rows");
 
     QString error;
-    if (parser.isSet(engineOption)) {
-        if (!QDir().mkpath(folder)) {
-            std::fprintf(stderr, "corvane-setup: Cannot create %s\n", qPrintable(folder));
-            return 1;
-        }
-        if (!Installation::writeEngineSetting(folder, parser.value(engineOption),
-                                              parser.value(connectionOption), &error)) {
+    const bool engineGiven = parser.isSet(engineOption);
+    const QString engine = parser.value(engineOption);
+    const QString connection = parser.value(connectionOption);
+    Engine::Setting setting;
+    if (engineGiven) {
+        // Taken in memory first: corvane.ini changes only once the rest worked.
+        if (!Installation::checkEngineSetting(engine, connection, &error)) {
             std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
             return 1;
         }
+        if (engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0) {
+            setting.kind = Engine::Kind::PostgreSQL;
+            setting.connection = connection.trimmed();
+        }
+    } else {
+        try {
+            setting = Engine::read(QDir(folder).filePath(QStringLiteral("corvane.ini")));
+        } catch (const AppError& e) {
+            std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(e.description()));
+            return 1;
+        }
     }
-    Engine::Setting setting;
-    try {
-        setting = Engine::read(QDir(folder).filePath(QStringLiteral("corvane.ini")));
-    } catch (const AppError& e) {
-        std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(e.description()));
-        return 1;
-    }
+    const auto writeSetting = [&] {
+        if (!engineGiven)
+            return true;
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "corvane-setup: Cannot create %s\n", qPrintable(folder));
+            return false;
+        }
+        if (!Installation::writeEngineSetting(folder, engine, connection, &error)) {
+            std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
+            return false;
+        }
+        return true;
+    };
     if (setting.kind == Engine::Kind::PostgreSQL) {
         ServerRequest request;
         request.demo = parser.isSet(demoOption);
@@ -264,7 +291,7 @@ int main(int argc, char* argv[])
         request.upgrade = parser.isSet(upgradeOption);
         request.settingOnly = parser.isSet(engineOption) && !request.demo &&
                               request.moveFrom.isEmpty() && request.deskRole.isEmpty();
-        return setUpServer(folder, setting, request);
+        return setUpServer(folder, setting, request, writeSetting);
     }
     if (parser.isSet(deskRoleOption) || parser.isSet(moveOption) || parser.isSet(upgradeOption))
         return refuse("--desk-role, --grant, --move-from and --upgrade are for a server database "
@@ -275,7 +302,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "corvane-setup: %s\n", qPrintable(error));
         return 1;
     }
+    // The demonstration records follow the setting, so it names the file first.
+    if (!writeSetting())
+        return 1;
     if (parser.isSet(demoOption))
-        return fillDemo(folder, size, QDir(folder).filePath(QStringLiteral("mdb/tessaly.db")));
+        return fillDemo(folder, nullptr, size,
+                        QDir(folder).filePath(QStringLiteral("mdb/tessaly.db")));
     return 0;
 }

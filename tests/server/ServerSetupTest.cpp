@@ -413,6 +413,53 @@ TEST(ServerSetup, SetupProgramLaysTablesAndGivesTheDeskRoleRowsOnly)
     EXPECT_EQ(countOf(*owner, QStringLiteral("tblTickets")), 240);
 }
 
+// A setting that does not work is never written: the server not reached, no
+// such database, or a role that may not lay the tables leave corvane.ini byte
+// for byte as it was; once everything worked, the setting is there.
+TEST(ServerSetup, SetupProgramWritesTheSettingOnlyOnceItWorked)
+{
+    REQUIRE_CLUSTER();
+    ScratchDatabase scratch;
+    QTemporaryDir dir;
+    QTemporaryDir noServer;
+    ASSERT_TRUE(Installation::create(dir.path()));
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("corvane.ini"));
+    const QByteArray before = fileBytes(ini);
+    const QByteArray key = Storage::readKey(ini);
+    const QStringList engine = {QStringLiteral("--folder"), dir.path(), QStringLiteral("--engine"),
+                                QStringLiteral("postgresql"), QStringLiteral("--connection")};
+    struct Failing
+    {
+        QString connection;
+        QStringList more;
+        const char* says;
+    };
+    for (const Failing& f :
+         {Failing{QStringLiteral("host=%1 dbname=corvane user=corvane").arg(noServer.path()),
+                  {},
+                  "cannot be reached"},
+          Failing{QStringLiteral("host=%1 dbname=corvane_missing user=corvane")
+                      .arg(qEnvironmentVariable("CORVANE_PG_FOLDER")),
+                  {QStringLiteral("--demo"), QStringLiteral("small")},
+                  "does not exist"},
+          Failing{scratch.conninfo(QStringLiteral("corvane_desk")), {}, "ermission denied"}}) {
+        const SetupRun run = setup(engine + QStringList{f.connection} + f.more);
+        EXPECT_EQ(run.code, 1) << f.connection << run.out;
+        EXPECT_TRUE(run.err.contains(QLatin1String(f.says))) << run.err;
+        EXPECT_EQ(fileBytes(ini), before) << f.connection;
+    }
+    EXPECT_EQ(Engine::read(ini).kind, Engine::Kind::SqlCipher);
+
+    const SetupRun run = setup(engine + QStringList{scratch.conninfo(), QStringLiteral("--demo"),
+                                                    QStringLiteral("small")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Engine::Setting setting = Engine::read(ini);
+    EXPECT_EQ(setting.kind, Engine::Kind::PostgreSQL);
+    EXPECT_EQ(setting.connection, scratch.conninfo());
+    EXPECT_EQ(Storage::readKey(ini), key);
+    EXPECT_EQ(countOf(*scratch.connect(), QStringLiteral("tblTickets")), 240);
+}
+
 TEST(ServerSetup, SetupProgramMovesAnInstallation)
 {
     REQUIRE_CLUSTER();
