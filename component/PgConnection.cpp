@@ -150,6 +150,16 @@ AppError connectFailure(PGconn* conn, bool reachedServer, const QString& engine)
                                              "shutting down and takes no connections yet.")
                                   .arg(where),
                               engine);
+    if (engine.contains(QLatin1String("SSL")) || engine.contains(QLatin1String("certificate")))
+        return withEngineText(
+            SQLITE_CANTOPEN,
+            QStringLiteral("No secure connection (TLS with the server's certificate verified) "
+                           "could be made to the database server at %1, so nothing was sent to "
+                           "it, the password neither. The server must offer TLS with a "
+                           "certificate the desk trusts (~/.postgresql/root.crt); a weaker "
+                           "sslmode named in the connection setting starts with a warning.")
+                .arg(where),
+            engine);
     if (!reachedServer)
         return withEngineText(SQLITE_CANTOPEN,
                               QStringLiteral("The database server cannot be reached at %1. Check "
@@ -510,14 +520,27 @@ private:
         // change any of them; the text encoding last (every text here is
         // UTF-8). The defaults notice a dropped network within a minute instead
         // of the system's quarter of an hour.
-        const char* const keys[] = {"keepalives_idle",  "keepalives_interval",
-                                    "keepalives_count", "tcp_user_timeout",
-                                    "application_name", "dbname",
-                                    "client_encoding",  nullptr};
-        const char* const values[] = {
-            "30",   "10",   "3", "30000", "corvane", conninfo.isEmpty() ? nullptr : conninfo.data(),
-            "UTF8", nullptr};
-        PGconn* conn = PQconnectStartParams(keys, values, 1);
+        // Over TCP nothing, a password least of all, goes to a server whose
+        // certificate was not verified, unless the setting or PGSSLMODE names
+        // a weaker mode (which start-up warns of). A Unix socket needs no TLS
+        // and libpq asks for none there.
+        std::vector<const char*> keys = {"keepalives_idle", "keepalives_interval",
+                                         "keepalives_count", "tcp_user_timeout",
+                                         "application_name"};
+        std::vector<const char*> values = {"30", "10", "3", "30000", "corvane"};
+        if (qEnvironmentVariableIsEmpty("PGSSLMODE")) {
+            keys.push_back("sslmode");
+            values.push_back("verify-full");
+        }
+        for (const auto& [key, value] :
+             {std::pair{"dbname", conninfo.isEmpty() ? nullptr : conninfo.constData()},
+              std::pair{"client_encoding", "UTF8"}}) {
+            keys.push_back(key);
+            values.push_back(value);
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 1);
         if (!conn)
             throw AppError(SQLITE_NOMEM, QStringLiteral("out of memory"));
         std::unique_ptr<PGconn, decltype(&PQfinish)> guard(conn, &PQfinish);
@@ -749,6 +772,43 @@ private:
         return AppError(numberOf(state), engine);
     }
 
+public:
+    // The warning for a connection made over TCP without the server's
+    // certificate verified; empty on a Unix socket or with verify-full.
+    QString weakTransport() const
+    {
+        if (!m_conn)
+            return {};
+        const QString host = QString::fromUtf8(PQhost(m_conn));
+        if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
+            return {};
+        QString mode;
+        if (PQconninfoOption* options = PQconninfo(m_conn)) {
+            for (PQconninfoOption* o = options; o->keyword; ++o)
+                if (qstrcmp(o->keyword, "sslmode") == 0 && o->val)
+                    mode = QString::fromUtf8(o->val);
+            PQconninfoFree(options);
+        }
+        if (mode == QLatin1String("verify-full"))
+            return {};
+        const bool encrypted = PQsslInUse(m_conn) != 0;
+        const QString risk =
+            mode == QLatin1String("verify-ca")
+                ? QStringLiteral("the server's certificate is checked, but not that it was made "
+                                 "out to this server's name")
+                : encrypted ? QStringLiteral("the traffic is encrypted, but nothing checks that "
+                                             "the server is the real one")
+                            : QStringLiteral("the traffic, the password included, travels "
+                                             "unencrypted");
+        return QStringLiteral("The connection to the database server at %1 uses sslmode=%2: %3, "
+                              "so a machine posing as the server could receive the desk's "
+                              "password and every ticket. Remove sslmode from Connection= in "
+                              "corvane.ini (verify-full, the default) once the server has a "
+                              "certificate the desk trusts.")
+            .arg(whereOf(m_conn), mode.isEmpty() ? QStringLiteral("prefer") : mode, risk);
+    }
+
+private:
     QString m_conninfo;
     PGconn* m_conn = nullptr;
     bool m_began = false; // a transaction was begun and not yet ended
@@ -763,6 +823,12 @@ std::unique_ptr<DbConnection> makePostgresConnection(const QString& conninfo)
 }
 
 namespace Postgres {
+
+QString weakTransportWarning(DbConnection& db)
+{
+    const auto* pg = dynamic_cast<const PgConnection*>(&db);
+    return pg ? pg->weakTransport() : QString();
+}
 
 QString lostConnectionText()
 {

@@ -98,11 +98,13 @@ bool ServerMode(QString* problem)
     }
 }
 
-bool ServerDatabaseReady(QString* problem)
+bool ServerDatabaseReady(QString* problem, QString* warning)
 {
     try {
         auto db = makePostgresConnection(Engine::read(Jobs::settingsPath()).connection);
         db->open();
+        if (warning)
+            *warning = Postgres::weakTransportWarning(*db);
         {
             Transaction reading(*db, Transaction::Kind::Read);
             PgSchema::check(*db);
@@ -275,12 +277,13 @@ bool Main()
     bool exists = true;
     bool server = false;
     QString problem;
+    QString weakTransport;
     if (!guardedStep([&] {
             exists = DatabaseExists();
             server = ServerMode(&problem);
             if (server) {
                 Cursor::busy(); // a server that does not answer takes a while to say so
-                ServerDatabaseReady(&problem);
+                ServerDatabaseReady(&problem, &weakTransport);
                 Cursor::arrow();
             }
         }))
@@ -293,6 +296,13 @@ bool Main()
             MsgButtons::Ok, MsgAnswer::Ok, QStringLiteral(" ERROR - DATABASE NOT FOUND"));
         ShutDown();
         return false;
+    }
+    // A weaker TLS mode than the default is the installation's choice; it is
+    // told at every start, and logged.
+    if (!weakTransport.isEmpty()) {
+        Cursor::normal();
+        ErrorLog::append(Jobs::programFolder(), 0, weakTransport, Clock::current().now());
+        Msg(weakTransport, MsgIcon::Exclamation);
     }
     if (!exists && !server) {
         Cursor::normal();

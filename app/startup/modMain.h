@@ -20,8 +20,9 @@ bool ServerMode(QString* problem = nullptr);
 
 // The database check of a server database: false, with what is wrong in
 // *problem, when the server cannot be reached, refuses the connection, or
-// holds no Corvane tables or tables of another schema version.
-bool ServerDatabaseReady(QString* problem = nullptr);
+// holds no Corvane tables or tables of another schema version. *warning gets
+// the risk of a connection over TCP whose server was not verified by TLS.
+bool ServerDatabaseReady(QString* problem = nullptr, QString* warning = nullptr);
 
 // False, with the operator's warning in *warning, when corvane.ini can be read
 // or written by group or others. A missing setting counts as private here.
