@@ -15,6 +15,8 @@ namespace {
 
 // The embedded engine's number for a database that cannot be used.
 constexpr int CannotOpen = 14;
+// Its number for a right missing or too wide.
+constexpr int NoPermission = 3;
 
 using Sql::SchemaStatement;
 using Sql::ServerStatement;
@@ -207,10 +209,15 @@ QStringList grantStatements(DbConnection& db, const QString& role)
     const QString database = names.value(0).toString();
     const QString schema = names.value(1).toString();
     const QString quotedRole = names.value(2).toString();
-    return {sql(ServerStatement::GrantConnect).arg(database, quotedRole),
-            sql(ServerStatement::GrantSchemaUsage).arg(schema, quotedRole),
-            sql(ServerStatement::GrantRows).arg(quotedRole),
-            sql(ServerStatement::GrantSequences).arg(quotedRole)};
+    QStringList statements{sql(ServerStatement::GrantConnect).arg(database, quotedRole),
+                           sql(ServerStatement::RevokeTemporary).arg(database, quotedRole)};
+    for (const QVariantList& row : db.execute(sql(ServerStatement::DatabaseSchemas)).rows)
+        statements << sql(ServerStatement::RevokeSchemaCreate).arg(row.value(0).toString(),
+                                                                   quotedRole);
+    statements << sql(ServerStatement::GrantSchemaUsage).arg(schema, quotedRole)
+               << sql(ServerStatement::GrantRows).arg(quotedRole)
+               << sql(ServerStatement::GrantSequences).arg(quotedRole);
+    return statements;
 }
 
 void grant(DbConnection& db, const QString& role)
@@ -218,6 +225,18 @@ void grant(DbConnection& db, const QString& role)
     Transaction transaction(db, Transaction::Kind::Write);
     for (const QString& statement : grantStatements(db, role))
         db.execute(statement);
+    // A REVOKE by a role that does not own the database or schema changes
+    // nothing and says so only in a notice; a right through another role stays.
+    QStringList left;
+    for (const QVariantList& row : db.execute(sql(ServerStatement::CreatingRightsOf), {role}).rows)
+        left << row.value(0).toString();
+    if (!left.isEmpty())
+        throw AppError(NoPermission,
+                       QStringLiteral("The desk role %1 may still create things: %2. Only the "
+                                      "owner of the database and of its schemas can take that "
+                                      "away, and a right the role has through another role "
+                                      "must be revoked there; nothing was granted.")
+                           .arg(role, left.join(QStringLiteral(", "))));
     transaction.commit();
 }
 

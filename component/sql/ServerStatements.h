@@ -29,6 +29,14 @@ enum class ServerStatement
     // %1 the role.
     GrantRows,
     GrantSequences,
+    // %1 the database, %2 the role: no temporary tables or functions.
+    RevokeTemporary,
+    // The schemas of the database that are not the server's own, quoted.
+    DatabaseSchemas,
+    // %1 a schema, %2 the role.
+    RevokeSchemaCreate,
+    // What the role given as $1 may still create: one row per right.
+    CreatingRightsOf,
 };
 
 namespace postgres {

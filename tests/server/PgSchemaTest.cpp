@@ -134,8 +134,10 @@ TEST_F(PgSchemaTest, GrantedDeskReadsAndWritesRowsAndNothingElse)
     const QStringList grants = PgSchema::grantStatements(*owner, QStringLiteral("corvane_desk"));
     ASSERT_FALSE(grants.isEmpty());
     for (const QString& g : grants)
-        EXPECT_TRUE(g.startsWith(QLatin1String("GRANT ")) &&
-                    g.endsWith(QLatin1String("TO corvane_desk")))
+        EXPECT_TRUE((g.startsWith(QLatin1String("GRANT ")) &&
+                     g.endsWith(QLatin1String("TO corvane_desk"))) ||
+                    (g.startsWith(QLatin1String("REVOKE ")) &&
+                     g.endsWith(QLatin1String("FROM PUBLIC, corvane_desk"))))
             << g;
 
     auto desk = scratch->connect(QStringLiteral("corvane_desk"));
@@ -181,6 +183,60 @@ TEST_F(PgSchemaTest, GrantedDeskReadsAndWritesRowsAndNothingElse)
     }
     EXPECT_EQ(Schema::version(*owner), Schema::Latest);
     EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM \"tblTickets\"")), 1);
+}
+
+// The desk's rights as the catalogs hold them: no temporary tables or
+// functions, nothing created in any schema of the database (one made by the
+// owner beforehand, with CREATE for everyone, included); the owner keeps its
+// own. A right the desk keeps through another role stops the grant.
+TEST_F(PgSchemaTest, DeskCreatesNothingAnywhere)
+{
+    PgSchema::create(*owner);
+    owner->execute(QStringLiteral("CREATE SCHEMA shared"));
+    owner->execute(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA shared, public TO PUBLIC"));
+    const QString desk = QStringLiteral("corvane_desk");
+    auto rightOf = [&](const QString& check) {
+        return owner->execute(check, {desk, scratch->name()}).rows.value(0).value(0).toLongLong();
+    };
+    const QString temporary =
+        QStringLiteral("SELECT has_database_privilege($1::text, $2::text, 'TEMPORARY')::int");
+    const QString creating = QStringLiteral(
+        "SELECT count(*) FILTER (WHERE has_schema_privilege($1::text, oid, 'CREATE')) + "
+        "0 * length($2::text) FROM pg_namespace");
+    ASSERT_EQ(rightOf(temporary), 1); // PUBLIC's, as on every new database
+    ASSERT_EQ(rightOf(creating), 2);
+
+    PgSchema::grant(*owner, desk);
+    EXPECT_EQ(rightOf(temporary), 0);
+    EXPECT_EQ(rightOf(creating), 0);
+    auto session = scratch->connect(desk);
+    for (const char* sql : {"CREATE TEMP TABLE mine (v int)",
+                            "CREATE FUNCTION pg_temp.mine() RETURNS int LANGUAGE sql RETURN 1",
+                            "CREATE FUNCTION public.mine() RETURNS int LANGUAGE sql RETURN 1",
+                            "CREATE TABLE shared.mine (v int)"}) {
+        session->beginWrite();
+        const AppError e = failureOf([&] { session->execute(QLatin1String(sql)); });
+        session->rollback();
+        EXPECT_EQ(e.number(), SQLITE_PERM) << sql << e.what();
+    }
+    EXPECT_NO_THROW(owner->execute(QStringLiteral("CREATE TEMP TABLE owners (v int)")));
+
+    // Through a group: the grant says what is left and gives nothing.
+    const QString group = QStringLiteral("corvane_group_%1").arg(scratch->name());
+    owner->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(group));
+    owner->execute(QStringLiteral("GRANT TEMPORARY ON DATABASE %1 TO %2").arg(scratch->name(), group));
+    owner->execute(QStringLiteral("GRANT %1 TO corvane_desk").arg(group));
+    owner->execute(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM corvane_desk"));
+    const AppError e = failureOf([&] { PgSchema::grant(*owner, desk); });
+    owner->execute(QStringLiteral("REVOKE %1 FROM corvane_desk").arg(group));
+    owner->execute(QStringLiteral("DROP OWNED BY %1").arg(group));
+    owner->execute(QStringLiteral("DROP ROLE %1").arg(group));
+    EXPECT_EQ(e.number(), SQLITE_PERM);
+    EXPECT_TRUE(e.description().contains(QLatin1String("TEMPORARY on the database")))
+        << e.what();
+    EXPECT_EQ(rightOf(QStringLiteral("SELECT has_table_privilege($1::text, '\"tblTickets\"', "
+                                     "'SELECT')::int + 0 * length($2::text)")),
+              0);
 }
 
 // The server sorts names as the embedded engine's NAMES does: case and accents

@@ -60,6 +60,20 @@ const std::vector<QString>& server()
         {S::GrantSequences,
          "GRANT USAGE, SELECT ON SEQUENCE \"tblTickets_ID_seq\", \"tblTechs_ID_seq\", "
          "\"tblDepts_ID_seq\", \"tblLocations_ID_seq\" TO %1"},
+        // PUBLIC holds TEMPORARY on a new database, and CREATE on the public
+        // schema where the cluster began before version 15; the owner keeps
+        // its own rights.
+        {S::RevokeTemporary, "REVOKE TEMPORARY ON DATABASE %1 FROM PUBLIC, %2"},
+        {S::DatabaseSchemas,
+         "SELECT quote_ident(nspname) FROM pg_catalog.pg_namespace WHERE nspname NOT LIKE "
+         "'pg\\_%' AND nspname <> 'information_schema' ORDER BY nspname"},
+        {S::RevokeSchemaCreate, "REVOKE CREATE ON SCHEMA %1 FROM PUBLIC, %2"},
+        {S::CreatingRightsOf,
+         "SELECT 'TEMPORARY on the database' WHERE has_database_privilege($1::text, "
+         "current_database(), 'TEMPORARY') UNION ALL SELECT 'CREATE on the database' WHERE "
+         "has_database_privilege($1::text, current_database(), 'CREATE') UNION ALL "
+         "SELECT 'CREATE on the schema ' || quote_ident(nspname) FROM pg_catalog.pg_namespace "
+         "WHERE has_schema_privilege($1::text, oid, 'CREATE')"},
     });
     return texts;
 }
