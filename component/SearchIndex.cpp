@@ -521,6 +521,11 @@ void rebuild(DbConnection& db)
 
 void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
 {
+    // No stored text holds a NUL (every write drops it), so nothing contains
+    // such a word: both engines give the list with no rows. The scan is asked
+    // with no pattern, which matches nothing, for the list's columns.
+    if (pattern.contains(QChar(u'\0')))
+        return db.fetch(sql(db, SearchStatement::ScanClosed), {QVariant()}, out);
     // A server's own index serves its search.
     if (db.dialect() == SqlDialect::PostgreSQL)
         return PgSearch::search(db, pattern, out);

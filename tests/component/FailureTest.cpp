@@ -1,6 +1,7 @@
 #include "ComponentFixture.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QProcess>
 #include <QStandardPaths>
 #include <functional>
@@ -146,6 +147,73 @@ TEST_P(FailureTest, ATakenKeyGivesWayToTheNextFreeKey)
               QStringLiteral("Twin"));
     EXPECT_EQ(ticketValue(QStringLiteral("T-1"), QStringLiteral("Caller")).toString(),
               QStringLiteral("Ada"));
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
+// An add that fails hands out no record number on either engine: the next
+// key is the one it would have had, the add after it takes that number, and
+// that number, once its row is deleted, is not handed out again.
+TEST_P(FailureTest, AFailedAddHandsOutNoNumber)
+{
+    struct Numbered
+    {
+        const char* function;
+        const char* table;
+        const char* column;
+        Jobs::List (Jobs::*highest)();
+    };
+    for (const Numbered& n : {Numbered{"AddTicket", "tblTickets", "NewTicketID",
+                                       &Jobs::FetchTicketID},
+                              Numbered{"AddTech", "tblTechs", "NewTechID", &Jobs::FetchTechID},
+                              Numbered{"AddDept", "tblDepts", "NewDeptID", &Jobs::FetchDeptID},
+                              Numbered{"AddLocation", "tblLocations", "NewLocationID",
+                                       &Jobs::FetchLocationID}}) {
+        SCOPED_TRACE(n.function);
+        auto number = [&] {
+            const Jobs::List list = (jobs.*n.highest)();
+            return list ? list->value(QLatin1String(n.column)).toLongLong() : -1;
+        };
+        const WriteCase& add = *std::find_if(std::begin(kWrites), std::end(kWrites),
+                                             [&](const WriteCase& c) {
+                                                 return qstrcmp(c.function, n.function) == 0;
+                                             });
+        const qint64 before = number();
+        ASSERT_GT(before, 0);
+        inst.refuse(QStringLiteral("INSERT"), QLatin1String(n.table), QStringLiteral("refused"));
+        EXPECT_FALSE(add.run(jobs));
+        inst.allow(QLatin1String(n.table));
+        EXPECT_EQ(number(), before);
+
+        EXPECT_TRUE(add.run(jobs));
+        EXPECT_EQ(number(), before + 1);
+        EXPECT_EQ(inst.query(QStringLiteral("SELECT max(\"ID\") FROM \"%1\"")
+                                 .arg(QLatin1String(n.table)))
+                      .value(0)
+                      .value(0)
+                      .toLongLong(),
+                  before + 1);
+        inst.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = %2")
+                      .arg(QLatin1String(n.table))
+                      .arg(before + 1));
+        EXPECT_EQ(number(), before + 1);
+    }
+}
+
+// A search word holding a NUL finds nothing on either engine: no stored text
+// holds one. The answer is a list, with no rows.
+TEST_P(FailureTest, ASearchWordWithNulFindsNothing)
+{
+    inst.exec(QStringLiteral("UPDATE \"tblTickets\" SET \"Status\" = 'CLOSED', \"Problem\" = "
+                             "'printer ab jams'"));
+    for (const QString& word :
+         {QStringLiteral("ab\u0000"), QStringLiteral("\u0000"), QStringLiteral("ab\u0000 jams")}) {
+        const Jobs::List list = jobs.SearchProblem(word);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isEOF() && list->isBOF());
+    }
+    const Jobs::List found = jobs.SearchProblem(QStringLiteral("ab"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_FALSE(found->isEmpty());
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 

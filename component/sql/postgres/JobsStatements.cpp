@@ -20,6 +20,18 @@
     "SELECT NULLIF(GREATEST((SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM \"" table  \
     "_ID_seq\"), (SELECT COALESCE(MAX(\"ID\"), 0) FROM \"" table "\")), 0) AS \"" alias "\""
 
+// A new record's number, taken in turn with the other desks adding to the
+// same table (the lock lasts to the end of the transaction): one past the
+// highest ever handed out, as the sequence and the table tell it now. The
+// sequence is moved on only once the row is in, so an add that fails hands
+// out no number, as on the embedded engine, where the counter rolls back.
+#define NUMBERED_INSERT(table, columns, values)                                                    \
+    "WITH turn AS MATERIALIZED (SELECT pg_advisory_xact_lock(hashtext('corvane numbers " table     \
+    "'))), added AS (INSERT INTO \"" table "\" (\"ID\"," columns ") VALUES ((SELECT GREATEST("     \
+    "(SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM \"" table "_ID_seq\"), "          \
+    "(SELECT COALESCE(MAX(\"ID\"), 0) FROM \"" table "\")) + 1 FROM turn)," values                \
+    ") RETURNING \"ID\") SELECT nextval('\"" table "_ID_seq\"') FROM added"
+
 namespace Sql::postgres {
 
 const std::vector<QString>& jobs()
@@ -44,9 +56,11 @@ const std::vector<QString>& jobs()
          "SELECT COALESCE(NULLIF(current_setting('corvane.changed_rows', true), ''), '0')::bigint "
          "AS \"changes()\""},
         {S::AddTicket,
-         "INSERT INTO \"tblTickets\" (\"TicketID\",\"Caller\",\"Dept\",\"Phone1\",\"Ext1\","
-         "\"Email\",\"DateIn\",\"TimeIn\",\"Tech\",\"Problem\",\"Location\",\"Status\","
-         "\"Priority\") VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13)"},
+         NUMBERED_INSERT("tblTickets",
+                         "\"TicketID\",\"Caller\",\"Dept\",\"Phone1\",\"Ext1\",\"Email\","
+                         "\"DateIn\",\"TimeIn\",\"Tech\",\"Problem\",\"Location\",\"Status\","
+                         "\"Priority\"",
+                         "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13")},
         {S::UpdateTicket,
          COUNTED("UPDATE \"tblTickets\" SET \"Caller\"=$1,\"Dept\"=$2,\"Phone1\"=$3,\"Ext1\"=$4,"
                  "\"Email\"=$5,\"Tech\"=$6,\"Problem\"=$7,\"Location\"=$8,\"Status\"=$9,"
@@ -70,27 +84,30 @@ const std::vector<QString>& jobs()
          "UPDATE \"tblConfig\" SET \"Company\"=$1,\"Add1\"=$2,\"Add2\"=$3,\"City\"=$4,"
          "\"State\"=$5,\"Zip\"=$6,\"Phone1\"=$7,\"Email\"=$8,\"URL\"=$9,\"ModDate\"=$10 "
          "WHERE \"ConfigID\"='C0'"},
-        {S::AddDept, "INSERT INTO \"tblDepts\" (\"DeptID\",\"Dept\",\"DeptNo\",\"Location\","
-                     "\"Phone1\",\"Ext1\",\"Email\",\"Contact\",\"AddDate\") VALUES "
-                     "($1,$2,$3,$4,$5,$6,$7,$8,$9)"},
+        {S::AddDept, NUMBERED_INSERT("tblDepts",
+                                     "\"DeptID\",\"Dept\",\"DeptNo\",\"Location\",\"Phone1\","
+                                     "\"Ext1\",\"Email\",\"Contact\",\"AddDate\"",
+                                     "$1,$2,$3,$4,$5,$6,$7,$8,$9")},
         {S::UpdateDept, "UPDATE \"tblDepts\" SET \"Dept\"=$1,\"DeptNo\"=$2,\"Location\"=$3,"
                         "\"Phone1\"=$4,\"Ext1\"=$5,\"Email\"=$6,\"Contact\"=$7,\"ModDate\"=$8 "
                         "WHERE \"DeptID\"=$9"},
         {S::RenameDeptInOpenTickets, "UPDATE \"tblTickets\" SET \"Dept\"=$1,\"ModDate\"=$2 "
                                      "WHERE \"Status\"='OPEN' AND \"Dept\"=$3"},
         {S::AddLocation,
-         "INSERT INTO \"tblLocations\" (\"LocationID\",\"Location\",\"Add1\",\"Add2\",\"City\","
-         "\"State\",\"Zip\",\"Phone1\",\"Ext1\",\"Contact\",\"Email\",\"URL\") VALUES "
-         "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12)"},
+         NUMBERED_INSERT("tblLocations",
+                         "\"LocationID\",\"Location\",\"Add1\",\"Add2\",\"City\",\"State\","
+                         "\"Zip\",\"Phone1\",\"Ext1\",\"Contact\",\"Email\",\"URL\"",
+                         "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12")},
         {S::UpdateLocation,
          "UPDATE \"tblLocations\" SET \"Location\"=$1,\"Add1\"=$2,\"Add2\"=$3,\"City\"=$4,"
          "\"State\"=$5,\"Zip\"=$6,\"Phone1\"=$7,\"Ext1\"=$8,\"Contact\"=$9,\"Email\"=$10,"
          "\"URL\"=$11 WHERE \"LocationID\"=$12"},
         {S::RenameLocationInOpenTickets, "UPDATE \"tblTickets\" SET \"Location\"=$1,\"ModDate\"=$2 "
                                          "WHERE \"Status\"='OPEN' AND \"Location\"=$3"},
-        {S::AddTech, "INSERT INTO \"tblTechs\" (\"TechID\",\"FName\",\"LName\",\"Tech\","
-                     "\"Location\",\"Phone1\",\"Ext1\",\"Email\",\"Dept\",\"AddDate\") VALUES "
-                     "($1,$2,$3,$4,$5,$6,$7,$8,$9,$10)"},
+        {S::AddTech, NUMBERED_INSERT("tblTechs",
+                                     "\"TechID\",\"FName\",\"LName\",\"Tech\",\"Location\","
+                                     "\"Phone1\",\"Ext1\",\"Email\",\"Dept\",\"AddDate\"",
+                                     "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10")},
         {S::UpdateTech, "UPDATE \"tblTechs\" SET \"FName\"=$1,\"LName\"=$2,\"Tech\"=$3,"
                         "\"Location\"=$4,\"Phone1\"=$5,\"Ext1\"=$6,\"Email\"=$7,\"Dept\"=$8,"
                         "\"ModDate\"=$9 WHERE \"TechID\"=$10"},
