@@ -162,7 +162,7 @@ private:
                 message(peer, 'R', ok);
                 ready(peer);
             } else if (head[0] == 'Q') {
-                message(peer, 'C', std::string("SET", 4));
+                message(peer, 'C', std::string("SET") + '\0'); // the tag ends in a NUL
                 ready(peer);
             } else if (head[0] == 'X') {
                 return;
