@@ -344,7 +344,8 @@ public:
             if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
                 throw AppError(SQLITE_NOTADB, QStringLiteral("file is not a database"));
             useWriteAheadLog();
-            // Before the upgrade: its indexes are built in the name order.
+            // Registered on every connection for the statements that order
+            // names; the schema itself needs neither.
             for (int args : {2, 3})
                 sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                            nullptr, likeFunction, nullptr, nullptr, nullptr);

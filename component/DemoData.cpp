@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Engine.h"
+#include "Schema.h"
 #include "SearchIndex.h"
 #include "TextMatch.h"
 #include "Transaction.h"
@@ -671,6 +672,7 @@ bool fill(DbConnection& connection, const Installation::DemoSize& size, quint32 
                 }
             }
         }
+        Schema::fillNameKeys(*db);
         // The server's own trigram index keeps itself.
         if (dialect == SqlDialect::SQLite) {
             tell("search table", 0, 1);

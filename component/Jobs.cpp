@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "PgOrder.h"
 #include "SearchIndex.h"
+#include "Schema.h"
 #include "Transaction.h"
 #include "sql/JobsStatements.h"
 
@@ -174,10 +175,13 @@ public:
             connect(*db);
             transaction.emplace(*db, Transaction::Kind::Write);
             const bool go = body(*db);
-            if (go)
+            if (go) {
+                // Names another tool wrote meanwhile are keyed with this write's.
+                Schema::fillNameKeys(*db);
                 transaction->commit();
-            else
+            } else {
                 transaction->rollback();
+            }
             transaction.reset();
             release(*db, true);
             return go;

@@ -75,6 +75,42 @@ int compareNames(const QString& a, const QString& b)
     return sign(QString::compare(a, b, Qt::CaseSensitive));
 }
 
+namespace {
+
+void appendUnits(const QString& text, QByteArray& out)
+{
+    for (const QChar c : text) {
+        const char16_t u = std::max<char16_t>(c.unicode(), 1);
+        if (u < 0x80) {
+            out.append(static_cast<char>(u));
+        } else if (u < 0x4000) {
+            out.append(static_cast<char>(0x80 | (u >> 8)));
+            out.append(static_cast<char>(u & 0xff));
+        } else {
+            out.append(static_cast<char>(0xc0));
+            out.append(static_cast<char>(u >> 8));
+            out.append(static_cast<char>(u & 0xff));
+        }
+    }
+}
+
+} // namespace
+
+QByteArray sortKey(const QVariant& name)
+{
+    QByteArray key(1, '\0');
+    if (name.isNull())
+        return key;
+    const QString text = name.toString();
+    key.clear();
+    appendUnits(letterKey(text), key);
+    key.append('\0');
+    appendUnits(text.normalized(QString::NormalizationForm_C).toCaseFolded(), key);
+    key.append('\0');
+    appendUnits(text, key);
+    return key;
+}
+
 bool nameLess(const QString& a, const QString& b)
 {
     return compareNames(a, b) < 0;

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Engine.h"
 #include "NameOrder.h"
+#include "Schema.h"
 #include "sql/ReportStatements.h"
 
 #include <algorithm>
@@ -34,6 +35,9 @@ struct Set
     Grouping grouping;
     // Grouping by name: the next name after one, sought in the set's index.
     std::optional<ReportStatement> nextName = {};
+    // Grouping by name on the file: the forms ordered by the connection's
+    // collation, for a run that meets a name key missing.
+    std::optional<ReportStatement> byCollation = {};
 };
 
 using S = ReportStatement;
@@ -41,15 +45,15 @@ constexpr Set Sets[] = {
     {"cmdOpenTickets", S::OpenTickets, 2, false, "", "", false, Grouping::None},
     {"cmdClosedTickets", S::ClosedTickets, 2, false, "", "", false, Grouping::None},
     {"cmdOpenTicketsByDept_Grouping", S::OpenByDept, 3, false, "Dept", "DateIn", true,
-     Grouping::ByName, S::OpenByDeptNextName},
+     Grouping::ByName, S::OpenByDeptNextName, S::OpenByDeptByCollation},
     {"cmdOpenTicketsByTech_Grouping", S::OpenByTech, 3, false, "Tech", "DateIn", true,
-     Grouping::ByName, S::OpenByTechNextName},
+     Grouping::ByName, S::OpenByTechNextName, S::OpenByTechByCollation},
     {"cmdOpenTicketsByPriority_Grouping", S::OpenByPriority, 3, false, "Priority", "DateIn", true,
      Grouping::ByTextDescending},
     {"cmdClosedDept_Grouping", S::ClosedByDept, 3, false, "Dept", "DateOut", false,
-     Grouping::ByName, S::ClosedByDeptNextName},
+     Grouping::ByName, S::ClosedByDeptNextName, S::ClosedByDeptByCollation},
     {"cmdClosedTech_Grouping", S::ClosedByTech, 3, false, "Tech", "DateOut", false,
-     Grouping::ByName, S::ClosedByTechNextName},
+     Grouping::ByName, S::ClosedByTechNextName, S::ClosedByTechByCollation},
     {"cmdDeptList", S::DeptList, 2, false, "", "", false, Grouping::None},
     {"cmdTicketOpen", S::TicketOpen, 1, true, "", "", false, Grouping::None},
 };
@@ -73,9 +77,22 @@ const Set& setNamed(const QString& name)
     return Sets[index];
 }
 
-ReportStatement form(const Set& set, int offset)
+// Whole (0), First (1) or After (2), by the name keys or by the collation.
+ReportStatement form(const Set& set, int offset, bool byCollation = false)
 {
-    return static_cast<ReportStatement>(static_cast<int>(set.whole) + offset);
+    const ReportStatement whole = byCollation ? *set.byCollation : set.whole;
+    return static_cast<ReportStatement>(static_cast<int>(whole) + offset);
+}
+
+// The file's name keys are filled by every write of the component; rows that
+// another tool wrote meanwhile have none yet, and this connection only reads,
+// so such a run orders by the collation instead (slower, no index).
+bool ordersByCollation(DbConnection& db, const Set& set)
+{
+    if (!set.byCollation || db.dialect() != SqlDialect::SQLite)
+        return false;
+    // A read-only file of an older version has no keys at all.
+    return !Schema::hasNameKeys(db) || Schema::nameKeysMissing(db);
 }
 
 bool isPlainAscii(const QString& text)
@@ -150,7 +167,7 @@ DbResult ReportData::readAll(DbConnection& db, const QString& name, const QVaria
     QVariantList params;
     if (set.takesValue)
         params.append(parameter);
-    return db.execute(Sql::sql(db.dialect(), set.whole), params);
+    return db.execute(Sql::sql(db.dialect(), form(set, 0, ordersByCollation(db, set))), params);
 }
 
 ReportData::ReportData(DbConnection& db, const QString& name, const QVariant& parameter)
@@ -169,7 +186,11 @@ DbResult ReportData::next(int rows)
         params.append(m_parameter);
     params.append(m_last);
     params.append(limit);
-    DbResult slice = m_db.execute(Sql::sql(m_db.dialect(), form(set, m_read == 0 ? 1 : 2)), params);
+    // One order for the whole run, chosen at its first read.
+    if (m_read == 0)
+        m_byCollation = ordersByCollation(m_db, set);
+    DbResult slice = m_db.execute(
+        Sql::sql(m_db.dialect(), form(set, m_read == 0 ? 1 : 2, m_byCollation)), params);
 
     // The sort values come last, read as stored; the rows go without them.
     const qsizetype keep = slice.columns.size() - set.keys;
@@ -177,7 +198,8 @@ DbResult ReportData::next(int rows)
         const QVariantList& last = slice.rows.constLast();
         m_last = last.mid(keep);
         if (set.grouping != Grouping::None)
-            m_lastGroup = m_last.constFirst().toString();
+            m_lastGroup =
+                last.value(slice.columns.indexOf(QLatin1String(set.groupColumn))).toString();
     }
     slice.columns.resize(std::max<qsizetype>(keep, 0));
     for (QVariantList& row : slice.rows)
@@ -214,8 +236,9 @@ bool ReportData::groupGoesOnInOrder()
     if (m_atEnd)
         return true;
     const Set& set = Sets[m_set];
-    // A null name and an empty one are one group, read apart.
-    if (!set.nextName || m_lastGroup.isEmpty())
+    // A null name and an empty one are one group, read apart; ordered by the
+    // collation, no index can tell the next name cheaply.
+    if (!set.nextName || m_lastGroup.isEmpty() || m_byCollation)
         return false;
     if (m_lastGroup == m_askedGroup)
         return m_inOrder;

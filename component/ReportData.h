@@ -69,6 +69,7 @@ private:
     QString m_lastGroup;  // its group value, as stored
     QString m_askedGroup; // the last group groupGoesOnInOrder asked about
     bool m_inOrder = false;
+    bool m_byCollation = false; // this run orders names by the collation
     qint64 m_read = 0;
     bool m_atEnd = false;
 };

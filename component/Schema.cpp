@@ -1,11 +1,14 @@
 #include "Schema.h"
 
 #include "AppError.h"
+#include "NameOrder.h"
 #include "PgSchema.h"
 #include "SearchIndex.h"
 #include "Transaction.h"
 #include "sql/SchemaStatements.h"
 #include "sql/SearchStatements.h"
+
+#include <QHash>
 
 namespace Schema {
 
@@ -37,6 +40,12 @@ void createOthers(DbConnection& db)
 {
     db.execute(sql(db, SchemaStatement::CreateConfig));
     db.execute(sql(db, SchemaStatement::CreateOpenTicketsIndex));
+    for (const SchemaStatement id :
+         {SchemaStatement::CreateTicketOrder, SchemaStatement::CreateTicketOrderMissingIndex,
+          SchemaStatement::CreateTicketOrderInsertTrigger,
+          SchemaStatement::CreateTicketOrderUpdateTrigger,
+          SchemaStatement::CreateTicketOrderDeleteTrigger})
+        db.execute(sql(db, id));
     for (const SchemaStatement index : Sql::ReportIndexes)
         db.execute(sql(db, index));
     for (const QString& statement : SearchIndex::schema(db.dialect()))
@@ -101,7 +110,73 @@ void toVersion2(DbConnection& db)
         db.execute(sql(db, SchemaStatement::DropStatusStatistic));
 }
 
+// 4 -> 5: the name indexes of version 4 were in the collation NAMES, which
+// only this program knows; every ticket gets its row in the order table, its
+// keys filled before the indexes are made from them.
+void toVersion5(DbConnection& db)
+{
+    for (const char* index :
+         {"ixTicketsClosedDept", "ixTicketsClosedTech", "ixTicketsOpenDept", "ixTicketsOpenTech"})
+        db.execute(sql(db, SchemaStatement::DropIndexIfExists).arg(QLatin1String(index)));
+    db.execute(sql(db, SchemaStatement::CreateTicketOrder));
+    db.execute(sql(db, SchemaStatement::CopyTicketOrder));
+    db.execute(sql(db, SchemaStatement::CreateTicketOrderMissingIndex));
+    fillNameKeys(db);
+}
+
 } // namespace
+
+bool hasNameKeys(DbConnection& db)
+{
+    return db.dialect() == SqlDialect::SQLite &&
+           hasTable(db, sql(db, SchemaStatement::TicketOrderTableName));
+}
+
+bool nameKeysMissing(DbConnection& db)
+{
+    if (!hasNameKeys(db))
+        return false;
+    return !db.execute(sql(db, SchemaStatement::TicketOrderKeysMissing)).rows.isEmpty();
+}
+
+void fillNameKeys(DbConnection& db)
+{
+    if (!nameKeysMissing(db))
+        return;
+    // Few names, many tickets: each name is keyed once.
+    QHash<QString, QByteArray> keys;
+    const auto keyOf = [&](const QVariant& name) {
+        if (name.isNull())
+            return NameOrder::sortKey(name);
+        const QString text = name.toString();
+        auto found = keys.find(text);
+        if (found == keys.end())
+            found = keys.insert(text, NameOrder::sortKey(text));
+        return *found;
+    };
+    constexpr int Page = 5000;
+    const QString& missing = sql(db, SchemaStatement::TicketOrderMissingRows);
+    const QString page = QString(missing).arg(Page);
+    qint64 after = -1;
+    for (;;) {
+        const DbResult rows = db.execute(page, {after});
+        QList<QVariantList> writes;
+        QList<QVariantList> gone;
+        for (const QVariantList& row : rows.rows) {
+            if (row.value(1).isNull())
+                gone << QVariantList{row.value(0)};
+            else
+                writes << QVariantList{row.value(0), keyOf(row.value(2)), keyOf(row.value(3))};
+        }
+        if (!writes.isEmpty())
+            db.executeMany(sql(db, SchemaStatement::WriteTicketOrderKeys), writes);
+        if (!gone.isEmpty())
+            db.executeMany(sql(db, SchemaStatement::DeleteTicketOrderRow), gone);
+        if (rows.rows.size() < Page)
+            break;
+        after = rows.rows.constLast().value(0).toLongLong();
+    }
+}
 
 void create(DbConnection& db)
 {
@@ -123,8 +198,15 @@ void upgrade(DbConnection& db)
     // A server's schema is laid by its owner, never changed by a desk.
     if (db.dialect() == SqlDialect::PostgreSQL)
         return PgSchema::check(db);
-    if (version(db) >= Latest)
+    if (version(db) >= Latest) {
+        // Tickets another tool wrote or renamed get their name keys at once.
+        if (nameKeysMissing(db)) {
+            Transaction transaction(db, Transaction::Kind::Write);
+            fillNameKeys(db);
+            transaction.commit();
+        }
         return;
+    }
     Transaction transaction(db, Transaction::Kind::Write);
     const int from = version(db); // another program may have upgraded meanwhile
     if (from >= Latest)
@@ -135,6 +217,8 @@ void upgrade(DbConnection& db)
         toVersion1(db);
     if (from < 2)
         toVersion2(db);
+    if (from < 5)
+        toVersion5(db);
     createOthers(db); // 2 -> 3 and 3 -> 4 are the reports' indexes, made here
     if (!hadSearch)
         SearchIndex::rebuild(db);

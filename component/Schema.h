@@ -15,7 +15,10 @@ namespace Schema {
 //    search table's words found by their three-letter fragments.
 // 3: the closed tickets indexed in the orders the reports read them in.
 // 4: so are the open tickets, for the reports that group them.
-inline constexpr int Latest = 4;
+// 5: no collation of the program's own in the file: names are indexed by
+//    their sort keys (tblTicketOrder), so the engine's own tools can check,
+//    repair, copy and write it.
+inline constexpr int Latest = 5;
 
 // Creates whatever is missing of the latest schema (IF NOT EXISTS), search
 // table included, and marks the database as the latest version.
@@ -24,8 +27,21 @@ TESSALY_EXPORT void create(DbConnection& db);
 TESSALY_EXPORT int version(DbConnection& db);
 
 // Brings the database to the latest version in a write transaction of its own;
-// does nothing when it is there already (also when another program got there
-// first). Throws AppError and leaves the database as it was on any failure.
+// at the latest version (also when another program got there first) it only
+// fills the name keys another tool left missing. Throws AppError and leaves
+// the database as it was on any failure.
 TESSALY_EXPORT void upgrade(DbConnection& db);
+
+// Whether the file holds the name keys (schema version 5 on); a read-only
+// file of an older version is read as it is. False on a server.
+TESSALY_EXPORT bool hasNameKeys(DbConnection& db);
+
+// Whether a ticket's name lacks its sort key (a row another tool wrote or
+// renamed). One seek; false on a server, or a file without the keys.
+TESSALY_EXPORT bool nameKeysMissing(DbConnection& db);
+
+// Gives every ticket whose name lacks its sort key the key, inside the
+// caller's write transaction; cheap when none is missing. Nothing on a server.
+TESSALY_EXPORT void fillNameKeys(DbConnection& db);
 
 } // namespace Schema

@@ -52,6 +52,21 @@ enum class ReportStatement
     ClosedByTechNextName,
     OpenByDeptNextName,
     OpenByTechNextName,
+    // The file's sets grouped by name as the connection's NAMES collation
+    // orders them, not through the name keys (Whole, First, After): read
+    // while another tool has left a key missing.
+    OpenByDeptByCollation,
+    OpenByDeptByCollationFirst,
+    OpenByDeptByCollationAfter,
+    OpenByTechByCollation,
+    OpenByTechByCollationFirst,
+    OpenByTechByCollationAfter,
+    ClosedByDeptByCollation,
+    ClosedByDeptByCollationFirst,
+    ClosedByDeptByCollationAfter,
+    ClosedByTechByCollation,
+    ClosedByTechByCollationFirst,
+    ClosedByTechByCollationAfter,
 };
 
 namespace sqlite {

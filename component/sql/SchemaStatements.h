@@ -35,8 +35,8 @@ enum class SchemaStatement
     // %1 the version number.
     WriteVersion,
     // The closed tickets in the order of each report that reads them in
-    // slices: by close date, and by department or technician name (NAMES)
-    // then close date.
+    // slices: by close date, and by department or technician name (NAMES;
+    // on the file the name's sort key) then close date.
     CreateClosedByDateIndex,
     CreateClosedByDeptIndex,
     CreateClosedByTechIndex,
@@ -46,6 +46,30 @@ enum class SchemaStatement
     CreateOpenByDeptIndex,
     CreateOpenByTechIndex,
     CreateOpenByPriorityIndex,
+    // The file's name order (schema version 5): per ticket its report
+    // columns and the sort keys of its department and technician
+    // (NameOrder::sortKey), kept by plain triggers, so that the indexes need
+    // no collation of the program's own. A trigger nulls a key whose name
+    // changed; the component fills the missing ones.
+    CreateTicketOrder,
+    TicketOrderTableName,
+    CreateTicketOrderMissingIndex,
+    CreateTicketOrderInsertTrigger,
+    CreateTicketOrderUpdateTrigger,
+    CreateTicketOrderDeleteTrigger,
+    // %1 the name of an index that may not be there.
+    DropIndexIfExists,
+    // Every ticket into the order table, keys missing.
+    CopyTicketOrder,
+    // Whether a key is missing (one row or none).
+    TicketOrderKeysMissing,
+    // The rows missing a key after ID ?1, in ID order, %1 at most: ID, then
+    // the ticket's Dept and Tech (null for a row whose ticket is gone).
+    TicketOrderMissingRows,
+    // ?1 the ID, ?2 and ?3 the keys of its department and technician.
+    WriteTicketOrderKeys,
+    // A row whose ticket is gone (a REPLACE by another tool fires no delete trigger).
+    DeleteTicketOrderRow,
     // Taken by an upgrade of a server's schema before it reads the version,
     // so that two upgrades at once take turns.
     LockForUpgrade,

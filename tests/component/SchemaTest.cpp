@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "ComponentFixture.h"
+#include "NameOrder.h"
 #include "SearchIndex.h"
 #include "sql/JobsStatements.h"
 #include "sql/ReportStatements.h"
@@ -103,19 +104,31 @@ protected:
     }
 
     // Replaces the installation's database by a version-2 one (no report
-    // indexes) or a version-3 one (the closed tickets' only).
+    // indexes), a version-3 one (the closed tickets' only) or a version-4 one
+    // (the names indexed in the collation NAMES, no order table).
     QString makeVersion(int version)
     {
         makeVersion0();
         {
             auto db = open();
             db->beginWrite();
-            QStringList steps = {"DROP INDEX ixTicketsOpenDept", "DROP INDEX ixTicketsOpenTech",
-                                 "DROP INDEX ixTicketsOpenPriority"};
+            QStringList steps = {"DROP TRIGGER trgTicketsOrderInsert",
+                                 "DROP TRIGGER trgTicketsOrderUpdate",
+                                 "DROP TRIGGER trgTicketsOrderDelete", "DROP TABLE tblTicketOrder"};
+            if (version < 4)
+                steps << "DROP INDEX ixTicketsOpenPriority";
+            else
+                steps << "CREATE INDEX ixTicketsOpenDept ON tblTickets (Dept COLLATE NAMES, "
+                         "DateIn DESC, ID DESC) WHERE Status = 'OPEN' COLLATE BINARY"
+                      << "CREATE INDEX ixTicketsOpenTech ON tblTickets (Tech COLLATE NAMES, "
+                         "DateIn DESC, ID DESC) WHERE Status = 'OPEN' COLLATE BINARY";
             if (version < 3)
-                steps << "DROP INDEX ixTicketsClosedOut"
-                      << "DROP INDEX ixTicketsClosedDept"
-                      << "DROP INDEX ixTicketsClosedTech";
+                steps << "DROP INDEX ixTicketsClosedOut";
+            else
+                steps << "CREATE INDEX ixTicketsClosedDept ON tblTickets (Dept COLLATE NAMES, "
+                         "DateOut) WHERE Status = 'CLOSED' COLLATE BINARY"
+                      << "CREATE INDEX ixTicketsClosedTech ON tblTickets (Tech COLLATE NAMES, "
+                         "DateOut) WHERE Status = 'CLOSED' COLLATE BINARY";
             steps << QStringLiteral("PRAGMA user_version = %1").arg(version);
             for (const QString& sql : steps)
                 db->execute(sql);
@@ -292,11 +305,13 @@ TEST_F(SchemaTest, AVersion1DatabaseReadsOpenTicketsThroughTheirOwnIndexKeepingE
 TEST_F(SchemaTest, AnOlderDatabaseGetsTheReportIndexesKeepingEveryRow)
 {
     using Sql::ReportStatement;
-    for (const int version : {2, 3}) {
+    for (const int version : {2, 3, 4}) {
         SCOPED_TRACE(version);
         const QString before = makeVersion(version);
-        const QString openFirst = Sql::sql(SqlDialect::SQLite, ReportStatement::OpenByDeptFirst);
-        EXPECT_FALSE(planOf(openFirst, {100}).contains(QLatin1String("ixTicketsOpenDept")))
+        const QString byCollation =
+            Sql::sql(SqlDialect::SQLite, ReportStatement::OpenByDeptByCollationFirst);
+        EXPECT_EQ(planOf(byCollation, {100}).contains(QLatin1String("ixTicketsOpenDept")),
+                  version == 4)
             << "sorted before";
 
         auto closed = jobs.LoadClosedTickets(); // the first open upgrades
@@ -324,25 +339,27 @@ TEST_F(SchemaTest, AnOlderDatabaseGetsTheReportIndexesKeepingEveryRow)
          "SEARCH TABLE tblTickets USING INDEX ixTicketsClosedOut (DateOut>?)"},
         {ReportStatement::ClosedByDeptFirst,
          {100},
-         "SCAN TABLE tblTickets USING INDEX ixTicketsClosedDept"},
+         "SCAN TABLE tblTicketOrder AS o USING INDEX ixOrderClosedDept"},
         {ReportStatement::ClosedByDeptAfter,
-         {"Payroll", "2024-02-02", 7, 100},
-         "SEARCH TABLE tblTickets USING INDEX ixTicketsClosedDept (Dept=? AND DateOut>?)"},
+         {NameOrder::sortKey("Payroll"), "2024-02-02", 7, 100},
+         "SEARCH TABLE tblTicketOrder AS o USING INDEX ixOrderClosedDept (DeptKey=? AND "
+         "DateOut>?)"},
         {ReportStatement::ClosedByTechFirst,
          {100},
-         "SCAN TABLE tblTickets USING INDEX ixTicketsClosedTech"},
+         "SCAN TABLE tblTicketOrder AS o USING INDEX ixOrderClosedTech"},
         {ReportStatement::ClosedByTechAfter,
-         {"Anna Abbott", "2024-02-02", 7, 100},
-         "SEARCH TABLE tblTickets USING INDEX ixTicketsClosedTech (Tech=? AND DateOut>?)"},
+         {NameOrder::sortKey("Anna Abbott"), "2024-02-02", 7, 100},
+         "SEARCH TABLE tblTicketOrder AS o USING INDEX ixOrderClosedTech (TechKey=? AND "
+         "DateOut>?)"},
         // The open tickets' groupings read their index in order, no sort.
-        {ReportStatement::OpenByDeptFirst, {100}, "USING INDEX ixTicketsOpenDept"},
+        {ReportStatement::OpenByDeptFirst, {100}, "USING INDEX ixOrderOpenDept"},
         {ReportStatement::OpenByDeptAfter,
-         {"Payroll", "2024-02-02", 7, 100},
-         "USING INDEX ixTicketsOpenDept"},
-        {ReportStatement::OpenByTechFirst, {100}, "USING INDEX ixTicketsOpenTech"},
+         {NameOrder::sortKey("Payroll"), "2024-02-02", 7, 100},
+         "USING INDEX ixOrderOpenDept"},
+        {ReportStatement::OpenByTechFirst, {100}, "USING INDEX ixOrderOpenTech"},
         {ReportStatement::OpenByTechAfter,
-         {"Anna Abbott", "2024-02-02", 7, 100},
-         "USING INDEX ixTicketsOpenTech"},
+         {NameOrder::sortKey("Anna Abbott"), "2024-02-02", 7, 100},
+         "USING INDEX ixOrderOpenTech"},
         {ReportStatement::OpenByPriorityFirst, {100}, "USING INDEX ixTicketsOpenPriority"},
         {ReportStatement::OpenByPriorityAfter,
          {"HIGH", "2024-02-02", 7, 100},

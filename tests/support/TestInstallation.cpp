@@ -4,8 +4,10 @@
 #include "Installation.h"
 #include "Jobs.h"
 #include "PgSchema.h"
+#include "Schema.h"
 #include "ScratchDatabase.h"
 #include "ServerSetup.h"
+#include "Transaction.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -103,6 +105,13 @@ QList<QVariantList> TestInstallation::query(const QString& sql, const QVariantLi
 {
     auto db = connect();
     DbResult result = db->execute(sql, params);
+    // Arranged tickets are left as the component's writes leave them, their
+    // names keyed; what another tool leaves is a test of its own.
+    if (Schema::nameKeysMissing(*db)) {
+        Transaction transaction(*db, Transaction::Kind::Write);
+        Schema::fillNameKeys(*db);
+        transaction.commit();
+    }
     db->close();
     Storage::fromStorage(result);
     return result.rows;

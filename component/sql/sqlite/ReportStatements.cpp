@@ -26,11 +26,45 @@
     OR_FROM(keys) " AND ?1 IS NULL AND (" c " IS NOT NULL OR (DateOut,ID) > (?2,?3)" \
         " OR (?2 IS NULL AND (DateOut IS NOT NULL OR ID > ?3)))"                  \
     " ORDER BY " c " COLLATE NAMES,DateOut,ID LIMIT ?4"
+
+// The sets grouped by name, in the order of the names' sort keys: the
+// ticket's row of tblTicketOrder read first, through its index.
+#define TICKETS "t.ID,t.TicketID,t.Caller,t.Dept,t.Phone1,t.Ext1,t.Email,t.DateIn,t.TimeIn," \
+    "t.Tech,t.Problem,t.Location,t.Status,t.Priority,t.Solution,t.DateOut,t.TimeOut,t.ModDate"
+#define ORDERED(keys, status) "SELECT " TICKETS keys " FROM tblTicketOrder o CROSS JOIN " \
+    "tblTickets t ON t.ID = o.ID WHERE o.Status = '" status "' COLLATE BINARY"
+#define OPEN_BY_NAME(k) ORDERED("", "OPEN") " ORDER BY o." k ",o.DateIn DESC,o.ID DESC"
+#define OPEN_BY_NAME_KEYS(k) ",o." k " AS SortKey1,o.DateIn AS SortKey2,o.ID AS SortKey3"
+#define OPEN_BY_NAME_FIRST(k) ORDERED(OPEN_BY_NAME_KEYS(k), "OPEN")                        \
+    " ORDER BY o." k ",o.DateIn DESC,o.ID DESC LIMIT ?1"
+// After the row ?1 key, ?2 call date, ?3 ID (a filled key is never null).
+#define OPEN_BY_NAME_AFTER(k) ORDERED(OPEN_BY_NAME_KEYS(k), "OPEN")                        \
+    " AND (o." k " > ?1 OR (o." k " = ?1 AND (o.DateIn < ?2 OR (o.DateIn IS NULL AND ?2 IS " \
+    "NOT NULL) OR (o.DateIn IS ?2 AND o.ID < ?3))))"                                       \
+    " ORDER BY o." k ",o.DateIn DESC,o.ID DESC LIMIT ?4"
+#define CLOSED_BY_NAME(k) ORDERED("", "CLOSED") " ORDER BY o." k ",o.DateOut,o.ID"
+#define CLOSED_BY_NAME_KEYS(k) ",o." k " AS SortKey1,o.DateOut AS SortKey2,o.ID AS SortKey3"
+#define CLOSED_BY_NAME_FIRST(k) ORDERED(CLOSED_BY_NAME_KEYS(k), "CLOSED")                  \
+    " ORDER BY o." k ",o.DateOut,o.ID LIMIT ?1"
+// Ranges of the index merged in order: later keys, the same key after the
+// date, the same key after a null date.
+#define CLOSED_BY_NAME_AFTER(k)                                                            \
+    ORDERED(CLOSED_BY_NAME_KEYS(k), "CLOSED") " AND o." k " > ?1"                           \
+    " UNION ALL " ORDERED(CLOSED_BY_NAME_KEYS(k), "CLOSED") " AND o." k " = ?1"             \
+        " AND (o.DateOut,o.ID) > (?2,?3)"                                                  \
+    " UNION ALL " ORDERED(CLOSED_BY_NAME_KEYS(k), "CLOSED") " AND o." k " = ?1"             \
+        " AND ?2 IS NULL AND (o.DateOut IS NOT NULL OR o.ID > ?3)"                         \
+    " ORDER BY SortKey1,SortKey2,SortKey3 LIMIT ?4"
+#define NEXT_NAME(c, k, status) "SELECT t." c " FROM tblTicketOrder o CROSS JOIN tblTickets t " \
+    "ON t.ID = o.ID WHERE o.Status = '" status "' COLLATE BINARY AND o." k " > ?1 ORDER BY o." \
+    k " LIMIT 1"
 // clang-format on
 
 namespace Sql::sqlite {
 
-// Names sort by NAMES, the order a person expects. A slice goes on after the
+// Names sort in the NAMES order, the order a person expects: through the sort
+// keys of tblTicketOrder, or (the ByCollation forms and the department list)
+// by the connection's collation NAMES. A slice goes on after the
 // last row it read: after its sort values, or at equal values after its ID.
 // SQLite puts nulls first in an ascending order and last in a descending one,
 // so "after" says where a null stands; the sort values are read back raw
@@ -52,26 +86,26 @@ const std::vector<QString>& reports()
         {S::ClosedTicketsFirst,
          CLOSED_FROM("DateOut AS SortKey1,ID AS SortKey2") " ORDER BY DateOut,ID LIMIT ?1"},
         {S::ClosedTicketsAfter, CLOSED_AFTER_DATE("DateOut AS SortKey1,ID AS SortKey2")},
-        {S::OpenByDept, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
+        {S::OpenByDeptByCollation, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
                         "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC"},
-        {S::OpenByDeptFirst,
+        {S::OpenByDeptByCollationFirst,
          "SELECT *,Dept AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
          "WHERE Status = 'OPEN' COLLATE BINARY ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC "
          "LIMIT ?1"},
-        {S::OpenByDeptAfter,
+        {S::OpenByDeptByCollationAfter,
          "SELECT *,Dept AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
          "WHERE Status = 'OPEN' COLLATE BINARY AND (Dept COLLATE NAMES > ?1 OR (?1 IS NULL AND "
          "Dept IS NOT NULL) "
          "OR (Dept IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
          "OR (DateIn IS ?2 AND ID < ?3)))) "
          "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?4"},
-        {S::OpenByTech, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
+        {S::OpenByTechByCollation, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
                         "ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC"},
-        {S::OpenByTechFirst,
+        {S::OpenByTechByCollationFirst,
          "SELECT *,Tech AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
          "WHERE Status = 'OPEN' COLLATE BINARY ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC "
          "LIMIT ?1"},
-        {S::OpenByTechAfter,
+        {S::OpenByTechByCollationAfter,
          "SELECT *,Tech AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
          "WHERE Status = 'OPEN' COLLATE BINARY AND (Tech COLLATE NAMES > ?1 OR (?1 IS NULL AND "
          "Tech IS NOT NULL) "
@@ -91,21 +125,21 @@ const std::vector<QString>& reports()
          "OR (Priority IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
          "OR (DateIn IS ?2 AND ID < ?3)))) "
          "ORDER BY Priority DESC,DateIn DESC,ID DESC LIMIT ?4"},
-        {S::ClosedByDept, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
+        {S::ClosedByDeptByCollation, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
                           "ORDER BY Dept COLLATE NAMES,DateOut,ID"},
-        {S::ClosedByDeptFirst,
+        {S::ClosedByDeptByCollationFirst,
          CLOSED_FROM(
              "Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3") " ORDER BY Dept COLLATE "
                                                                     "NAMES,DateOut,ID LIMIT ?1"},
-        {S::ClosedByDeptAfter,
+        {S::ClosedByDeptByCollationAfter,
          CLOSED_AFTER_NAME("Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3", "Dept")},
-        {S::ClosedByTech, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
+        {S::ClosedByTechByCollation, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
                           "ORDER BY Tech COLLATE NAMES,DateOut,ID"},
-        {S::ClosedByTechFirst,
+        {S::ClosedByTechByCollationFirst,
          CLOSED_FROM(
              "Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3") " ORDER BY Tech COLLATE "
                                                                     "NAMES,DateOut,ID LIMIT ?1"},
-        {S::ClosedByTechAfter,
+        {S::ClosedByTechByCollationAfter,
          CLOSED_AFTER_NAME("Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3", "Tech")},
         {S::DeptList, "SELECT * FROM tblDepts ORDER BY Dept COLLATE NAMES,ID"},
         {S::DeptListFirst, "SELECT *,Dept AS SortKey1,ID AS SortKey2 FROM tblDepts "
@@ -122,18 +156,22 @@ const std::vector<QString>& reports()
         {S::ReadOnly, "PRAGMA query_only = ON"},
         {S::CacheSize, "PRAGMA cache_size = -%1"},
         {S::ReleaseCache, "PRAGMA shrink_memory"},
-        {S::OpenByDeptNextName,
-         "SELECT Dept FROM tblTickets WHERE Status = 'OPEN' COLLATE BINARY AND "
-         "Dept COLLATE NAMES > ?1 ORDER BY Dept COLLATE NAMES LIMIT 1"},
-        {S::OpenByTechNextName,
-         "SELECT Tech FROM tblTickets WHERE Status = 'OPEN' COLLATE BINARY AND "
-         "Tech COLLATE NAMES > ?1 ORDER BY Tech COLLATE NAMES LIMIT 1"},
-        {S::ClosedByDeptNextName,
-         "SELECT Dept FROM tblTickets WHERE Status = 'CLOSED' COLLATE BINARY AND "
-         "Dept COLLATE NAMES > ?1 ORDER BY Dept COLLATE NAMES LIMIT 1"},
-        {S::ClosedByTechNextName,
-         "SELECT Tech FROM tblTickets WHERE Status = 'CLOSED' COLLATE BINARY AND "
-         "Tech COLLATE NAMES > ?1 ORDER BY Tech COLLATE NAMES LIMIT 1"},
+        {S::OpenByDeptNextName, NEXT_NAME("Dept", "DeptKey", "OPEN")},
+        {S::OpenByTechNextName, NEXT_NAME("Tech", "TechKey", "OPEN")},
+        {S::ClosedByDeptNextName, NEXT_NAME("Dept", "DeptKey", "CLOSED")},
+        {S::ClosedByTechNextName, NEXT_NAME("Tech", "TechKey", "CLOSED")},
+        {S::OpenByDept, OPEN_BY_NAME("DeptKey")},
+        {S::OpenByDeptFirst, OPEN_BY_NAME_FIRST("DeptKey")},
+        {S::OpenByDeptAfter, OPEN_BY_NAME_AFTER("DeptKey")},
+        {S::OpenByTech, OPEN_BY_NAME("TechKey")},
+        {S::OpenByTechFirst, OPEN_BY_NAME_FIRST("TechKey")},
+        {S::OpenByTechAfter, OPEN_BY_NAME_AFTER("TechKey")},
+        {S::ClosedByDept, CLOSED_BY_NAME("DeptKey")},
+        {S::ClosedByDeptFirst, CLOSED_BY_NAME_FIRST("DeptKey")},
+        {S::ClosedByDeptAfter, CLOSED_BY_NAME_AFTER("DeptKey")},
+        {S::ClosedByTech, CLOSED_BY_NAME("TechKey")},
+        {S::ClosedByTechFirst, CLOSED_BY_NAME_FIRST("TechKey")},
+        {S::ClosedByTechAfter, CLOSED_BY_NAME_AFTER("TechKey")},
     });
     return texts;
 }
