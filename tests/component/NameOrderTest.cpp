@@ -51,6 +51,48 @@ TEST(NameOrder, IsATotalOrder)
         }
 }
 
+// The file's indexes order names by their sort keys, byte by byte: the same
+// order as compareNames for every pair, beyond ASCII and the surrogates too.
+TEST(NameOrder, SortKeysCompareAsTheNames)
+{
+    const QStringList names{QString(),
+                            QStringLiteral(""),
+                            QStringLiteral(" "),
+                            QStringLiteral("a"),
+                            QStringLiteral("A"),
+                            QStringLiteral("ab"),
+                            QStringLiteral("Ab"),
+                            QStringLiteral("a b"),
+                            QStringLiteral("a-b"),
+                            QString::fromUtf8("à"),
+                            QString::fromUtf8("a\u0300"),
+                            QString::fromUtf8("Müller"),
+                            QStringLiteral("Muller"),
+                            QString::fromUtf8("Weiß"),
+                            QStringLiteral("Weiss"),
+                            QString::fromUtf8("Øster"),
+                            QStringLiteral("oster"),
+                            QString::fromUtf8("Ωmega"),
+                            QString::fromUtf8("\u4e2d\u6587"),
+                            QString::fromUtf8("\uff21"),
+                            QString::fromUtf8("\U0001F600 smile"),
+                            QString::fromUtf8("\u3fff"),
+                            QString::fromUtf8("\u4000"),
+                            QStringLiteral("\x7f"),
+                            QString::fromUtf8("\u0080")};
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString& a : names)
+        for (const QString& b : names) {
+            SCOPED_TRACE((a + QStringLiteral(" / ") + b).toStdString());
+            const QByteArray ka = NameOrder::sortKey(a.isNull() ? QVariant() : QVariant(a));
+            const QByteArray kb = NameOrder::sortKey(b.isNull() ? QVariant() : QVariant(b));
+            // A null name first, as the engine puts nulls first.
+            const int expected = a.isNull() || b.isNull() ? sign(int(b.isNull()) - int(a.isNull()))
+                                                          : compareNames(a, b);
+            EXPECT_EQ(sign(ka.compare(kb)), expected);
+        }
+}
+
 // Every connection of the component to the file knows the order as NAMES.
 TEST_F(ComponentTest, EngineSortsByTheCollationNames)
 {

@@ -319,6 +319,21 @@ TEST_F(SchemaTest, AnOlderDatabaseGetsTheReportIndexesKeepingEveryRow)
         EXPECT_EQ(column(closed.get(), QStringLiteral("TicketID")), (QSet<QString>{"T-7", "T-41"}));
         EXPECT_EQ(Schema::version(*openAsItIs()), Schema::Latest);
         EXPECT_EQ(dump(*openAsItIs()), before);
+        // Nothing of the program's own is left in the schema; every ticket
+        // has its row of the name order, keyed.
+        EXPECT_EQ(openAsItIs()
+                      ->execute(QStringLiteral("SELECT name FROM sqlite_master WHERE sql LIKE "
+                                               "'%NAMES%'"))
+                      .rows.size(),
+                  0);
+        const auto order = openAsItIs()->execute(QStringLiteral(
+            "SELECT t.ID, o.DeptKey, t.Dept, o.TechKey, t.Tech FROM tblTickets t LEFT JOIN "
+            "tblTicketOrder o ON o.ID = t.ID ORDER BY t.ID"));
+        ASSERT_EQ(order.rows.size(), 3);
+        for (const QVariantList& row : order.rows) {
+            EXPECT_EQ(row[1].toByteArray(), NameOrder::sortKey(row[2])) << row[0].toInt();
+            EXPECT_EQ(row[3].toByteArray(), NameOrder::sortKey(row[4])) << row[0].toInt();
+        }
     }
 
     // Every slice of a closed-ticket report is a range of its index: the
