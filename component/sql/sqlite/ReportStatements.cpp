@@ -33,7 +33,6 @@
     "t.Tech,t.Problem,t.Location,t.Status,t.Priority,t.Solution,t.DateOut,t.TimeOut,t.ModDate"
 #define ORDERED(keys, status) "SELECT " TICKETS keys " FROM tblTicketOrder o CROSS JOIN " \
     "tblTickets t ON t.ID = o.ID WHERE o.Status = '" status "' COLLATE BINARY"
-#define OPEN_BY_NAME(k) ORDERED("", "OPEN") " ORDER BY o." k ",o.DateIn DESC,o.ID DESC"
 #define OPEN_BY_NAME_KEYS(k) ",o." k " AS SortKey1,o.DateIn AS SortKey2,o.ID AS SortKey3"
 #define OPEN_BY_NAME_FIRST(k) ORDERED(OPEN_BY_NAME_KEYS(k), "OPEN")                        \
     " ORDER BY o." k ",o.DateIn DESC,o.ID DESC LIMIT ?1"
@@ -42,7 +41,6 @@
     " AND (o." k " > ?1 OR (o." k " = ?1 AND (o.DateIn < ?2 OR (o.DateIn IS NULL AND ?2 IS " \
     "NOT NULL) OR (o.DateIn IS ?2 AND o.ID < ?3))))"                                       \
     " ORDER BY o." k ",o.DateIn DESC,o.ID DESC LIMIT ?4"
-#define CLOSED_BY_NAME(k) ORDERED("", "CLOSED") " ORDER BY o." k ",o.DateOut,o.ID"
 #define CLOSED_BY_NAME_KEYS(k) ",o." k " AS SortKey1,o.DateOut AS SortKey2,o.ID AS SortKey3"
 #define CLOSED_BY_NAME_FIRST(k) ORDERED(CLOSED_BY_NAME_KEYS(k), "CLOSED")                  \
     " ORDER BY o." k ",o.DateOut,o.ID LIMIT ?1"
@@ -58,6 +56,12 @@
 #define NEXT_NAME(c, k, status) "SELECT t." c " FROM tblTicketOrder o CROSS JOIN tblTickets t " \
     "ON t.ID = o.ID WHERE o.Status = '" status "' COLLATE BINARY AND o." k " > ?1 ORDER BY o." \
     k " LIMIT 1"
+// Read whole, a set is cheapest scanned in the table's order and sorted by the
+// collation: the name indexes' order would visit the table's pages at random.
+#define WHOLE_OPENBYDEPT "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC"
+#define WHOLE_OPENBYTECH "SELECT * FROM tblTickets WHERE Status = 'OPEN' ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC"
+#define WHOLE_CLOSEDBYDEPT "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Dept COLLATE NAMES,DateOut,ID"
+#define WHOLE_CLOSEDBYTECH "SELECT * FROM tblTickets WHERE Status = 'CLOSED' ORDER BY Tech COLLATE NAMES,DateOut,ID"
 // clang-format on
 
 namespace Sql::sqlite {
@@ -86,8 +90,6 @@ const std::vector<QString>& reports()
         {S::ClosedTicketsFirst,
          CLOSED_FROM("DateOut AS SortKey1,ID AS SortKey2") " ORDER BY DateOut,ID LIMIT ?1"},
         {S::ClosedTicketsAfter, CLOSED_AFTER_DATE("DateOut AS SortKey1,ID AS SortKey2")},
-        {S::OpenByDeptByCollation, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
-                        "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC"},
         {S::OpenByDeptByCollationFirst,
          "SELECT *,Dept AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
          "WHERE Status = 'OPEN' COLLATE BINARY ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC "
@@ -99,8 +101,6 @@ const std::vector<QString>& reports()
          "OR (Dept IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
          "OR (DateIn IS ?2 AND ID < ?3)))) "
          "ORDER BY Dept COLLATE NAMES,DateIn DESC,ID DESC LIMIT ?4"},
-        {S::OpenByTechByCollation, "SELECT * FROM tblTickets WHERE Status = 'OPEN' "
-                        "ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC"},
         {S::OpenByTechByCollationFirst,
          "SELECT *,Tech AS SortKey1,DateIn AS SortKey2,ID AS SortKey3 FROM tblTickets "
          "WHERE Status = 'OPEN' COLLATE BINARY ORDER BY Tech COLLATE NAMES,DateIn DESC,ID DESC "
@@ -125,16 +125,12 @@ const std::vector<QString>& reports()
          "OR (Priority IS ?1 AND (DateIn < ?2 OR (DateIn IS NULL AND ?2 IS NOT NULL) "
          "OR (DateIn IS ?2 AND ID < ?3)))) "
          "ORDER BY Priority DESC,DateIn DESC,ID DESC LIMIT ?4"},
-        {S::ClosedByDeptByCollation, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
-                          "ORDER BY Dept COLLATE NAMES,DateOut,ID"},
         {S::ClosedByDeptByCollationFirst,
          CLOSED_FROM(
              "Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3") " ORDER BY Dept COLLATE "
                                                                     "NAMES,DateOut,ID LIMIT ?1"},
         {S::ClosedByDeptByCollationAfter,
          CLOSED_AFTER_NAME("Dept AS SortKey1,DateOut AS SortKey2,ID AS SortKey3", "Dept")},
-        {S::ClosedByTechByCollation, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' "
-                          "ORDER BY Tech COLLATE NAMES,DateOut,ID"},
         {S::ClosedByTechByCollationFirst,
          CLOSED_FROM(
              "Tech AS SortKey1,DateOut AS SortKey2,ID AS SortKey3") " ORDER BY Tech COLLATE "
@@ -160,16 +156,20 @@ const std::vector<QString>& reports()
         {S::OpenByTechNextName, NEXT_NAME("Tech", "TechKey", "OPEN")},
         {S::ClosedByDeptNextName, NEXT_NAME("Dept", "DeptKey", "CLOSED")},
         {S::ClosedByTechNextName, NEXT_NAME("Tech", "TechKey", "CLOSED")},
-        {S::OpenByDept, OPEN_BY_NAME("DeptKey")},
+        {S::OpenByDept, WHOLE_OPENBYDEPT},
+        {S::OpenByDeptByCollation, WHOLE_OPENBYDEPT},
         {S::OpenByDeptFirst, OPEN_BY_NAME_FIRST("DeptKey")},
         {S::OpenByDeptAfter, OPEN_BY_NAME_AFTER("DeptKey")},
-        {S::OpenByTech, OPEN_BY_NAME("TechKey")},
+        {S::OpenByTech, WHOLE_OPENBYTECH},
+        {S::OpenByTechByCollation, WHOLE_OPENBYTECH},
         {S::OpenByTechFirst, OPEN_BY_NAME_FIRST("TechKey")},
         {S::OpenByTechAfter, OPEN_BY_NAME_AFTER("TechKey")},
-        {S::ClosedByDept, CLOSED_BY_NAME("DeptKey")},
+        {S::ClosedByDept, WHOLE_CLOSEDBYDEPT},
+        {S::ClosedByDeptByCollation, WHOLE_CLOSEDBYDEPT},
         {S::ClosedByDeptFirst, CLOSED_BY_NAME_FIRST("DeptKey")},
         {S::ClosedByDeptAfter, CLOSED_BY_NAME_AFTER("DeptKey")},
-        {S::ClosedByTech, CLOSED_BY_NAME("TechKey")},
+        {S::ClosedByTech, WHOLE_CLOSEDBYTECH},
+        {S::ClosedByTechByCollation, WHOLE_CLOSEDBYTECH},
         {S::ClosedByTechFirst, CLOSED_BY_NAME_FIRST("TechKey")},
         {S::ClosedByTechAfter, CLOSED_BY_NAME_AFTER("TechKey")},
     });
