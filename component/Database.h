@@ -43,6 +43,13 @@ public:
     // A write transaction: it takes the write lock at once (waiting its turn), so
     // it can never fail later on a lock upgrade that another writer holds.
     virtual void beginWrite() = 0;
+    // A read transaction whose every statement sees the database as it stood
+    // at its first read, whatever is committed meanwhile, and which holds back
+    // no writer: on the file a plain read transaction (the file is in WAL
+    // mode), on a server REPEATABLE READ READ ONLY. While it lasts, the file's
+    // log cannot be checkpointed past it and the server keeps the row versions
+    // it sees: it must end when its reading ends.
+    virtual void beginSnapshot() { begin(); }
     // Runs one statement with bound parameters and fetches every row it yields.
     virtual DbResult execute(const QString& sql, const QVariantList& params = {}) = 0;
     // Runs one statement once for each parameter set, rows of all runs in order.

@@ -308,6 +308,10 @@ public:
     // once are kept apart by the tables' unique keys.
     void begin() override { start("BEGIN ISOLATION LEVEL READ COMMITTED"); }
     void beginWrite() override { start("BEGIN ISOLATION LEVEL READ COMMITTED READ WRITE"); }
+    // A read of many statements that must agree with each other (a report in
+    // slices). Read only, it takes no row lock and never fails on another
+    // desk's write.
+    void beginSnapshot() override { start("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
 
     DbResult execute(const QString& sql, const QVariantList& params) override
     {

@@ -175,10 +175,32 @@ ReportData::ReportData(DbConnection& db, const QString& name, const QVariant& pa
 {
 }
 
+ReportData::~ReportData()
+{
+    stop();
+}
+
+void ReportData::stop()
+{
+    if (!m_atEnd)
+        m_stopped = true;
+    if (!m_inSnapshot)
+        return;
+    m_inSnapshot = false;
+    // The read changed nothing, so a rollback ends it as a commit would, and
+    // on a connection that is gone it has nothing left to end.
+    try {
+        m_db.rollback();
+    } catch (const AppError&) {
+    }
+}
+
 DbResult ReportData::next(int rows)
 {
     if (m_atEnd)
         return {};
+    if (m_stopped)
+        throw AppError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
     const Set& set = Sets[m_set];
     const int limit = std::max(rows, 1);
     QVariantList params;
@@ -186,11 +208,26 @@ DbResult ReportData::next(int rows)
         params.append(m_parameter);
     params.append(m_last);
     params.append(limit);
-    // One order for the whole run, chosen at its first read.
-    if (m_read == 0)
-        m_byCollation = ordersByCollation(m_db, set);
-    DbResult slice = m_db.execute(
-        Sql::sql(m_db.dialect(), form(set, m_read == 0 ? 1 : 2, m_byCollation)), params);
+    if (!m_inSnapshot) {
+        // Inside another transaction the slices would see its picture, not
+        // the database as it stands now.
+        if (m_db.inTransaction())
+            throw AppError(3705,
+                           QStringLiteral("Operation is not allowed when the object is open."));
+        m_db.beginSnapshot();
+        m_inSnapshot = true;
+    }
+    DbResult slice;
+    try {
+        // One order for the whole run, chosen at its first read, in its snapshot.
+        if (m_read == 0)
+            m_byCollation = ordersByCollation(m_db, set);
+        slice = m_db.execute(
+            Sql::sql(m_db.dialect(), form(set, m_read == 0 ? 1 : 2, m_byCollation)), params);
+    } catch (...) {
+        stop();
+        throw;
+    }
 
     // The sort values come last, read as stored; the rows go without them.
     const qsizetype keep = slice.columns.size() - set.keys;
@@ -205,8 +242,11 @@ DbResult ReportData::next(int rows)
     for (QVariantList& row : slice.rows)
         row.resize(std::max<qsizetype>(keep, 0));
     m_read += slice.rows.size();
-    if (slice.rows.size() < limit)
+    if (slice.rows.size() < limit) {
         m_atEnd = true;
+        // Read to its end: nothing may hold the snapshot past it.
+        stop();
+    }
     return slice;
 }
 
@@ -235,6 +275,9 @@ bool ReportData::groupGoesOnInOrder()
 {
     if (m_atEnd)
         return true;
+    // Outside the read's snapshot the answer could be of another picture.
+    if (m_stopped)
+        return false;
     const Set& set = Sets[m_set];
     // A null name and an empty one are one group, read apart; ordered by the
     // collation, no index can tell the next name cheaply.
@@ -244,8 +287,13 @@ bool ReportData::groupGoesOnInOrder()
         return m_inOrder;
     // Spellings of one name share its letter key and sort next to each other,
     // so only the very next name can be another spelling of this one.
-    const DbResult next =
-        m_db.execute(Sql::sql(m_db.dialect(), *set.nextName), {m_last.constFirst()});
+    DbResult next;
+    try {
+        next = m_db.execute(Sql::sql(m_db.dialect(), *set.nextName), {m_last.constFirst()});
+    } catch (...) {
+        stop();
+        throw;
+    }
     m_askedGroup = m_lastGroup;
     m_inOrder = next.rows.isEmpty() ||
                 NameOrder::letterKey(next.rows.constFirst().constFirst().toString()) !=

@@ -9,10 +9,12 @@
 
 // The reports' nine result sets, by the names the reports know them
 // ("cmdOpenTickets" ... "cmdTicketOpen"; only cmdTicketOpen takes a value, the
-// ticket key). A set is read whole, or in slices: each slice is one short
-// read of its own that goes on after the last row of the one before, so no
-// transaction or lock is held between slices. Read in slices while nothing
-// changes, a set gives exactly the rows and order of one whole read.
+// ticket key). A set is read whole, or in slices: each slice goes on after the
+// last row of the one before, and every slice of one read sees the database
+// as it stood at the first (DbConnection::beginSnapshot), so a set read in
+// slices gives exactly the rows and order of one whole read, whatever other
+// desks write meanwhile. Writers are never held back; the snapshot ends with
+// the read: at its last slice, a failed slice, stop() or the destructor.
 class TESSALY_EXPORT ReportData
 {
 public:
@@ -43,12 +45,22 @@ public:
     // A read in slices on an open connection, which must outlive it. Throws
     // AppError for an unknown name.
     ReportData(DbConnection& db, const QString& name, const QVariant& parameter = QVariant());
+    ~ReportData();
+    ReportData(const ReportData&) = delete;
+    ReportData& operator=(const ReportData&) = delete;
 
     // The next rows, at most `rows`, in the set's order; no rows once the set
-    // is read to its end.
+    // is read to its end. The first slice begins the read's snapshot, so the
+    // connection must not be in a transaction then (AppError 3705). A failed
+    // slice ends the read: the slices after it would see another picture.
     DbResult next(int rows);
     bool atEnd() const { return m_atEnd; }
     qint64 rowsRead() const { return m_read; }
+    // Whether the read holds its snapshot: from the first slice until it ends.
+    bool inSnapshot() const { return m_inSnapshot; }
+    // Ends a read that is no longer wanted; next() then fails (AppError 3704)
+    // unless the set was read to its end. Never throws.
+    void stop();
 
     // Whether a row still to come may belong to the group of a value already
     // read (grouping sets; values that differ only in letter case are one
@@ -72,4 +84,6 @@ private:
     bool m_byCollation = false; // this run orders names by the collation
     qint64 m_read = 0;
     bool m_atEnd = false;
+    bool m_inSnapshot = false;
+    bool m_stopped = false; // ended before its end: no slice may follow
 };

@@ -13,8 +13,13 @@
 struct DataReport::OpenSet
 {
     report::Result whole;
+    // The connection of a read that began while the kept one was reading;
+    // declared before the read, which ends first.
+    std::unique_ptr<DbConnection> own;
     std::unique_ptr<ReportData> slices;
     report::Grouper grouper;
+    quint64 run = 0;
+    bool reading = false; // in slices, until endReading
 };
 
 namespace {
@@ -31,6 +36,15 @@ void checkKnown(const QString& command)
         throw AppError(AppError::ItemNotFound,
                        QStringLiteral("Item cannot be found in the collection corresponding to "
                                       "the requested name or ordinal."));
+}
+
+std::unique_ptr<DbConnection> openConnection()
+{
+    // Opening must never lay down an empty database in place of a missing one.
+    if (Engine::read(Jobs::settingsPath()).kind == Engine::Kind::SqlCipher &&
+        !QFileInfo::exists(Jobs::databasePath()))
+        throw AppError(AppError::FileNotFound, QStringLiteral("File not found"));
+    return ReportData::connect(Jobs::programFolder());
 }
 
 report::Result emptyResult(const QString& command)
@@ -85,11 +99,18 @@ void DataReport::connect()
 {
     if (conReport && conReport->isOpen())
         return;
-    // Opening must never lay down an empty database in place of a missing one.
-    if (Engine::read(Jobs::settingsPath()).kind == Engine::Kind::SqlCipher &&
-        !QFileInfo::exists(Jobs::databasePath()))
-        throw AppError(AppError::FileNotFound, QStringLiteral("File not found"));
-    conReport = ReportData::connect(Jobs::programFolder());
+    conReport = openConnection();
+}
+
+DbConnection& DataReport::freeConnection(std::unique_ptr<DbConnection>& own)
+{
+    connect();
+    // Within another reading's snapshot this command would show the database
+    // as it stood when that one began.
+    if (!conReport->inTransaction())
+        return *conReport;
+    own = openConnection();
+    return *own;
 }
 
 void DataReport::Run(const QString& command, const QString& tid)
@@ -97,10 +118,10 @@ void DataReport::Run(const QString& command, const QString& tid)
     checkKnown(command);
     if (m_open.count(command))
         throw AppError(3705, QStringLiteral("Operation is not allowed when the object is open."));
-    connect();
-
-    DbResult rows = ReportData::readAll(*conReport, command, tid);
+    std::unique_ptr<DbConnection> own;
+    DbResult rows = ReportData::readAll(freeConnection(own), command, tid);
     auto open = std::make_unique<OpenSet>();
+    open->run = ++m_runs;
     open->whole = emptyResult(command);
     open->whole.columns = std::move(rows.columns);
     open->whole.rows = std::move(rows.rows);
@@ -114,10 +135,10 @@ report::Result DataReport::Open(const QString& command, const QString& tid, int 
     checkKnown(command);
     if (m_open.count(command))
         throw AppError(3705, QStringLiteral("Operation is not allowed when the object is open."));
-    connect();
-
     auto open = std::make_unique<OpenSet>();
-    open->slices = std::make_unique<ReportData>(*conReport, command, tid);
+    open->slices = std::make_unique<ReportData>(freeConnection(open->own), command, tid);
+    open->run = ++m_runs;
+    open->reading = true;
     report::Result result = emptyResult(command);
     result.complete = false;
     append(*open, result, firstRows);
@@ -137,23 +158,47 @@ void DataReport::append(OpenSet& open, report::Result& result, int rows)
 {
     if (result.complete)
         return;
-    const bool first = open.slices->rowsRead() == 0;
-    DbResult slice = open.slices->next(rows);
-    if (result.columns.isEmpty())
-        result.columns = std::move(slice.columns);
-    result.rows.append(std::move(slice.rows));
-    result.complete = open.slices->atEnd();
-    if (result.complete)
-        ReportData::releaseCache(*conReport);
-    else if (first)
-        ReportData::keepPages(*conReport);
-    if (result.groupColumn.isEmpty())
-        return;
-    open.grouper.add(result, result.groupColumn);
     ReportData& slices = *open.slices;
-    open.grouper.settle(
-        result, [&](const QVariant& value) { return slices.mayJoinLater(value); },
-        [&] { return slices.groupGoesOnInOrder(); });
+    const bool first = slices.rowsRead() == 0;
+    try {
+        DbResult slice = slices.next(rows);
+        if (result.columns.isEmpty())
+            result.columns = std::move(slice.columns);
+        result.rows.append(std::move(slice.rows));
+        result.complete = slices.atEnd();
+        if (result.complete)
+            endReading(open);
+        else if (first)
+            ReportData::keepPages(open.own ? *open.own : *conReport);
+        if (result.groupColumn.isEmpty())
+            return;
+        open.grouper.add(result, result.groupColumn);
+        open.grouper.settle(
+            result, [&](const QVariant& value) { return slices.mayJoinLater(value); },
+            [&] { return slices.groupGoesOnInOrder(); });
+    } catch (...) {
+        endReading(open);
+        throw;
+    }
+}
+
+void DataReport::endReading(OpenSet& open)
+{
+    if (!open.reading)
+        return;
+    open.reading = false;
+    open.slices->stop();
+    if (open.own) {
+        open.own->close();
+        return;
+    }
+    if (!connected())
+        return;
+    try {
+        ReportData::releaseCache(*conReport);
+    } catch (const AppError&) {
+        // Only memory given back later; ending a reading never fails.
+    }
 }
 
 bool DataReport::isOpen(const QString& command) const
@@ -166,15 +211,21 @@ void DataReport::Close(const QString& command)
     const auto it = m_open.find(command);
     if (it == m_open.end())
         return;
-    const bool readingOn = it->second->slices && !it->second->slices->atEnd();
+    endReading(*it->second);
     m_open.erase(it);
-    if (readingOn && connected()) {
-        try {
-            ReportData::releaseCache(*conReport);
-        } catch (const AppError&) {
-            // Only memory given back later; closing never fails.
-        }
-    }
+}
+
+quint64 DataReport::runOf(const QString& command) const
+{
+    const auto it = m_open.find(command);
+    return it == m_open.end() ? 0 : it->second->run;
+}
+
+void DataReport::stopReading(const QString& command, quint64 run)
+{
+    const auto it = m_open.find(command);
+    if (it != m_open.end() && it->second->run == run)
+        endReading(*it->second);
 }
 
 const report::Result* DataReport::result(const QString& command) const

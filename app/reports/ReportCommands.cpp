@@ -71,17 +71,25 @@ report::Result rerun(const report::Definition& definition, const QString& parame
     return environment.Open(definition.command, parameter);
 }
 
-// The window reads the rest of its rows as it lays out its pages.
+// The window reads the rest of its rows as it lays out its pages, from the run
+// it was opened for only; once it closes, that run's reading ends.
 ReportWindow* show(const report::Definition& definition, report::Result first)
 {
     const QString command = definition.command;
-    auto more = [command](report::Result& result, int rows) {
-        if (!DataReport::exists())
+    const quint64 run = DataReport::instance().runOf(command);
+    auto more = [command, run](report::Result& result, int rows) {
+        if (!DataReport::exists() || DataReport::instance().runOf(command) != run)
             throw AppError(3704,
                            QStringLiteral("Operation is not allowed when the object is closed."));
         DataReport::instance().More(command, result, rows);
     };
     auto* window = new ReportWindow(definition, std::move(first), more);
+    const auto stop = [command, run] {
+        if (DataReport::exists())
+            DataReport::instance().stopReading(command, run);
+    };
+    QObject::connect(window, &ReportWindow::closing, stop);
+    QObject::connect(window, &QObject::destroyed, stop);
     windows().insert(definition.name, window);
     window->show();
     // Opened from another window's menu: the keys go to the report at once.

@@ -248,6 +248,8 @@ void ReportWindow::closeEvent(QCloseEvent* event)
     // Deleted later: no slice may read or lay out meanwhile.
     m_slicer.stop();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closing();
 }
 
 ReportWindow::BusyGuard::BusyGuard(ReportWindow& window) : m_window(window)

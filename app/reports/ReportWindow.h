@@ -69,6 +69,8 @@ public:
 
 signals:
     void pageCountChanged(int pages);
+    // The window closes: it reads no more rows.
+    void closing();
 
 protected:
     void showEvent(QShowEvent* event) override;

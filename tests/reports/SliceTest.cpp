@@ -16,8 +16,8 @@
 #include <QTest>
 #include <functional>
 
-// The report sets read in slices: each slice one short read after the last
-// row of the one before, the whole as one read gives it.
+// The report sets read in slices: each slice a read after the last row of the
+// one before, the whole as one read gives it.
 namespace {
 
 const char* const Sets[] = {
@@ -214,9 +214,11 @@ TEST_P(SliceTest, ASliceHoldsNoLockSoAnotherDeskWritesBetweenSlices)
         data.More("cmdOpenTickets", result, 5);
     data.Close("cmdOpenTickets");
     data.Run("cmdOpenTickets");
-    // Every row once: the rows read before the write as they were, the rest as written.
-    EXPECT_EQ(keys(result), keys(*data.result("cmdOpenTickets")));
-    EXPECT_EQ(keys(result, "Caller").mid(2), keys(*data.result("cmdOpenTickets"), "Caller").mid(2));
+    // The run read the database as it stood before the write; the next shows it.
+    const report::Result& next = *data.result("cmdOpenTickets");
+    EXPECT_EQ(keys(result), keys(next));
+    EXPECT_FALSE(keys(result, "Caller").contains("written"));
+    EXPECT_EQ(keys(next, "Caller"), QStringList(next.rows.size(), "written"));
 }
 
 TEST_P(SliceTest, AReportWindowShowsItsFirstPageBeforeTheLastRowIsRead)
