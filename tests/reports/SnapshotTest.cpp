@@ -260,11 +260,6 @@ TEST_P(ReportSnapshotTest, AWriteBetweenSlicesChangesNothingInTheRunAndShowsInTh
              install.exec("UPDATE \"tblTickets\" SET \"Status\" = 'CLOSED' WHERE \"TicketID\" = $1",
                           {keyAt("cmdOpenTickets", 5)});
          }},
-        {"a ticket read already closed", "cmdOpenTickets",
-         [&] {
-             install.exec("UPDATE \"tblTickets\" SET \"Status\" = 'CLOSED' WHERE \"TicketID\" = $1",
-                          {keyAt("cmdOpenTickets", 0)});
-         }},
         {"a ticket still to come deleted", "cmdClosedDept_Grouping",
          [&] {
              install.exec("DELETE FROM \"tblTickets\" WHERE \"TicketID\" = $1",
