@@ -10,10 +10,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 DbConnection::~DbConnection() = default;
@@ -285,6 +290,81 @@ int namesCollation(void*, int aSize, const void* a, int bSize, const void* b)
                                   bSize);
 }
 
+// A connection whose file was cut, overwritten or replaced under it must not
+// copy its log into that file when it closes: the engine's last close would
+// write the log's pages over what is there now and delete the log. The file's
+// methods are swapped for ones that refuse the lock and the writes of that
+// copy; everything else still goes to the engine's own methods.
+namespace Seal {
+
+std::mutex& guard()
+{
+    static std::mutex m;
+    return m;
+}
+std::map<sqlite3_file*, const sqlite3_io_methods*>& originals()
+{
+    static std::map<sqlite3_file*, const sqlite3_io_methods*> m;
+    return m;
+}
+
+const sqlite3_io_methods* original(sqlite3_file* file)
+{
+    const std::lock_guard lock(guard());
+    return originals().at(file);
+}
+
+int refuseWrite(sqlite3_file*, const void*, int, sqlite3_int64)
+{
+    return SQLITE_IOERR_WRITE;
+}
+
+int refuseTruncate(sqlite3_file*, sqlite3_int64)
+{
+    return SQLITE_IOERR_TRUNCATE;
+}
+
+// The exclusive lock is what lets the last connection copy the log.
+int lock(sqlite3_file* file, int level)
+{
+    if (level >= SQLITE_LOCK_RESERVED)
+        return SQLITE_BUSY;
+    return original(file)->xLock(file, level);
+}
+
+int close(sqlite3_file* file)
+{
+    const sqlite3_io_methods* methods = nullptr;
+    {
+        const std::lock_guard lock(guard());
+        methods = originals().at(file);
+        originals().erase(file);
+    }
+    file->pMethods = methods;
+    return methods->xClose(file);
+}
+
+void seal(sqlite3* db)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->xClose == &close)
+        return;
+    const std::lock_guard lock(guard());
+    static std::map<const sqlite3_io_methods*, sqlite3_io_methods> sealed;
+    auto [at, made] = sealed.try_emplace(file->pMethods, *file->pMethods);
+    if (made) {
+        at->second.xClose = &close;
+        at->second.xWrite = &refuseWrite;
+        at->second.xTruncate = &refuseTruncate;
+        at->second.xLock = &Seal::lock;
+    }
+    originals()[file] = file->pMethods;
+    file->pMethods = &at->second;
+}
+
+} // namespace Seal
+
 // The few statements written here (the key's page size, the cache, the journal
 // mode, transaction control and the check that the key opens a database) are
 // the embedded engine itself, not the SQL the component speaks: those live in
@@ -294,7 +374,9 @@ class SqlCipherConnection final : public DbConnection
 public:
     SqlCipherConnection(QString databasePath, QString settingsPath, bool create, int pageSize,
                         int pageCacheKiB)
-        : m_path(std::move(databasePath)), m_settings(std::move(settingsPath)), m_create(create),
+        : m_path(std::move(databasePath)), m_settings(std::move(settingsPath)),
+          m_file(QFile::encodeName(m_path)),
+          m_folder(QFile::encodeName(QFileInfo(m_path).absolutePath())), m_create(create),
           m_pageSize(pageSize), m_pageCacheKiB(pageCacheKiB)
     {
     }
@@ -305,17 +387,35 @@ public:
         if (m_db)
             throw AppError(3705,
                            QStringLiteral("Operation is not allowed when the object is open."));
-        // Taken before the files are read: a file replaced meanwhile then differs
-        // at the next check and the connection is opened afresh.
-        m_fileIdentity = identity(m_path);
+        // Taken before the files are read: a file replaced or changed meanwhile
+        // then differs at the next check and the connection is opened afresh.
+        m_state = fileState();
+        m_settled = false;
         QByteArray key = Storage::readKey(m_settings);
         m_keyDigest = digest(key);
         if (key.isEmpty())
             throw AppError(AppError::FileNotFound,
                            QStringLiteral("The database key setting is missing or malformed."));
-        const QByteArray path = QFile::encodeName(m_path);
-        const int rc = sqlite3_open_v2(path.constData(), &m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+        if (!m_create) {
+            // What the engine answers a user who may not write there: with no
+            // folder to put the log in, nothing opens; a file that cannot be
+            // written is only read. Decided here on the file's bits too, since
+            // root may write whatever they say.
+            if (!m_state.folderWritable) {
+                Hardening::wipe(key);
+                throw AppError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
+            }
+            // An empty file is no database; the engine would delete the log
+            // beside it as a stale one.
+            if (m_state.size == 0) {
+                Hardening::wipe(key);
+                throw AppError(SQLITE_NOTADB, QStringLiteral("file is not a database"));
+            }
+        }
+        const bool readOnly = !m_create && m_state.exists() && !m_state.fileWritable;
+        const int rc = sqlite3_open_v2(m_file.constData(), &m_db,
+                                       (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                           SQLITE_OPEN_NOMUTEX |
                                            (m_create ? SQLITE_OPEN_CREATE : 0),
                                        nullptr);
         if (rc != SQLITE_OK) {
@@ -343,6 +443,8 @@ public:
             // empty file would otherwise pass for an empty database.
             if (queryCount("SELECT count(*) FROM sqlite_master") == 0 && !m_create)
                 throw AppError(SQLITE_NOTADB, QStringLiteral("file is not a database"));
+            if (!m_create)
+                requireEveryPage();
             useWriteAheadLog();
             // Registered on every connection for the statements that order
             // names; the schema itself needs neither.
@@ -353,6 +455,9 @@ public:
                                         nullptr);
             if (!m_create)
                 upgradeSchema();
+            m_head = firstPage();
+            m_salt = m_head.left(SaltBytes);
+            m_settled = true;
         } catch (...) {
             close();
             throw;
@@ -371,6 +476,7 @@ public:
     {
         requireOpen();
         exec("BEGIN IMMEDIATE");
+        m_writing = true;
     }
 
     DbResult execute(const QString& sql, const QVariantList& params) override
@@ -423,9 +529,15 @@ public:
             });
     }
 
+    // The file as it was after this connection's own last write (or its open)
+    // and its first page, read from the disk (never from the engine's cache):
+    // anything else changed it behind the connection, whose cached pages then
+    // need not match it any more; another desk's copying of its log into the
+    // file costs only a fresh open. A change in the same tick of the file clock
+    // that keeps size and first page is not seen.
     bool isCurrent() const override
     {
-        if (!m_db || identity(m_path) != m_fileIdentity)
+        if (!m_db || !m_settled || fileState() != m_state || firstPage() != m_head)
             return false;
         // The key setting is read again: a rewrite with the same size within
         // one tick of the file clock would pass a look at its times.
@@ -439,11 +551,16 @@ public:
     {
         requireOpen();
         exec("COMMIT");
+        if (m_writing) {
+            m_writing = false;
+            noteOwnWrite();
+        }
     }
 
     void rollback() override
     {
         requireOpen();
+        m_writing = false;
         exec("ROLLBACK");
     }
 
@@ -452,10 +569,14 @@ public:
     void close() override
     {
         if (m_db) {
+            if (!m_settled || changedUnderneath())
+                Seal::seal(m_db);
             // Any transaction still open is rolled back by the engine.
             sqlite3_close_v2(m_db);
             m_db = nullptr;
         }
+        m_settled = false;
+        m_writing = false;
     }
 
 private:
@@ -630,17 +751,146 @@ private:
         }
     }
 
-    // What names a file on disk: device and inode (none when it is missing).
-    using Identity = std::pair<dev_t, ino_t>;
-
-    static Identity identity(const QString& path)
+    // What a look at the disk shows of the database file: which file the path
+    // names (device and inode), its size, times and bits, and whether it and
+    // its folder may be written.
+    struct FileState
     {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1; // no file
+        mode_t mode = 0;
+        timespec modified{};
+        timespec changed{};
+        bool fileWritable = false;
+        bool folderWritable = false;
+
+        bool exists() const { return size >= 0; }
+        bool sameFile(const FileState& o) const
+        {
+            return exists() && o.exists() && device == o.device && inode == o.inode;
+        }
+        bool operator==(const FileState& o) const
+        {
+            return sameFile(o) && size == o.size && mode == o.mode &&
+                   modified.tv_sec == o.modified.tv_sec &&
+                   modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+                   changed.tv_nsec == o.changed.tv_nsec && fileWritable == o.fileWritable &&
+                   folderWritable == o.folderWritable;
+        }
+    };
+
+    // access() for an ordinary user; root passes it whatever the bits say, so
+    // the bits count too: what no one may write is read-only to every desk.
+    static bool writable(const char* path, mode_t mode)
+    {
+        return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path, W_OK) == 0;
+    }
+
+    FileState fileState() const
+    {
+        FileState state;
         struct stat st
         {
         };
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return {0, 0};
-        return {st.st_dev, st.st_ino};
+        if (::stat(m_folder.constData(), &st) == 0)
+            state.folderWritable = writable(m_folder.constData(), st.st_mode);
+        if (::stat(m_file.constData(), &st) != 0)
+            return state;
+        state.device = st.st_dev;
+        state.inode = st.st_ino;
+        state.size = st.st_size;
+        state.mode = st.st_mode;
+        state.modified = st.st_mtim;
+        state.changed = st.st_ctim;
+        state.fileWritable = writable(m_file.constData(), st.st_mode);
+        return state;
+    }
+
+    // The engine's own handle of the database file or of its log: a second
+    // handle of the database file opened and closed here would drop the
+    // engine's locks on it (they belong to the process, not the handle).
+    sqlite3_file* engineFile(int which) const
+    {
+        sqlite3_file* file = nullptr;
+        if (!m_db || sqlite3_file_control(m_db, "main", which, &file) != SQLITE_OK || !file ||
+            !file->pMethods)
+            return nullptr;
+        return file;
+    }
+
+    // Page 1 as it is on the disk; empty when it cannot be read whole.
+    QByteArray firstPage() const
+    {
+        sqlite3_file* file = engineFile(SQLITE_FCNTL_FILE_POINTER);
+        QByteArray page(m_pageSize, Qt::Uninitialized);
+        if (!file || file->pMethods->xRead(file, page.data(), m_pageSize, 0) != SQLITE_OK)
+            return {};
+        return page;
+    }
+
+    // The file begins with the salt of its keys, made once with the database:
+    // another salt is another database or none. The file never shrinks (it
+    // is never vacuumed), so a shorter one was cut.
+    bool changedUnderneath() const
+    {
+        const FileState now = fileState();
+        return now.sameFile(m_state) &&
+               (now.size < m_state.size || !firstPage().startsWith(m_salt));
+    }
+
+    // A commit may copy the log into the file; what it left is this
+    // connection's own doing, unless the file was cut or overwritten
+    // meanwhile, which then stays a change for the next check to see.
+    void noteOwnWrite()
+    {
+        if (changedUnderneath()) {
+            m_settled = false;
+            return;
+        }
+        m_state = fileState();
+        m_head = firstPage();
+    }
+
+    static quint32 bigEndian(const unsigned char* p)
+    {
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    }
+
+    // A file cut short still opens while its first pages are there; then every
+    // page the database counts must be in the file or in the log (whose frames
+    // of this round carry the salts of its header).
+    void requireEveryPage()
+    {
+        const qint64 pages = queryCount("PRAGMA page_count");
+        sqlite3_file* file = engineFile(SQLITE_FCNTL_FILE_POINTER);
+        sqlite3_int64 size = 0;
+        if (!file || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+            throw AppError(SQLITE_IOERR, QStringLiteral("disk I/O error"));
+        const qint64 inFile = size / m_pageSize;
+        if (pages <= inFile)
+            return;
+        std::vector<bool> logged(size_t(pages) + 1, false);
+        if (sqlite3_file* log = engineFile(SQLITE_FCNTL_JOURNAL_POINTER)) {
+            sqlite3_int64 logSize = 0;
+            unsigned char header[32];
+            const qint64 frameSize = 24 + qint64(m_pageSize);
+            if (log->pMethods->xFileSize(log, &logSize) == SQLITE_OK && logSize >= 32 &&
+                log->pMethods->xRead(log, header, 32, 0) == SQLITE_OK &&
+                bigEndian(header + 8) == quint32(m_pageSize)) {
+                for (sqlite3_int64 at = 32; at + frameSize <= logSize; at += frameSize) {
+                    unsigned char frame[24];
+                    if (log->pMethods->xRead(log, frame, 24, at) != SQLITE_OK ||
+                        std::memcmp(frame + 8, header + 16, 8) != 0)
+                        break;
+                    if (const quint32 page = bigEndian(frame); page >= 1 && page <= pages)
+                        logged[page] = true;
+                }
+            }
+        }
+        for (qint64 page = inFile + 1; page <= pages; ++page)
+            if (!logged[size_t(page)])
+                throw AppError(SQLITE_CORRUPT, QStringLiteral("database disk image is malformed"));
     }
 
     // Tells a changed key setting from the one opened with, without keeping the key.
@@ -649,9 +899,17 @@ private:
         return QCryptographicHash::hash(key, QCryptographicHash::Sha256);
     }
 
+    static constexpr int SaltBytes = 16;
+
     QString m_path;
     QString m_settings;
-    Identity m_fileIdentity;
+    QByteArray m_file;
+    QByteArray m_folder;
+    FileState m_state;
+    QByteArray m_head; // page 1 as the check last saw it
+    QByteArray m_salt;
+    bool m_settled = false; // opened whole, and the file not changed under it since
+    bool m_writing = false;
     QByteArray m_keyDigest;
     bool m_create;
     int m_pageSize;

@@ -3,7 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
 
 // A Jobs object keeps its connection between operations; it must behave as if
 // every operation opened the database afresh.
@@ -119,6 +123,27 @@ TEST_P(KeptConnectionTest, AnotherProgramsWriteIsSeenByTheNextOperation)
 // key setting changed under the kept connection.
 class KeptFileConnectionTest : public KeptConnectionTest
 {
+protected:
+    // A Jobs object whose connection is kept, holding in its page cache (and in
+    // the log beside the file) a ticket added through it.
+    static std::unique_ptr<Jobs> keptWithOneTicket()
+    {
+        auto jobs = std::make_unique<Jobs>();
+        QStringList text = ticketText(QStringLiteral("T-1"), QStringLiteral("first"));
+        QList<QDateTime> dates = callTime();
+        EXPECT_TRUE(jobs->AddTicket(text, dates));
+        const auto open = jobs->LoadOpenTickets();
+        EXPECT_TRUE(open && open->rowCount() == 1);
+        EXPECT_TRUE(jobs->conDataBase->isOpen());
+        return jobs;
+    }
+
+    static bool addSecond(Jobs& jobs, const QString& caller = QStringLiteral("second"))
+    {
+        QStringList text = ticketText(QStringLiteral("T-2"), caller);
+        QList<QDateTime> dates = callTime();
+        return jobs.AddTicket(text, dates);
+    }
 };
 ON_THE_FILE_ONLY(KeptFileConnectionTest);
 
@@ -171,4 +196,158 @@ TEST_P(KeptFileConnectionTest, AChangedKeySettingIsReadAgainAtTheNextOperation)
     writeKey(key); // the right key again: read afresh at the next open
     EXPECT_EQ(departments(), QSet<QString>{"Payroll"});
     EXPECT_TRUE(msgs.boxes().isEmpty());
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QSet<QString> callers(const TestInstallation& i)
+{
+    QSet<QString> out;
+    for (const QVariantList& row : i.query(QStringLiteral("SELECT \"Caller\" FROM \"tblTickets\"")))
+        out.insert(row.value(0).toString());
+    return out;
+}
+
+struct Damage
+{
+    const char* name;
+    std::function<void(QFile&)> apply;
+};
+
+const Damage kDamage[] = {
+    {"page 1 overwritten",
+     [](QFile& f) { f.write(QByteArray(Storage::CipherPageSize, 'Z')); }},
+    {"cut to half", [](QFile& f) { f.resize(f.size() / 2); }},
+    {"cut to 0 bytes", [](QFile& f) { f.resize(0); }},
+};
+
+} // namespace
+
+// Whatever the kept connection still holds of a file damaged in place, it
+// answers as a fresh open of that file does: no list, and a write that fails
+// at its open (before its transaction, so it reaches the caller). Nothing is
+// written into the damaged file, not even the log when the connection closes.
+TEST_P(KeptFileConnectionTest, AFileDamagedInPlaceIsNotAnsweredFromTheConnection)
+{
+    for (const Damage& d : kDamage) {
+        SCOPED_TRACE(d.name);
+        TestInstallation i;
+        ScriptedMessages boxes;
+        auto kept = keptWithOneTicket();
+        {
+            QFile file(i.databasePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            d.apply(file);
+        }
+        const QByteArray damaged = bytesOf(i.databasePath());
+        Jobs fresh;
+        for (Jobs* jobs : {kept.get(), &fresh}) {
+            SCOPED_TRACE(jobs == &fresh ? "fresh" : "kept");
+            EXPECT_EQ(jobs->LoadOpenTickets(), nullptr);
+            EXPECT_EQ(jobs->LoadDepartments(), nullptr);
+            EXPECT_THROW(addSecond(*jobs), AppError);
+            EXPECT_FALSE(jobs->conDataBase->isOpen());
+        }
+        kept.reset();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" / ").toStdString();
+        EXPECT_TRUE(bytesOf(i.databasePath()) == damaged) << "the damaged file was written";
+    }
+}
+
+// A file cut short opens while its first pages are there; the pages it lost
+// are missed at the open, not when a statement happens to need one.
+TEST_P(KeptFileConnectionTest, AFileCutShortFailsAtTheOpenWithTheEnginesMessage)
+{
+    auto kept = keptWithOneTicket();
+    {
+        QFile file(inst.databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() - Storage::CipherPageSize));
+    }
+    try {
+        addSecond(*kept);
+        ADD_FAILURE() << "the write went through";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 11); // SQLITE_CORRUPT
+        EXPECT_EQ(e.description(), QStringLiteral("database disk image is malformed"));
+    }
+}
+
+// The file changes under the connection's own writes too (each commit here
+// copies the log into it): that is no reason to open afresh, which would
+// throw the page cache away.
+TEST_P(KeptFileConnectionTest, ItsOwnWritesKeepTheConnection)
+{
+    DbConnection& db = *jobs.conDataBase;
+    db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 1"));
+    db.execute(QStringLiteral("CREATE TEMP TABLE marker (x)")); // lives as long as the connection
+    const QByteArray before = bytesOf(inst.databasePath());
+    for (const char* caller : {"one", "two", "three"})
+        addTicket(QLatin1String(caller));
+    ASSERT_FALSE(bytesOf(inst.databasePath()) == before) << "the commits reached the file";
+    EXPECT_EQ(column(jobs.LoadOpenTickets().get(), "Caller"), (QSet<QString>{"one", "two", "three"}));
+    EXPECT_NO_THROW(db.execute(QStringLiteral("SELECT x FROM temp.marker")));
+}
+
+// A file or folder made read-only while the desk runs: the kept connection
+// answers as a fresh open does for a user who may not write there (a
+// read-only file is still read; with no folder for the log nothing opens),
+// and for root as well, whom the kernel would let write. Writes fail at their
+// start, before their transaction; nothing is written. Made writable again,
+// the kept object writes again.
+TEST_P(KeptFileConnectionTest, AFileOrFolderMadeReadOnlyTakesNoWrites)
+{
+    struct Case
+    {
+        const char* name;
+        bool folder;
+        mode_t mode;
+        bool read;
+        int error;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"file 0400", false, 0400, true, 8, "attempt to write a readonly database"},
+        {"folder 0500", true, 0500, false, 14, "unable to open database file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestInstallation i;
+        ScriptedMessages boxes;
+        auto kept = keptWithOneTicket();
+        const QByteArray path =
+            QFile::encodeName(c.folder ? QFileInfo(i.databasePath()).absolutePath() : i.databasePath());
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        Jobs fresh;
+        for (Jobs* jobs : {kept.get(), &fresh}) {
+            SCOPED_TRACE(jobs == &fresh ? "fresh" : "kept");
+            const auto open = jobs->LoadOpenTickets();
+            EXPECT_EQ(open != nullptr, c.read);
+            if (open) {
+                EXPECT_EQ(column(open.get(), "Caller"), QSet<QString>{"first"});
+            }
+            try {
+                addSecond(*jobs);
+                ADD_FAILURE() << "the write went through";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.number(), c.error);
+                EXPECT_EQ(e.description(), QLatin1String(c.description));
+            }
+        }
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" / ").toStdString();
+        ASSERT_EQ(::chmod(path.constData(), st.st_mode & 07777), 0);
+        EXPECT_EQ(callers(i), QSet<QString>{"first"});
+        EXPECT_TRUE(addSecond(*kept, QStringLiteral("third")));
+        EXPECT_EQ(callers(i), (QSet<QString>{"first", "third"}));
+    }
 }
