@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A Jobs object keeps its connection between operations; it must behave as if
 // every operation opened the database afresh.
@@ -303,6 +304,10 @@ TEST_P(KeptFileConnectionTest, ItsOwnWritesKeepTheConnection)
 // the kept object writes again.
 TEST_P(KeptFileConnectionTest, AFileOrFolderMadeReadOnlyTakesNoWrites)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "written for root: for another user the engine leaves its shared-memory "
+                        "file with the read-only file's bits, which then blocks every other open "
+                        "(fresh and after the bits are restored) before the component is asked";
     struct Case
     {
         const char* name;
