@@ -9,9 +9,11 @@
 //  - SearchProblem over 100,000 closed tickets, each call with its own fresh
 //    connection, against the same LIKE query prepared once on a connection that
 //    stays open with a warm page cache;
-//  - key look-up and VerifyData with 10,000 tickets;
+//  - key look-up and VerifyData with 10,000 tickets; the kept connection's
+//    check before each call against a write of the same run;
 //  - the same per-call cycles on copies of those databases written with other
 //    cipher page sizes, to choose the page size by measurement.
+#include "BenchDemo.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "Installation.h"
@@ -243,6 +245,46 @@ void BM_VerifyData(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_VerifyData)->Arg(1)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+// What the kept connection's check costs each call (is the file, its first
+// page, its bits and its folder as the connection's own last write left them,
+// and the key setting the same), against a write of the same run on the same
+// connection: AddTicket with 10,000 tickets (write_us, one new ticket a call,
+// as many as checks up to 200). ratio: check / write.
+void BM_KeptConnectionCheck(benchmark::State& state)
+{
+    Jobs::setProgramFolder(desk().dir.path());
+    Jobs jobs;
+    jobs.FetchTicketID(); // opened and kept
+    DbConnection& db = *jobs.conDataBase;
+    using Clock = std::chrono::steady_clock;
+    double checkSeconds = 0, writeSeconds = 0;
+    qint64 checks = 0, writes = 0;
+    for (auto _ : state) {
+        ++checks;
+        const auto t0 = Clock::now();
+        const bool current = db.isCurrent();
+        const auto t1 = Clock::now();
+        if (!current)
+            state.SkipWithError("the kept connection was not current");
+        checkSeconds += std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (writes < 200 && writes * 1000 < checks) {
+            QStringList text = BenchDemo::newTicket(++writes);
+            QList<QDateTime> dates{QDateTime::currentDateTime(), QDateTime::currentDateTime()};
+            const auto t2 = Clock::now();
+            if (!jobs.AddTicket(text, dates))
+                state.SkipWithError("AddTicket failed");
+            writeSeconds += std::chrono::duration<double>(Clock::now() - t2).count();
+        }
+    }
+    const double check = checkSeconds / double(state.iterations());
+    const double write = writes > 0 ? writeSeconds / double(writes) : 0;
+    state.counters["write_us"] = 1e6 * write;
+    state.counters["writes"] = double(writes);
+    state.counters["ratio"] = write > 0 ? check / write : 0;
+}
+BENCHMARK(BM_KeptConnectionCheck)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
 // The key look-up (0) and VerifyData(2) (1) cycles on files of other page sizes.
 void BM_PerCallPageSize(benchmark::State& state)
