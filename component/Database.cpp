@@ -347,8 +347,8 @@ int close(sqlite3_file* file)
 void seal(sqlite3* db)
 {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods || file->pMethods->xClose == &close)
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xClose == &close)
         return;
     const std::lock_guard lock(guard());
     static std::map<const sqlite3_io_methods*, sqlite3_io_methods> sealed;
@@ -413,11 +413,11 @@ public:
             }
         }
         const bool readOnly = !m_create && m_state.exists() && !m_state.fileWritable;
-        const int rc = sqlite3_open_v2(m_file.constData(), &m_db,
-                                       (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                                           SQLITE_OPEN_NOMUTEX |
-                                           (m_create ? SQLITE_OPEN_CREATE : 0),
-                                       nullptr);
+        const int rc =
+            sqlite3_open_v2(m_file.constData(), &m_db,
+                            (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                SQLITE_OPEN_NOMUTEX | (m_create ? SQLITE_OPEN_CREATE : 0),
+                            nullptr);
         if (rc != SQLITE_OK) {
             const AppError error = lastError(rc);
             Hardening::wipe(key);
@@ -773,10 +773,9 @@ private:
         bool operator==(const FileState& o) const
         {
             return sameFile(o) && size == o.size && mode == o.mode &&
-                   modified.tv_sec == o.modified.tv_sec &&
-                   modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-                   changed.tv_nsec == o.changed.tv_nsec && fileWritable == o.fileWritable &&
-                   folderWritable == o.folderWritable;
+                   modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+                   changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec &&
+                   fileWritable == o.fileWritable && folderWritable == o.folderWritable;
         }
     };
 

@@ -219,13 +219,14 @@ struct Damage
 {
     const char* name;
     std::function<void(QFile&)> apply;
+    int error; // what the write's open fails with
 };
 
 const Damage kDamage[] = {
-    {"page 1 overwritten",
-     [](QFile& f) { f.write(QByteArray(Storage::CipherPageSize, 'Z')); }},
-    {"cut to half", [](QFile& f) { f.resize(f.size() / 2); }},
-    {"cut to 0 bytes", [](QFile& f) { f.resize(0); }},
+    {"page 1 overwritten", [](QFile& f) { f.write(QByteArray(Storage::CipherPageSize, 'Z')); },
+     26},                                                          // not a database
+    {"cut to half", [](QFile& f) { f.resize(f.size() / 2); }, 11}, // malformed
+    {"cut to 0 bytes", [](QFile& f) { f.resize(0); }, 26},
 };
 
 } // namespace
@@ -252,7 +253,12 @@ TEST_P(KeptFileConnectionTest, AFileDamagedInPlaceIsNotAnsweredFromTheConnection
             SCOPED_TRACE(jobs == &fresh ? "fresh" : "kept");
             EXPECT_EQ(jobs->LoadOpenTickets(), nullptr);
             EXPECT_EQ(jobs->LoadDepartments(), nullptr);
-            EXPECT_THROW(addSecond(*jobs), AppError);
+            try {
+                addSecond(*jobs);
+                ADD_FAILURE() << "the write went through";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.number(), d.error) << e.description().toStdString();
+            }
             EXPECT_FALSE(jobs->conDataBase->isOpen());
         }
         kept.reset();
@@ -292,7 +298,8 @@ TEST_P(KeptFileConnectionTest, ItsOwnWritesKeepTheConnection)
     for (const char* caller : {"one", "two", "three"})
         addTicket(QLatin1String(caller));
     ASSERT_FALSE(bytesOf(inst.databasePath()) == before) << "the commits reached the file";
-    EXPECT_EQ(column(jobs.LoadOpenTickets().get(), "Caller"), (QSet<QString>{"one", "two", "three"}));
+    EXPECT_EQ(column(jobs.LoadOpenTickets().get(), "Caller"),
+              (QSet<QString>{"one", "two", "three"}));
     EXPECT_NO_THROW(db.execute(QStringLiteral("SELECT x FROM temp.marker")));
 }
 
@@ -326,8 +333,8 @@ TEST_P(KeptFileConnectionTest, AFileOrFolderMadeReadOnlyTakesNoWrites)
         TestInstallation i;
         ScriptedMessages boxes;
         auto kept = keptWithOneTicket();
-        const QByteArray path =
-            QFile::encodeName(c.folder ? QFileInfo(i.databasePath()).absolutePath() : i.databasePath());
+        const QByteArray path = QFile::encodeName(
+            c.folder ? QFileInfo(i.databasePath()).absolutePath() : i.databasePath());
         struct stat st
         {
         };
