@@ -219,13 +219,12 @@ struct Damage
 {
     const char* name;
     std::function<void(QFile&)> apply;
-    int error; // what the write's open fails with
+    int error; // the write's open fails with it: 26 not a database, 11 malformed
 };
 
 const Damage kDamage[] = {
-    {"page 1 overwritten", [](QFile& f) { f.write(QByteArray(Storage::CipherPageSize, 'Z')); },
-     26},                                                          // not a database
-    {"cut to half", [](QFile& f) { f.resize(f.size() / 2); }, 11}, // malformed
+    {"page 1 overwritten", [](QFile& f) { f.write(QByteArray(Storage::CipherPageSize, 'Z')); }, 26},
+    {"cut to half", [](QFile& f) { f.resize(f.size() / 2); }, 11},
     {"cut to 0 bytes", [](QFile& f) { f.resize(0); }, 26},
 };
 
