@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -752,17 +753,28 @@ Jobs::List Jobs::VerifyData(qint16 intType, const QString& strDept, const QStrin
 
 QString Jobs::StripTic(QString& strText)
 {
-    // Double every single quote once, searching on behind the inserted one.
-    qsizetype pos = strText.indexOf(QLatin1Char('\''));
-    while (pos >= 0 && pos < strText.size()) {
-        strText.insert(pos + 1, QLatin1Char('\''));
-        pos = strText.indexOf(QLatin1Char('\''), pos + 2);
+    // One pass: every single quote doubled once, every NUL dropped. A text
+    // with neither is left alone, so the common case copies nothing.
+    const QChar quote = QLatin1Char('\'');
+    const QChar nul = QChar(u'\0');
+    const qsizetype quotes = strText.count(quote);
+    if (quotes > 0 || strText.contains(nul)) {
+        QString prepared(strText.size() + quotes, Qt::Uninitialized);
+        QChar* out = prepared.data();
+        for (const QChar c : std::as_const(strText)) {
+            if (c == nul)
+                continue;
+            *out++ = c;
+            if (c == quote)
+                *out++ = quote;
+        }
+        prepared.truncate(out - prepared.constData());
+        strText = std::move(prepared);
     }
-    strText.remove(QChar(u'\0'));
     qsizetype first = 0, last = strText.size();
-    while (first < last && strText[first] == QLatin1Char(' '))
+    while (first < last && strText.at(first) == QLatin1Char(' '))
         ++first;
-    while (last > first && strText[last - 1] == QLatin1Char(' '))
+    while (last > first && strText.at(last - 1) == QLatin1Char(' '))
         --last;
     return strText.mid(first, last - first);
 }

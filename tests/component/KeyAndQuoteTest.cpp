@@ -1,5 +1,7 @@
 #include "ComponentFixture.h"
 
+#include <QRandomGenerator>
+
 TEST_P(BothEngines, StripTicDoublesQuotesOnceRemovesNulAndTrims)
 {
     const struct
@@ -26,6 +28,55 @@ TEST_P(BothEngines, StripTicDoublesQuotesOnceRemovesNulAndTrims)
         EXPECT_EQ(jobs.StripTic(text), c.returned);
         EXPECT_EQ(text, c.argument);
     }
+}
+
+// A pasted text of a megabyte: quotes, NULs and blanks anywhere, runs of them
+// included, at both ends too. The expected texts are put together piece by
+// piece beside the given one.
+TEST_F(ComponentTest, StripTicPreparesAMegabyteLikeItsPieces)
+{
+    QRandomGenerator random(20260314);
+    QString given, argument;
+    const qsizetype size = 1000 * 1000;
+    given.reserve(size);
+    argument.reserve(size + size / 2);
+    while (given.size() < size) {
+        const quint32 roll = random.bounded(10);
+        const qsizetype run = 1 + random.bounded(roll < 2 ? 4 : 1);
+        for (qsizetype i = 0; i < run; ++i) {
+            if (roll < 3) {
+                given += QLatin1Char('\'');
+                argument += QStringLiteral("''");
+            } else if (roll == 3) {
+                given += QChar(u'\0');
+            } else if (roll == 4) {
+                given += QLatin1Char(' ');
+                argument += QLatin1Char(' ');
+            } else {
+                const QChar letter(u'a' + random.bounded(26));
+                given += letter;
+                argument += letter;
+            }
+        }
+    }
+    const QString edge = QString::fromUtf8("  \0 '\0  \0", 9);
+    const QString edgePrepared = QStringLiteral("   ''  ");
+    given = edge + given + edge;
+    argument = edgePrepared + argument + edgePrepared;
+    QString returned = argument;
+    qsizetype first = 0;
+    while (returned.at(first) == QLatin1Char(' '))
+        ++first;
+    qsizetype last = returned.size();
+    while (returned.at(last - 1) == QLatin1Char(' '))
+        --last;
+    returned = returned.mid(first, last - first);
+    ASSERT_TRUE(returned.startsWith(QStringLiteral("''")));
+    ASSERT_TRUE(returned.endsWith(QStringLiteral("''")));
+
+    QString text = given;
+    EXPECT_TRUE(jobs.StripTic(text) == returned);
+    EXPECT_TRUE(text == argument);
 }
 
 namespace {
