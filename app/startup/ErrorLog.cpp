@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ErrorLog {
 namespace {
@@ -34,6 +37,77 @@ QString errorNumber(int number)
     return QStringLiteral("Error:") + (number >= 0 ? QStringLiteral(" ") : QString()) +
            QString::number(number);
 }
+
+// error.log opened for appending, never through a symbolic link or anything
+// but a plain file of its own: whoever may write the program folder must not
+// steer the program's writes elsewhere. A new log is the owner's alone.
+class LogFile
+{
+public:
+    explicit LogFile(const QByteArray& path)
+    {
+        // O_EXCL tells a new log from an existing one in the same call that
+        // makes it; a log removed between the two attempts is made again.
+        constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+        for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+            m_fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0600);
+            m_new = m_fd >= 0;
+            if (m_fd < 0 && errno == EEXIST)
+                m_fd = ::open(path.constData(), flags);
+            if (m_fd < 0 && errno != ENOENT)
+                break;
+        }
+        // A FIFO or device in the log's place is refused (O_NONBLOCK keeps a
+        // FIFO without a reader from holding start-up), and so is a second
+        // name of another file.
+        struct stat info = {};
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+                          info.st_nlink != 1)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        // A log an earlier version made readable to others becomes private;
+        // one we may not change is still written.
+        if (m_fd >= 0 && (info.st_mode & 077) != 0)
+            ::fchmod(m_fd, info.st_mode & 0700);
+    }
+    ~LogFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool isNew() const { return m_new; }
+
+    bool write(const QByteArray& bytes)
+    {
+        const char* data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, data, static_cast<size_t>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            left -= n;
+        }
+        return true;
+    }
+    bool close()
+    {
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc == 0;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_new = false;
+};
 } // namespace
 
 QString fileName()
@@ -58,14 +132,11 @@ QString entryText(int number, const QString& description, const QDateTime& when,
 
 bool append(const QString& folder, int number, const QString& description, const QDateTime& when)
 {
-    QFile file(QDir(folder).filePath(fileName()));
-    const bool isNew = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    LogFile file(QFile::encodeName(QDir(folder).filePath(fileName())));
+    if (!file.isOpen())
         return false;
-    const QByteArray bytes = entryText(number, description, when, isNew).toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    const QByteArray bytes = entryText(number, description, when, file.isNew()).toUtf8();
+    return file.write(bytes) && file.close();
 }
 
 } // namespace ErrorLog

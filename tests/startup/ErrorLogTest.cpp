@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +23,27 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+int modeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0
+               ? static_cast<int>(info.st_mode & 07777)
+               : -1;
+}
+
+// The process's umask for one scope.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : m_previous(::umask(mask)) {}
+    ~Umask() { ::umask(m_previous); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t m_previous;
+};
 
 class ErrorLogTest : public ::testing::Test
 {
@@ -117,6 +141,85 @@ TEST_F(ErrorLogTest, UnwritableLogStillShowsTheBox)
     EXPECT_FALSE(HandleStartupError(AppError(5, QStringLiteral("Invalid procedure call"))));
     ASSERT_EQ(messages.boxes().size(), 1);
     EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("ERROR #5\r\n")));
+}
+
+TEST_F(ErrorLogTest, NewLogIsTheOwnersAloneAndAnOpenOneIsTightened)
+{
+    const Umask usual(022);
+    ASSERT_TRUE(ErrorLog::append(m_dir.path(), 13, QStringLiteral("Type mismatch"), m_when));
+    EXPECT_EQ(modeOf(logPath()), 0600);
+
+    ASSERT_TRUE(QFile::remove(logPath()));
+    {
+        QFile old(logPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier entries\r\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(logPath()).constData(), 0644), 0);
+    ASSERT_TRUE(ErrorLog::append(m_dir.path(), 13, QStringLiteral("Type mismatch"), m_when));
+    EXPECT_EQ(modeOf(logPath()), 0600);
+    // Appended to, without a header.
+    EXPECT_TRUE(readAll(logPath()).startsWith("earlier entries\r\n" + kBlank.toUtf8()));
+}
+
+// Something planted in the log's place, pointing outside the installation: the
+// log is not written there, nothing outside changes, and the start-up box
+// still shows.
+TEST_F(ErrorLogTest, PlantedLinkOrSpecialFileIsNeverWrittenThrough)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString victim = QDir(outside.path()).filePath(QStringLiteral("victim.txt"));
+    const QString victimFolder = QDir(outside.path()).filePath(QStringLiteral("folder"));
+    const QString unmade = QDir(outside.path()).filePath(QStringLiteral("unmade.txt"));
+    auto link = [](const QString& target, const QString& name) {
+        return ::symlink(QFile::encodeName(target).constData(),
+                         QFile::encodeName(name).constData()) == 0;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString& log)> plant;
+    };
+    const QList<Case> cases = {
+        {"link to a file", [&](const QString& log) { return link(victim, log); }},
+        {"link to a folder", [&](const QString& log) { return link(victimFolder, log); }},
+        {"link to no file yet", [&](const QString& log) { return link(unmade, log); }},
+        {"second name of a file",
+         [&](const QString& log) {
+             return ::link(QFile::encodeName(victim).constData(),
+                           QFile::encodeName(log).constData()) == 0;
+         }},
+        {"FIFO without a reader",
+         [](const QString& log) { return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath());
+        QDir(victimFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(victimFolder));
+        ASSERT_EQ(::chmod(QFile::encodeName(victimFolder).constData(), 0755), 0);
+        {
+            QFile file(victim);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not the log\n");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+        ASSERT_TRUE(c.plant(logPath()));
+
+        EXPECT_FALSE(ErrorLog::append(m_dir.path(), 5, QStringLiteral("x"), m_when));
+        ScriptedMessages messages;
+        EXPECT_FALSE(HandleStartupError(AppError(5, QStringLiteral("Invalid procedure call"))));
+        ASSERT_EQ(messages.boxes().size(), 1);
+        EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("ERROR #5\r\n")));
+
+        EXPECT_EQ(readAll(victim), "not the log\n");
+        EXPECT_EQ(modeOf(victim), 0644);
+        EXPECT_EQ(modeOf(victimFolder), 0755);
+        EXPECT_TRUE(QDir(victimFolder).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(unmade));
+    }
+    QFile::remove(logPath());
 }
 
 } // namespace
