@@ -113,76 +113,155 @@ private:
     QByteArray m_bytes;
 };
 
-// A new, empty file of mode 0600 beside the target, removed again unless kept.
+// A file descriptor closed however the copy ends.
+class UniqueFd
+{
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    ~UniqueFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// The backup folder, held open: made 0700 when missing, refused when the name
+// is a symbolic link or anything but a folder (whoever may write the program
+// folder must not steer the copy, or a change of mode, elsewhere). Everything
+// after the check is done relative to the open folder.
+class Folder
+{
+public:
+    explicit Folder(const QString& path) : m_path(path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const QString shown = QDir::toNativeSeparators(path);
+        // mkdir does not follow a link in the last place of the name.
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            fail(QStringLiteral("The folder %1 cannot be created: %2").arg(shown, systemError()));
+        struct stat named = {};
+        if (::lstat(name.constData(), &named) != 0)
+            fail(QStringLiteral("The folder %1 cannot be read: %2").arg(shown, systemError()));
+        refuseUnlessFolder(named, shown);
+        m_fd.reset(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd() < 0)
+            fail(QStringLiteral("The folder %1 cannot be opened: %2").arg(shown, systemError()));
+        struct stat opened = {};
+        if (::fstat(fd(), &opened) != 0 || !sameFile(named, opened))
+            fail(QStringLiteral("The folder %1 was replaced while it was opened.").arg(shown));
+        m_device = opened.st_dev;
+        m_inode = opened.st_ino;
+        // A folder made by an earlier version may be open to others; the copy
+        // is as secret as the database. A folder we may not change keeps its
+        // mode: the copy's own 0600 still holds.
+        if ((opened.st_mode & 0777) != 0700)
+            ::fchmod(fd(), 0700);
+    }
+
+    int fd() const { return m_fd.get(); }
+    const QString& path() const { return m_path; }
+
+    static bool sameFile(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    // The engine works on paths: the name of the folder must still lead to the
+    // folder held open, and `name` in it be the file `info` describes.
+    bool holds(const QString& name, const struct stat& info) const
+    {
+        struct stat named = {};
+        struct stat inside = {};
+        return ::lstat(QFile::encodeName(m_path).constData(), &named) == 0 &&
+               S_ISDIR(named.st_mode) && named.st_dev == m_device && named.st_ino == m_inode &&
+               ::fstatat(fd(), QFile::encodeName(name).constData(), &inside, AT_SYMLINK_NOFOLLOW) ==
+                   0 &&
+               sameFile(inside, info);
+    }
+
+private:
+    static void refuseUnlessFolder(const struct stat& info, const QString& shown)
+    {
+        if (S_ISLNK(info.st_mode))
+            fail(QStringLiteral("%1 is a symbolic link, not a folder; the copy is made only in a "
+                                "real folder of that name.")
+                     .arg(shown));
+        if (S_ISREG(info.st_mode))
+            fail(QStringLiteral("%1 is a file, not a folder; the copy needs a folder of that name.")
+                     .arg(shown));
+        if (!S_ISDIR(info.st_mode))
+            fail(QStringLiteral("%1 is not a folder; the copy needs a folder of that name.")
+                     .arg(shown));
+    }
+
+    QString m_path;
+    UniqueFd m_fd;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
+
+// A new, empty file of mode 0600 in the folder, removed again unless kept.
 class TempFile
 {
 public:
-    explicit TempFile(const QString& folder)
+    explicit TempFile(const Folder& folder) : m_folder(folder)
     {
         QByteArray pattern =
-            QFile::encodeName(QDir(folder).filePath(QStringLiteral("tessaly-copy-XXXXXX")));
+            QFile::encodeName(QDir(folder.path()).filePath(QStringLiteral("tessaly-copy-XXXXXX")));
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0)
             fail(QStringLiteral("No new file can be made in %1: %2")
-                     .arg(QDir::toNativeSeparators(folder), systemError()));
+                     .arg(QDir::toNativeSeparators(folder.path()), systemError()));
+        struct stat made = {};
+        const bool statted = ::fstat(fd, &made) == 0;
         ::close(fd);
         m_path = QFile::decodeName(pattern);
+        m_name = QFileInfo(m_path).fileName();
+        // Made through the folder's name: it must have landed in the folder
+        // checked, or it is not ours to remove.
+        if (!statted || !folder.holds(m_name, made))
+            fail(QStringLiteral("The folder %1 was replaced while the copy was made.")
+                     .arg(QDir::toNativeSeparators(folder.path())));
     }
     ~TempFile()
     {
         if (!m_kept) {
-            QFile::remove(m_path);
-            for (const char* side : {"-journal", "-wal", "-shm"})
-                QFile::remove(m_path + QLatin1String(side));
+            for (const char* side : {"", "-journal", "-wal", "-shm"})
+                ::unlinkat(m_folder.fd(),
+                           QFile::encodeName(m_name + QLatin1String(side)).constData(), 0);
         }
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     const QString& path() const { return m_path; }
+    const QString& name() const { return m_name; }
     void keep() { m_kept = true; }
 
 private:
+    const Folder& m_folder;
     QString m_path;
+    QString m_name;
     bool m_kept = false;
 };
 
-// The backup folder exists as a folder, mode 0700.
-void prepareFolder(const QString& folder)
+void syncFd(int fd, const QString& path)
 {
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        fail(QStringLiteral("The folder %1 cannot be created: %2")
-                 .arg(QDir::toNativeSeparators(folder), systemError()));
-    struct stat info = {};
-    if (::stat(name.constData(), &info) != 0)
-        fail(QStringLiteral("The folder %1 cannot be read: %2")
-                 .arg(QDir::toNativeSeparators(folder), systemError()));
-    if (!S_ISDIR(info.st_mode))
-        fail(QStringLiteral("%1 is a file, not a folder; the copy needs a folder of that name.")
-                 .arg(QDir::toNativeSeparators(folder)));
-    // A folder made by an earlier version may be open to others; the copy is
-    // as secret as the database. A folder we may not change keeps its mode:
-    // the copy's own 0600 still holds.
-    if ((info.st_mode & 0777) != 0700)
-        ::chmod(name.constData(), 0700);
-}
-
-void syncPath(const QString& path, int flags)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        fail(QStringLiteral("%1 cannot be opened: %2")
-                 .arg(QDir::toNativeSeparators(path), systemError()));
-    const int rc = ::fsync(fd);
-    const int saved = errno;
-    ::close(fd);
-    if (rc != 0) {
-        errno = saved;
+    if (::fsync(fd) != 0)
         fail(QStringLiteral("%1 cannot be written to disk: %2")
                  .arg(QDir::toNativeSeparators(path), systemError()));
-    }
 }
 
 } // namespace
@@ -198,8 +277,8 @@ void copyDatabase(const QString& databasePath, const QString& settingsPath,
     if (!QFileInfo(databasePath).isFile())
         fail(QStringLiteral("The database %1 is not there.")
                  .arg(QDir::toNativeSeparators(databasePath)));
-    const QString folder = QFileInfo(backupPath).absolutePath();
-    prepareFolder(folder);
+    const Folder folder(QFileInfo(backupPath).absolutePath());
+    const QString targetName = QFileInfo(backupPath).fileName();
 
     const QString reading = QStringLiteral("The database cannot be read: ");
     DbHandle source = openKeyed(databasePath, key.bytes(), reading);
@@ -241,14 +320,26 @@ void copyDatabase(const QString& databasePath, const QString& settingsPath,
                  QStringLiteral("%1 tables where the database has %2.").arg(copied, tables));
     }
 
-    syncPath(temp.path(), O_RDONLY);
-    const QByteArray from = QFile::encodeName(temp.path());
-    const QByteArray to = QFile::encodeName(backupPath);
-    if (::rename(from.constData(), to.constData()) != 0)
+    // The copy checked is the file in the folder held open, synced, and only
+    // then put in the target's place within that folder.
+    {
+        const UniqueFd copy(::openat(folder.fd(), QFile::encodeName(temp.name()).constData(),
+                                     O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (copy.get() < 0)
+            fail(QStringLiteral("%1 cannot be opened: %2")
+                     .arg(QDir::toNativeSeparators(temp.path()), systemError()));
+        struct stat copied = {};
+        if (::fstat(copy.get(), &copied) != 0 || !folder.holds(temp.name(), copied))
+            fail(QStringLiteral("The folder %1 was replaced while the copy was made.")
+                     .arg(QDir::toNativeSeparators(folder.path())));
+        syncFd(copy.get(), temp.path());
+    }
+    if (::renameat(folder.fd(), QFile::encodeName(temp.name()).constData(), folder.fd(),
+                   QFile::encodeName(targetName).constData()) != 0)
         fail(QStringLiteral("The copy cannot take the place of %1: %2")
                  .arg(QDir::toNativeSeparators(backupPath), systemError()));
     temp.keep();
-    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    syncFd(folder.fd(), folder.path());
 }
 
 } // namespace Backup

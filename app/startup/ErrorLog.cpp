@@ -61,8 +61,8 @@ public:
         // FIFO without a reader from holding start-up), and so is a second
         // name of another file.
         struct stat info = {};
-        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-                          info.st_nlink != 1)) {
+        if (m_fd >= 0 &&
+            (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)) {
             ::close(m_fd);
             m_fd = -1;
         }

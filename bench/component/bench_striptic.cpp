@@ -17,8 +17,7 @@ QString pasted(qsizetype size, int mode)
     QString text;
     text.reserve(size);
     for (qsizetype i = 0; i < size; ++i)
-        text.append(mode == 0 || i % 10 == 0 ? QLatin1Char('\'')
-                                             : QLatin1Char(char('a' + i % 26)));
+        text.append(mode == 0 || i % 10 == 0 ? QLatin1Char('\'') : QLatin1Char(char('a' + i % 26)));
     return text;
 }
 

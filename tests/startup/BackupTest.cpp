@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,7 +36,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 int modeOf(const QString& path)
 {
     struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0
                ? static_cast<int>(info.st_mode & 07777)
                : -1;
 }
@@ -232,6 +234,86 @@ TEST_F(BackupTest, DataBackupBeingAFileFailsWithItsReasonAndTouchesNothing)
                                QStringLiteral("/DataBackup folder is kept as it was."));
     EXPECT_EQ(report.icon, MsgIcon::Critical);
     EXPECT_EQ(readAll(backupFolder()), "a file where the folder belongs");
+}
+
+// DataBackup planted as a symbolic link to somewhere outside the installation:
+// refused with the failure box, and nothing there is written, made or chmod-ed.
+TEST_F(BackupTest, DataBackupBeingALinkIsRefusedAndItsTargetUntouched)
+{
+    m_install.addDepartment(QStringLiteral("Accounts"));
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString folder = QDir(outside.path()).filePath(QStringLiteral("elsewhere"));
+    const QString inFolder = QDir(folder).filePath(QStringLiteral("tessaly.db"));
+    const QString file = QDir(outside.path()).filePath(QStringLiteral("victim.txt"));
+    const QString unmade = QDir(outside.path()).filePath(QStringLiteral("unmade"));
+    struct Case
+    {
+        const char* name;
+        QString target;
+    };
+    const QList<Case> cases = {
+        {"link to a folder", folder},
+        {"link to a file", file},
+        {"link to nothing yet", unmade},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeFile(inFolder, "someone else's file");
+        writeFile(file, "not a folder");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(inFolder).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        QFile::remove(backupFolder());
+        ASSERT_EQ(::symlink(QFile::encodeName(c.target).constData(),
+                            QFile::encodeName(backupFolder()).constData()),
+                  0);
+
+        answerYesAndOffer();
+        ASSERT_EQ(m_messages.boxes().size(), 2);
+        EXPECT_EQ(m_messages.last().text,
+                  kFailureStart + m_install.folder() +
+                      QStringLiteral("/DataBackup is a symbolic link, not a folder; the copy is "
+                                     "made only in a real folder of that name.\r\n\r\nAny "
+                                     "earlier copy in the ") +
+                      m_install.folder() + QStringLiteral("/DataBackup folder is kept as it was."));
+        EXPECT_EQ(m_messages.last().icon, MsgIcon::Critical);
+
+        EXPECT_EQ(modeOf(folder), 0755);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"tessaly.db"});
+        EXPECT_EQ(readAll(inFolder), "someone else's file");
+        EXPECT_EQ(modeOf(inFolder), 0644);
+        EXPECT_EQ(readAll(file), "not a folder");
+        EXPECT_EQ(modeOf(file), 0644);
+        EXPECT_FALSE(QFileInfo::exists(unmade));
+        EXPECT_TRUE(QFileInfo(backupFolder()).isSymLink());
+    }
+}
+
+// A link planted in the real folder in the copy's place is replaced by the
+// copy; what it pointed to is not written.
+TEST_F(BackupTest, LinkInPlaceOfTheCopyIsReplacedNotFollowed)
+{
+    m_install.addDepartment(QStringLiteral("Accounts"));
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString victim = QDir(outside.path()).filePath(QStringLiteral("victim.db"));
+    writeFile(victim, "someone else's file");
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(backupFolder()));
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                        QFile::encodeName(backupFile()).constData()),
+              0);
+
+    answerYesAndOffer();
+    EXPECT_TRUE(m_messages.last().text.startsWith(kReportStart));
+    EXPECT_FALSE(QFileInfo(backupFile()).isSymLink());
+    EXPECT_EQ(backupDepartments(), QStringList{QStringLiteral("Accounts")});
+    EXPECT_EQ(modeOf(backupFile()), 0600);
+    EXPECT_EQ(readAll(victim), "someone else's file");
+    EXPECT_EQ(modeOf(victim), 0644);
 }
 
 TEST_F(BackupTest, FailedCopyKeepsThePreviousBackupWhole)

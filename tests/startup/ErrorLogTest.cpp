@@ -191,7 +191,9 @@ TEST_F(ErrorLogTest, PlantedLinkOrSpecialFileIsNeverWrittenThrough)
                            QFile::encodeName(log).constData()) == 0;
          }},
         {"FIFO without a reader",
-         [](const QString& log) { return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0; }},
+         [](const QString& log) {
+             return ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
