@@ -51,10 +51,10 @@ void BM_StripTic(benchmark::State& state)
     state.SetLabel(state.range(1) == 0 ? "quotes only" : "one quote in ten");
 }
 BENCHMARK(BM_StripTic)
-    ->Args({100 * 1000, 0})
-    ->Args({400 * 1000, 0})
-    ->Args({1000 * 1000, 0})
-    ->Args({1000 * 1000, 1})
+    ->Args({100000, 0})
+    ->Args({400000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

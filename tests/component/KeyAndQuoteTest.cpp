@@ -37,7 +37,7 @@ TEST_F(ComponentTest, StripTicPreparesAMegabyteLikeItsPieces)
 {
     QRandomGenerator random(20260314);
     QString given, argument;
-    const qsizetype size = 1000 * 1000;
+    const qsizetype size = 1000000;
     given.reserve(size);
     argument.reserve(size + size / 2);
     while (given.size() < size) {
