@@ -12,8 +12,10 @@
 namespace Backup {
 
 // Copies `databasePath` (key from `settingsPath`) to `backupPath`. The folder of
-// `backupPath` is created 0700 when missing and the copy is 0600. Throws
-// AppError with a description of what failed; the target is untouched then.
+// `backupPath` is created 0700 when missing and the copy is 0600; a folder name
+// that is a symbolic link, or not a folder, is refused before anything is
+// written or changed. Throws AppError with a description of what failed; the
+// target is untouched then.
 TESSALY_EXPORT void copyDatabase(const QString& databasePath, const QString& settingsPath,
                                  const QString& backupPath);
 

@@ -48,7 +48,7 @@ public:
     {
         // O_EXCL tells a new log from an existing one in the same call that
         // makes it; a log removed between the two attempts is made again.
-        constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+        constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
         for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
             m_fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0600);
             m_new = m_fd >= 0;
