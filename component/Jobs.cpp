@@ -61,6 +61,13 @@ AppError noConnection()
                     QStringLiteral("Object variable or With block variable not set"));
 }
 
+// A record another desk deleted meanwhile.
+AppError notFound()
+{
+    return AppError(AppError::NoCurrentRecord,
+                    QStringLiteral("The record was not found. It may have been deleted already."));
+}
+
 void showLibraryError(const AppError& error, const QString& function)
 {
     MsgBox box;
@@ -96,7 +103,9 @@ public:
     static const QString& sql(DbConnection& db, Statement id) { return Sql::sql(db.dialect(), id); }
 
     // Read cycle: every step runs even when an earlier one failed; nothing is
-    // reported; no list when the query failed.
+    // shown; no list when the query failed. The first failure is kept as the
+    // reason (the later steps fail because of it), so that a caller can tell
+    // an unreachable database from one without rows.
     static List read(Jobs& jobs, Statement id, const QVariantList& params = {})
     {
         return readCycle(jobs,
@@ -105,27 +114,35 @@ public:
 
     template <typename Query> static List readCycle(Jobs& jobs, Query&& query)
     {
+        jobs.m_lastFailure.reset();
         DbConnection* db = jobs.conDataBase.get();
-        if (!db)
+        if (!db) {
+            jobs.m_lastFailure = noConnection();
             return nullptr;
+        }
         List list;
         bool clean = true;
+        const auto failed = [&] {
+            clean = false;
+            if (!jobs.m_lastFailure)
+                jobs.m_lastFailure = AppError::from(std::current_exception());
+        };
         try {
             connect(*db);
         } catch (...) {
-            clean = false;
+            failed();
         }
         {
             std::optional<Transaction> transaction;
             try {
                 transaction.emplace(*db, Transaction::Kind::Read);
             } catch (...) {
-                clean = false;
+                failed();
             }
             try {
                 list = query(*db);
             } catch (...) {
-                clean = false;
+                failed();
             }
             try {
                 if (transaction)
@@ -133,10 +150,12 @@ public:
                 else
                     db->commit();
             } catch (...) {
-                clean = false;
+                failed();
             }
         }
         release(*db, clean);
+        if (list)
+            jobs.m_lastFailure.reset();
         return list;
     }
 
@@ -167,6 +186,7 @@ public:
     template <typename Prepare, typename Body>
     static bool write(Jobs& jobs, const QString& name, Prepare&& prepare, Body&& body)
     {
+        jobs.m_lastFailure.reset();
         DbConnection* db = jobs.conDataBase.get();
         std::optional<Transaction> transaction;
         try {
@@ -199,6 +219,7 @@ public:
                               const QString& name)
     {
         const AppError error = AppError::from(std::current_exception());
+        jobs.m_lastFailure = error;
         if (!transaction) {
             if (db)
                 db->close();
@@ -219,16 +240,15 @@ public:
     static void requireChanged(DbConnection& db)
     {
         if (changedRows(db) == 0)
-            throw AppError(AppError::NoCurrentRecord,
-                           QStringLiteral("The record was not found. It may have been deleted "
-                                          "already."));
+            throw notFound();
     }
 
     static void showNotFound(Jobs& jobs, const QString& name)
     {
         jobs.strFunction = name;
+        jobs.m_lastFailure = notFound();
         MsgBox box;
-        box.text = QStringLiteral("The record was not found. It may have been deleted already.");
+        box.text = jobs.m_lastFailure->description();
         box.title = QString::fromLatin1(Jobs::Title);
         box.icon = MsgIcon::Critical;
         box.buttons = MsgButtons::Ok;
@@ -242,6 +262,7 @@ public:
     static std::optional<bool> exists(Jobs& jobs, const QString& name, Statement find,
                                       const QString& key)
     {
+        jobs.m_lastFailure.reset();
         DbConnection* db = jobs.conDataBase.get();
         std::optional<Transaction> transaction;
         try {
@@ -352,9 +373,12 @@ public:
 
     static List fetchKey(Jobs& jobs, Statement id, const QString& function)
     {
+        jobs.m_lastFailure.reset();
         DbConnection* db = jobs.conDataBase.get();
-        if (!db)
-            throw noConnection();
+        if (!db) {
+            jobs.m_lastFailure = noConnection();
+            throw *jobs.m_lastFailure;
+        }
         std::optional<Transaction> transaction;
         List list;
         try {
@@ -368,6 +392,7 @@ public:
             return list;
         } catch (...) {
             const AppError error = AppError::from(std::current_exception());
+            jobs.m_lastFailure = error;
             const bool began = transaction.has_value();
             transaction.reset();
             if (!began || !list) {
@@ -747,6 +772,7 @@ Jobs::List Jobs::VerifyData(qint16 intType, const QString& strDept, const QStrin
     case 7:
         return Impl::read(*this, S::VerifyLocations);
     default:
+        m_lastFailure.reset();
         return nullptr;
     }
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class DbConnection;
 
@@ -19,7 +20,7 @@ class DbConnection;
 // database file or the key setting changed on disk, and after any failure.
 //
 // Reads return a detached list, or nullptr after a failure (told apart from an
-// empty list). Writes return true or false and show their own "CV2" error box
+// empty list); they show nothing, and lastFailure() says why. Writes return true or false and show their own "CV2" error box
 // before answering false; a failure before the transaction began is thrown as
 // AppError to the caller instead. Deletions ask the operator with no
 // transaction open: the row is looked up, the question asked, and the row
@@ -92,6 +93,13 @@ public:
     // keeps the untrimmed prepared text.
     QString StripTic(QString& strText);
 
+    // Why the last operation failed: for a read that gave no list, the first
+    // failure it met (error 91 without a connection); for a write, a delete or
+    // a key look-up, what its box showed or it threw (3021 for a record
+    // another desk deleted). Empty after an operation that succeeded, a
+    // declined delete, or a selector without a query.
+    const std::optional<AppError>& lastFailure() const { return m_lastFailure; }
+
     // The three members of the interface.
     std::unique_ptr<DbConnection> conDataBase;
     QString strConnect;  // names the database and the key setting, never the key
@@ -100,4 +108,5 @@ public:
 private:
     class Impl;
     friend class Impl;
+    std::optional<AppError> m_lastFailure;
 };

@@ -130,8 +130,57 @@ TEST_P(FailureTest, AFailingStatementRollsBackShowsTheLibraryBoxAndAnswersFalse)
         EXPECT_EQ(box.title, QStringLiteral("CV2"));
         EXPECT_EQ(box.icon, MsgIcon::Critical);
         EXPECT_EQ(box.buttons, MsgButtons::Ok);
+        // Kept as the box showed it, for the caller to tell this from a gone record.
+        ASSERT_TRUE(jobs.lastFailure());
+        EXPECT_EQ(jobs.lastFailure()->number(), 19);
+        EXPECT_EQ(jobs.lastFailure()->description(), QStringLiteral("refused by test"));
         EXPECT_FALSE(jobs.conDataBase->isOpen());
         inst.allow(QLatin1String(c.table));
+    }
+}
+
+// A read shows nothing, yet its caller can learn why it gave no list; an
+// operation that succeeds, a declined delete and a selector without a query
+// leave no reason behind, and a record another desk deleted is told as 3021.
+TEST_P(FailureTest, TheLastFailureSaysWhyAnOperationFailed)
+{
+    ASSERT_TRUE(jobs.LoadTechs());
+    EXPECT_FALSE(jobs.lastFailure());
+
+    inst.exec(QStringLiteral("ALTER TABLE \"tblTechs\" RENAME TO \"tblTechsAway\""));
+    const std::function<Jobs::List()> reads[] = {
+        [&] { return jobs.LoadTechs(); },
+        [&] { return jobs.VerifyData(3); },
+    };
+    for (const auto& read : reads) {
+        msgs.clear();
+        EXPECT_EQ(read(), nullptr);
+        EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join(" / ").toStdString();
+        ASSERT_TRUE(jobs.lastFailure());
+        EXPECT_TRUE(jobs.lastFailure()->description().contains(QLatin1String("tblTechs")))
+            << jobs.lastFailure()->description().toStdString();
+    }
+    // A selector without a query gives no list and no reason.
+    EXPECT_EQ(jobs.VerifyData(8), nullptr);
+    EXPECT_FALSE(jobs.lastFailure());
+    inst.exec(QStringLiteral("ALTER TABLE \"tblTechsAway\" RENAME TO \"tblTechs\""));
+    ASSERT_TRUE(jobs.LoadTechs());
+    EXPECT_FALSE(jobs.lastFailure());
+
+    msgs.answer(MsgAnswer::No);
+    EXPECT_FALSE(jobs.DeleteTicket(QStringLiteral("T-1")));
+    EXPECT_FALSE(jobs.lastFailure());
+
+    // The writes of the ticket another desk deleted meanwhile.
+    inst.exec(QStringLiteral("DELETE FROM \"tblTickets\""));
+    for (const WriteCase& c : kWrites) {
+        const QByteArray function(c.function);
+        if (function != "UpdateTicket" && function != "CloseTicket" && function != "DeleteTicket")
+            continue;
+        SCOPED_TRACE(c.function);
+        EXPECT_FALSE(c.run(jobs));
+        ASSERT_TRUE(jobs.lastFailure());
+        EXPECT_EQ(jobs.lastFailure()->number(), AppError::NoCurrentRecord);
     }
 }
 
@@ -270,12 +319,28 @@ TEST_P(FileFailureTest, AnUnusableDatabaseGivesNoListsAndWritesThrowToTheCaller)
         b.breakIt(broken);
         j.strFunction = QStringLiteral("before");
         EXPECT_EQ(j.LoadDepartments(), nullptr);
+        // The reads' reason is the one every write gives its caller.
+        ASSERT_TRUE(j.lastFailure());
+        const AppError reason = *j.lastFailure();
+        const auto sameReason = [&](const AppError& said) {
+            EXPECT_EQ(said.number(), reason.number());
+            EXPECT_EQ(said.description(), reason.description());
+        };
         EXPECT_EQ(j.SearchProblem(QStringLiteral("x")), nullptr);
+        ASSERT_TRUE(j.lastFailure());
+        sameReason(*j.lastFailure());
         EXPECT_EQ(j.VerifyData(3), nullptr);
+        ASSERT_TRUE(j.lastFailure());
+        sameReason(*j.lastFailure());
         EXPECT_THROW(j.FetchTicketID(), AppError);
         for (const WriteCase& c : kWrites) {
             SCOPED_TRACE(c.function);
-            EXPECT_THROW(c.run(j), AppError);
+            try {
+                c.run(j);
+                ADD_FAILURE() << "no failure thrown";
+            } catch (const AppError& e) {
+                sameReason(e);
+            }
         }
         EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" / ").toStdString();
         EXPECT_EQ(j.strFunction, QStringLiteral("before"));

@@ -200,7 +200,8 @@ protected:
 
 // The server stops between two calls of a run and starts again: the call made
 // while it is down says so once and writes nothing; reads meanwhile answer
-// with no list and no box; after it is back the same desk goes on by itself.
+// with no list and no box, keeping the same reason; after it is back the same
+// desk goes on by itself.
 TEST_F(ServerFaults, ServerStoppedBetweenCallsThenBack)
 {
     ScriptedMessages messages;
@@ -213,9 +214,21 @@ TEST_F(ServerFaults, ServerStoppedBetweenCallsThenBack)
     EXPECT_FALSE(adding.answer);
     EXPECT_EQ(adding.messages(), 1) << adding.text();
     EXPECT_TRUE(adding.text().contains(QLatin1String("cannot be reached"))) << adding.text();
-    const Said reading = attempt(messages, [&] { return jobs->LoadOpenTickets() != nullptr; });
-    EXPECT_FALSE(reading.answer);
-    EXPECT_EQ(reading.messages(), 0) << reading.text();
+    // Reads show nothing, but keep the reason the write gave, for the window
+    // to say once instead of taking no list for "none exist".
+    const std::function<bool()> reads[] = {
+        [&] { return jobs->LoadOpenTickets() != nullptr; },
+        [&] { return jobs->VerifyData(1) != nullptr; },
+        [&] { return jobs->SearchProblem(QStringLiteral("printer")) != nullptr; },
+    };
+    for (const auto& read : reads) {
+        const Said reading = attempt(messages, read);
+        EXPECT_FALSE(reading.answer);
+        EXPECT_EQ(reading.messages(), 0) << reading.text();
+        ASSERT_TRUE(jobs->lastFailure());
+        EXPECT_EQ(jobs->lastFailure()->number(), 14);
+        EXPECT_EQ(jobs->lastFailure()->description(), adding.thrown);
+    }
     resume();
 
     EXPECT_EQ(tickets(), 3);
@@ -224,6 +237,7 @@ TEST_F(ServerFaults, ServerStoppedBetweenCallsThenBack)
     EXPECT_EQ(again.messages(), 0) << again.text();
     const Jobs::List open = jobs->LoadOpenTickets();
     ASSERT_TRUE(open);
+    EXPECT_FALSE(jobs->lastFailure());
     EXPECT_EQ(open->rowCount(), 4);
     EXPECT_EQ(tickets(), 4);
 }
