@@ -596,14 +596,15 @@ void frmMain::fillWindowList()
 bool frmMain::passesChecks(std::initializer_list<Check> checks)
 {
     for (const Check& check : checks) {
-        bool none = true;
-        passOver([&] {
-            rsShared = std::make_unique<Recordset>();
-            rsShared = jobs().VerifyData(check.selector, QString(), QString());
-            none = !rsShared || rsShared->isEmpty();
-        });
-        CloseRecordset();
-        if (none) {
+        bool any = false;
+        // A check that cannot be answered is no "none exist", which reads as
+        // data gone: its reason is said once and no further check is made.
+        if (!Guarded(ErrorForm::Plain, QStringLiteral("Error: "),
+                     [&] { any = RecordsExist(check.selector); })) {
+            Cursor::normal();
+            return false;
+        }
+        if (!any) {
             Cursor::normal();
             Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
             return false;

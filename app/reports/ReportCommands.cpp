@@ -98,6 +98,12 @@ ReportWindow* show(const report::Definition& definition, report::Result first)
     return window;
 }
 
+// The plain error form of a report that cannot be read.
+QString loadErrorText(const report::Definition& definition)
+{
+    return definition.caption.trimmed() + QStringLiteral(" Load Error: ");
+}
+
 } // namespace
 
 void showPrintFailure(const std::exception_ptr& error)
@@ -127,7 +133,7 @@ ReportWindow* runAndShow(const QString& reportName)
     // A run that fails shows why, never an empty report that reads as if there
     // were no rows.
     ReportWindow* window = nullptr;
-    Guarded(ErrorForm::Plain, definition.caption.trimmed() + QStringLiteral(" Load Error: "), [&] {
+    Guarded(ErrorForm::Plain, loadErrorText(definition), [&] {
         report::Result first = rerun(definition, QString());
         Cursor::normal();
         window = show(definition, std::move(first));
@@ -146,14 +152,18 @@ void runReportCommand(const QString& reportName)
         return;
     Cursor::busy();
     for (const Check& check : command->checks) {
-        rsShared = jobs().VerifyData(check.selector, QString(), QString());
-        if (!rsShared || rsShared->isEmpty()) {
-            CloseRecordset();
+        bool any = false;
+        // A check that cannot be answered says why, as the run would, once.
+        if (!Guarded(ErrorForm::Plain, loadErrorText(report::definitionFor(reportName)),
+                     [&] { any = RecordsExist(check.selector); })) {
+            Cursor::normal();
+            return;
+        }
+        if (!any) {
             Cursor::normal();
             Msg(QString::fromLatin1(check.message), MsgIcon::Exclamation);
             return;
         }
-        CloseRecordset();
     }
     Cursor::normal();
     runAndShow(reportName);

@@ -61,6 +61,30 @@ void CloseRecordset()
     }
 }
 
+Jobs::List ListOrFailure(const Jobs& data, Jobs::List list)
+{
+    if (list)
+        return list;
+    if (data.lastFailure())
+        throw *data.lastFailure();
+    throw AppError(AppError::ObjectNotSet,
+                   QStringLiteral("Object variable or With block variable not set"));
+}
+
+bool RecordsExist(qint16 selector)
+{
+    Jobs& data = jobs();
+    try {
+        rsShared = ListOrFailure(data, data.VerifyData(selector, QString(), QString()));
+    } catch (...) {
+        CloseRecordset();
+        throw;
+    }
+    const bool any = !rsShared->isEmpty();
+    CloseRecordset();
+    return any;
+}
+
 void TrimTextBoxes(QWidget* form)
 {
     if (!form)

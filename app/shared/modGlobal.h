@@ -33,6 +33,16 @@ Jobs& jobs();
 // Closes and releases rsShared; harmless when it holds nothing.
 void CloseRecordset();
 
+// The list a read of `data` gave. When it gave none, the read's own failure is
+// thrown (error 91 when the component kept none), so that a reader shows why
+// (a database server that cannot be reached, a file that cannot be opened)
+// instead of taking "no list" for "no rows".
+Jobs::List ListOrFailure(const Jobs& data, Jobs::List list);
+// Whether the existence check `selector` of the shared object finds any row,
+// read through rsShared and released; a check that cannot be answered throws
+// its failure.
+bool RecordsExist(qint16 selector);
+
 // Trims leading and trailing blanks (only blanks) of every text box and
 // rich-text box of the form, in the form's own order of controls.
 void TrimTextBoxes(QWidget* form);

@@ -27,6 +27,7 @@ using namespace Tickets;
 namespace {
 const QString SheetQuestion =
     QStringLiteral("Do you want to review or print this Open Ticket Record?");
+const QString LoadProblemError = QStringLiteral("LoadProblem Load Error ");
 
 enum ResultColumn
 {
@@ -346,11 +347,15 @@ void frmAddTicket::search()
         return;
     TrimTextBoxes(this);
     Cursor::busy();
-    rsShared = jobs().VerifyData(2);
-    const bool noneClosed = rsShared && rsShared->isEmpty();
-    CloseRecordset();
+    // A check that cannot be answered says why in the search's own form and
+    // goes no further: it is no "none exist", and no second box follows.
+    bool anyClosed = false;
+    if (!Guarded(ErrorForm::Icon, LoadProblemError, [&] { anyClosed = RecordsExist(2); })) {
+        Cursor::normal();
+        return;
+    }
     Cursor::normal();
-    if (noneClosed) {
+    if (!anyClosed) {
         Msg(QStringLiteral("No Closed tickets exist! You must have Closed tickets with Solutions "
                            "before the Knowledge Base can be loaded. "),
             MsgIcon::Exclamation);
@@ -383,7 +388,7 @@ void frmAddTicket::startSearch(const QString& keyWord)
             SearchOutcome outcome;
             try {
                 if (data) // without one the read gives no list, as the shared object would
-                    outcome.list = call(*data, keyWord);
+                    outcome.list = ListOrFailure(*data, call(*data, keyWord));
             } catch (...) {
                 outcome.failure = std::current_exception();
             }
@@ -417,12 +422,15 @@ void frmAddTicket::searchDone()
 
 bool frmAddTicket::fillResultList(const QString& keyWord)
 {
-    return showResults([&keyWord] { return jobs().SearchProblem(keyWord); });
+    return showResults([&keyWord] {
+        Jobs& data = jobs();
+        return ListOrFailure(data, data.SearchProblem(keyWord));
+    });
 }
 
 bool frmAddTicket::showResults(const std::function<Jobs::List()>& read)
 {
-    if (fillListView(m_results, read, QStringLiteral("LoadProblem Load Error "),
+    if (fillListView(m_results, read, LoadProblemError,
                      QStringLiteral("No Problem descriptions containing that key word or phrase "
                                     "were found! ")))
         return true;

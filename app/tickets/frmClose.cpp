@@ -143,7 +143,11 @@ void frmClose::load()
 void frmClose::fillTicketList()
 {
     if (!fillListView(
-            m_tickets, [] { return jobs().LoadOpenTickets(); },
+            m_tickets,
+            [] {
+                Jobs& data = jobs();
+                return ListOrFailure(data, data.LoadOpenTickets());
+            },
             QStringLiteral("LoadSolutions Error "), QStringLiteral("No open tickets found! ")))
         clear();
 }

@@ -205,7 +205,11 @@ void frmUpdateTicket::load()
 void frmUpdateTicket::fillTicketList()
 {
     if (!fillListView(
-            m_tickets, [] { return jobs().LoadOpenTickets(); },
+            m_tickets,
+            [] {
+                Jobs& data = jobs();
+                return ListOrFailure(data, data.LoadOpenTickets());
+            },
             QStringLiteral("LoadTicketss Error "),
             QStringLiteral("No records found matching selected Item! ")))
         clear();

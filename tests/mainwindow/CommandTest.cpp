@@ -1,6 +1,9 @@
 #include "MainWindowFixture.h"
 #include "Registry.h"
 
+#include <QFile>
+#include <QGuiApplication>
+
 namespace {
 
 using CommandTest = MainWindowFixture;
@@ -87,6 +90,34 @@ TEST_F(CommandTest, TicketCommandsLookOnlyForOpenTickets)
     EXPECT_TRUE(m_messages.boxes().isEmpty());
     EXPECT_EQ(childNames(),
               (QStringList{QStringLiteral("frmClose"), QStringLiteral("frmUpdateTicket")}));
+}
+
+// Every record a check looks for is stored, but the database cannot be opened:
+// each command says why once (a command with two checks too), never that none
+// exist, and opens nothing.
+TEST_F(CommandTest, ACheckThatCannotBeAnsweredSaysWhyOnce)
+{
+    m_install.addTechnician(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    m_install.addLocation(QStringLiteral("Main Campus"));
+    m_install.addDepartment(QStringLiteral("Accounts"), QStringLiteral("Main Campus"));
+    m_install.addTicket(QStringLiteral("Bob"));
+    openMain();
+    ASSERT_TRUE(QFile::remove(m_install.databasePath()));
+    for (const char* command :
+         {"mnuFileOpenNewTicket", "mnuFileAddTech", "mnuUtilsCloseOpenTicket",
+          "mnuUtilsUpdateOpenTickets", "mnuUtilsUpdateTech", "mnuUtilsUpdateDepts",
+          "mnuUtilsUpdateLocations"}) {
+        SCOPED_TRACE(command);
+        m_messages.clear();
+        choose(command);
+        EXPECT_EQ(m_messages.texts(),
+                  QStringList{QStringLiteral("Error: 14  unable to open database file")});
+        EXPECT_EQ(m_messages.last().icon, MsgIcon::None);
+        EXPECT_EQ(m_messages.last().title, QStringLiteral("Corvane"));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(childNames().isEmpty());
+    EXPECT_EQ(rsShared, nullptr);
 }
 
 TEST_F(CommandTest, OpenWindowIsBroughtToTheFrontNotOpenedTwice)

@@ -120,6 +120,39 @@ TEST_F(ReportTest, DepartmentListChecksDepartmentsThenLocations)
     ASSERT_NE(reports::openWindow("rptDeptList"), nullptr);
 }
 
+// With open and closed tickets, departments and locations stored, a check that
+// cannot be answered is no "none exist": one box with the reason, in the form
+// a failed run of the report shows, and no window.
+TEST_F(ReportTest, ACheckThatCannotBeAnsweredSaysWhyOnce)
+{
+    addTicket({.caller = "open"});
+    addTicket({.caller = "closed", .status = "CLOSED"});
+    install.addLocation("Main Campus");
+    install.addDepartment("Accounting", "Main Campus");
+    ASSERT_TRUE(QFile::remove(install.databasePath()));
+    const std::pair<const char*, const char*> cases[] = {
+        {"rptOpenTickets", "Open Tickets Report"},
+        {"rptOpenDept", "Open Tickets By Department Report"},
+        {"rptOpenTech", "Open Tickets By Technician Report"},
+        {"rptOpenPriority", "Open Tickets By Priority Report"},
+        {"rptClosedTickets", "Closed Tickets Report"},
+        {"rptClosedDept", "Closed Tickets By Department Report"},
+        {"rptClosedTech", "Closed Tickets By Technician Report"},
+        {"rptDeptList", "Department & Location List Report"},
+    };
+    for (const auto& [report, caption] : cases) {
+        SCOPED_TRACE(report);
+        messages.clear();
+        reports::runReportCommand(report);
+        EXPECT_EQ(messages.texts(), QStringList(QString::fromLatin1(caption) +
+                                                " Load Error: 14  unable to open database file"));
+        EXPECT_EQ(messages.last().icon, MsgIcon::None);
+        EXPECT_EQ(reports::openWindow(report), nullptr);
+    }
+    EXPECT_EQ(rsShared, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ReportTest, ChoosingAReportAgainReplacesItsWindowWithCurrentData)
 {
     addTicket({.caller = "first"});

@@ -51,19 +51,21 @@ protected:
     QString key;
 };
 
-const QString NotSet = QStringLiteral("91  -  Object variable or With block variable not set");
+// What the engine says of a database file that cannot be opened, in the icon
+// form: the reason a save gives too, never "Object variable ... not set".
+const QString CannotOpen = QStringLiteral("14  -  unable to open database file");
 
 TEST_F(TicketFailureTest, ListsThatCannotBeReadSayWhichFillFailed)
 {
     removeDatabase();
     auto* update = open<frmUpdateTicket>();
-    EXPECT_EQ(msgs.texts(), QStringList({"LoadTicketss Error " + NotSet}));
+    EXPECT_EQ(msgs.texts(), QStringList({"LoadTicketss Error " + CannotOpen}));
     EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
     EXPECT_EQ(find<QComboBox>(update, "cboBox(0)")->count(), 0);
 
     msgs.clear();
     auto* close = open<frmClose>();
-    EXPECT_EQ(msgs.texts(), QStringList({"LoadSolutions Error " + NotSet}));
+    EXPECT_EQ(msgs.texts(), QStringList({"LoadSolutions Error " + CannotOpen}));
     EXPECT_EQ(find<QComboBox>(close, "cboBox")->count(), 0);
 
     // The new-ticket window passes over what it cannot read, and offers no
@@ -133,13 +135,33 @@ TEST_F(TicketFailureTest, NoNumberFollowsTheHighestPossibleOne)
     EXPECT_EQ(ticketKeys(), keysBefore);
 }
 
+// The check for closed tickets cannot be answered: one box with the reason,
+// not "No Closed tickets exist!", and no search after it.
 TEST_F(TicketFailureTest, ASearchThatCannotReadTheDatabaseSaysSo)
 {
     auto* w = open<frmAddTicket>();
     removeDatabase();
     typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("monitor"));
     clickSearch(w);
-    EXPECT_EQ(msgs.texts(), QStringList({"LoadProblem Load Error " + NotSet}));
+    EXPECT_EQ(msgs.texts(), QStringList({"LoadProblem Load Error " + CannotOpen}));
+    EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+}
+
+// The check passed, then the search's own read (on its pool thread) found the
+// database gone: the reason comes back with it.
+TEST_F(TicketFailureTest, ASearchWhoseReadFailsSaysWhy)
+{
+    auto* w = open<frmAddTicket>();
+    const QString database = inst.databasePath();
+    const QString away = awayPath();
+    w->setSearchCall([database, away](Jobs& data, const QString& keyWord) {
+        QFile::rename(database, away);
+        return data.SearchProblem(keyWord);
+    });
+    typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("monitor"));
+    clickSearch(w);
+    bringDatabaseBack();
+    EXPECT_EQ(msgs.texts(), QStringList({"LoadProblem Load Error " + CannotOpen}));
 }
 
 TEST_F(TicketFailureTest, ASaveThatCannotReachTheDatabaseKeepsEverything)
