@@ -304,6 +304,19 @@ int RecordListModel::findKey(const QString& key) const
     return -1;
 }
 
+bool RecordListModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > static_cast<int>(m_rows.size()))
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    for (std::vector<qint64>& values : m_values)
+        if (static_cast<int>(values.size()) >= row + count)
+            values.erase(values.begin() + row, values.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
 int RecordListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

@@ -78,6 +78,9 @@ public:
 
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Takes rows out, their stored values with them (a record gone meanwhile).
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -278,8 +278,12 @@ void frmUpdateTicket::save()
         const bool updated = jobs().UpDateTicket(strText);
         strText.clear();
         if (!updated) {
+            const std::optional<AppError>& failure = jobs().lastFailure();
+            const bool gone = failure && failure->number() == AppError::NoCurrentRecord;
             Cursor::normal();
             Msg(QStringLiteral("Ticket record was NOT updated! "), MsgIcon::Critical);
+            if (gone)
+                dropGoneTicket(ticketKey);
             return;
         }
         Cursor::normal();
@@ -341,6 +345,14 @@ void frmUpdateTicket::clear()
     lblCallTime->setText(shortTime(now.time()));
     lblTicketID->clear();
     txtBox[0]->setFocus();
+}
+
+void frmUpdateTicket::dropGoneTicket(const QString& key)
+{
+    const int row = m_tickets->findKey(key);
+    if (row >= 0)
+        m_tickets->removeRow(row);
+    clear();
 }
 
 void frmUpdateTicket::exitWindow()

@@ -313,6 +313,59 @@ TEST_F(UpdateTicketTest, ADeleteThatMatchesNoTicketIsNotReportedAsDone)
     EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 3);
 }
 
+// Another desk deleted the ticket while it was on screen: Save says so and the
+// ticket leaves the list and the fields, as after a delete; the other rows keep
+// their own values.
+TEST_F(UpdateTicketTest, ASaveOfATicketDeletedMeanwhileTakesItOutOfTheList)
+{
+    auto* w = open<frmUpdateTicket>();
+    ASSERT_EQ(listedKeys(w), QStringList({oldest, middle, newest}));
+    select(w, middle);
+    click(find<QRadioButton>(w, "optBox(2)"));
+    inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID = ?"), {middle});
+    click(find<QPushButton>(w, "cmdSave"));
+
+    ASSERT_EQ(msgs.boxes().size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_EQ(msgs.boxes()[0].text,
+              QStringLiteral("ERROR # 3021\r\n\r\nThe record was not found. It may have been "
+                             "deleted already.\r\nIn the Dynamic Link Library\r\nFunction: "
+                             "UpdateTicket"));
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket record was NOT updated! "));
+    EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(listedKeys(w), QStringList({oldest, newest}));
+    EXPECT_TRUE(find<QLabel>(w, "lblTicketID")->text().isEmpty());
+    EXPECT_TRUE(find<QLineEdit>(w, "txtBox(0)")->text().isEmpty());
+    EXPECT_TRUE(find<QTextEdit>(w, "rtBox")->toPlainText().isEmpty());
+    EXPECT_FALSE(find<QRadioButton>(w, "optBox(2)")->isChecked());
+    EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 3);
+
+    // The row after the gone one reads its own call date, not the gone one's.
+    select(w, newest);
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Cara"));
+    EXPECT_EQ(find<QDateEdit>(w, "datBox(0)")->date(), QDate(2026, 12, 10));
+}
+
+// A save that fails for any other reason keeps the ticket listed and selected,
+// with everything typed.
+TEST_F(UpdateTicketTest, ASaveThatFailsOtherwiseKeepsTheTicketAndTheInput)
+{
+    auto* w = open<frmUpdateTicket>();
+    select(w, middle);
+    click(find<QRadioButton>(w, "optBox(2)"));
+    inst.refuse(QStringLiteral("UPDATE"), QStringLiteral("tblTickets"),
+                QStringLiteral("refused for the test"));
+    click(find<QPushButton>(w, "cmdSave"));
+    inst.allow(QStringLiteral("tblTickets"));
+
+    ASSERT_EQ(msgs.boxes().size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_TRUE(msgs.boxes()[0].text.contains(QLatin1String("refused for the test")));
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket record was NOT updated! "));
+    EXPECT_EQ(listedKeys(w), QStringList({oldest, middle, newest}));
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), middle);
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Bea"));
+    EXPECT_TRUE(find<QRadioButton>(w, "optBox(2)")->isChecked());
+}
+
 TEST_F(UpdateTicketTest, DeletingTheLastOpenTicketLeavesAnEmptyClearedWindow)
 {
     inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID IN (?, ?)"), {oldest, newest});
