@@ -117,7 +117,7 @@ public:
         jobs.m_lastFailure.reset();
         DbConnection* db = jobs.conDataBase.get();
         if (!db) {
-            jobs.m_lastFailure = noConnection();
+            jobs.m_lastFailure = std::make_unique<AppError>(noConnection());
             return nullptr;
         }
         List list;
@@ -125,7 +125,8 @@ public:
         const auto failed = [&] {
             clean = false;
             if (!jobs.m_lastFailure)
-                jobs.m_lastFailure = AppError::from(std::current_exception());
+                jobs.m_lastFailure =
+                    std::make_unique<AppError>(AppError::from(std::current_exception()));
         };
         try {
             connect(*db);
@@ -219,7 +220,7 @@ public:
                               const QString& name)
     {
         const AppError error = AppError::from(std::current_exception());
-        jobs.m_lastFailure = error;
+        jobs.m_lastFailure = std::make_unique<AppError>(error);
         if (!transaction) {
             if (db)
                 db->close();
@@ -246,7 +247,7 @@ public:
     static void showNotFound(Jobs& jobs, const QString& name)
     {
         jobs.strFunction = name;
-        jobs.m_lastFailure = notFound();
+        jobs.m_lastFailure = std::make_unique<AppError>(notFound());
         MsgBox box;
         box.text = jobs.m_lastFailure->description();
         box.title = QString::fromLatin1(Jobs::Title);
@@ -376,7 +377,7 @@ public:
         jobs.m_lastFailure.reset();
         DbConnection* db = jobs.conDataBase.get();
         if (!db) {
-            jobs.m_lastFailure = noConnection();
+            jobs.m_lastFailure = std::make_unique<AppError>(noConnection());
             throw *jobs.m_lastFailure;
         }
         std::optional<Transaction> transaction;
@@ -392,7 +393,7 @@ public:
             return list;
         } catch (...) {
             const AppError error = AppError::from(std::current_exception());
-            jobs.m_lastFailure = error;
+            jobs.m_lastFailure = std::make_unique<AppError>(error);
             const bool began = transaction.has_value();
             transaction.reset();
             if (!began || !list) {

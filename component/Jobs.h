@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <optional>
 
 class DbConnection;
 
@@ -20,12 +19,13 @@ class DbConnection;
 // database file or the key setting changed on disk, and after any failure.
 //
 // Reads return a detached list, or nullptr after a failure (told apart from an
-// empty list); they show nothing, and lastFailure() says why. Writes return true or false and show their own "CV2" error box
-// before answering false; a failure before the transaction began is thrown as
-// AppError to the caller instead. Deletions ask the operator with no
-// transaction open: the row is looked up, the question asked, and the row
-// deleted in a short write of its own. The key look-ups show their own "CV2" box only when
-// the commit fails after the query; any earlier failure is thrown as AppError.
+// empty list); they show nothing, and lastFailure() says why. Writes return
+// true or false and show their own "CV2" error box before answering false; a
+// failure before the transaction began is thrown as AppError to the caller
+// instead. Deletions ask the operator with no transaction open: the row is
+// looked up, the question asked, and the row deleted in a short write of its
+// own. The key look-ups show their own "CV2" box only when the commit fails
+// after the query; any earlier failure is thrown as AppError.
 class TESSALY_EXPORT Jobs
 {
 public:
@@ -96,9 +96,9 @@ public:
     // Why the last operation failed: for a read that gave no list, the first
     // failure it met (error 91 without a connection); for a write, a delete or
     // a key look-up, what its box showed or it threw (3021 for a record
-    // another desk deleted). Empty after an operation that succeeded, a
+    // another desk deleted). nullptr after an operation that succeeded, a
     // declined delete, or a selector without a query.
-    const std::optional<AppError>& lastFailure() const { return m_lastFailure; }
+    const AppError* lastFailure() const { return m_lastFailure.get(); }
 
     // The three members of the interface.
     std::unique_ptr<DbConnection> conDataBase;
@@ -108,5 +108,5 @@ public:
 private:
     class Impl;
     friend class Impl;
-    std::optional<AppError> m_lastFailure;
+    std::unique_ptr<AppError> m_lastFailure;
 };

@@ -295,7 +295,10 @@ void RefWindow::fillListView()
     bool empty = false;
     const bool filled = Guarded(ErrorForm::Icon, m_spec.listError, [this, &empty] {
         CloseRecordset();
-        rsShared = (jobs().*m_spec.loadList)();
+        // Copied first: GCC's sanitizer build takes the member pointer for
+        // uninitialised when it is called through straight from the spec.
+        const auto load = m_spec.loadList;
+        rsShared = (jobs().*load)();
         const Recordset& list = sharedList();
         empty = list.isEmpty();
         m_model->fill(list);

@@ -278,7 +278,7 @@ void frmUpdateTicket::save()
         const bool updated = jobs().UpDateTicket(strText);
         strText.clear();
         if (!updated) {
-            const std::optional<AppError>& failure = jobs().lastFailure();
+            const AppError* failure = jobs().lastFailure();
             const bool gone = failure && failure->number() == AppError::NoCurrentRecord;
             Cursor::normal();
             Msg(QStringLiteral("Ticket record was NOT updated! "), MsgIcon::Critical);

@@ -103,10 +103,9 @@ TEST_F(CommandTest, ACheckThatCannotBeAnsweredSaysWhyOnce)
     m_install.addTicket(QStringLiteral("Bob"));
     openMain();
     ASSERT_TRUE(QFile::remove(m_install.databasePath()));
-    for (const char* command :
-         {"mnuFileOpenNewTicket", "mnuFileAddTech", "mnuUtilsCloseOpenTicket",
-          "mnuUtilsUpdateOpenTickets", "mnuUtilsUpdateTech", "mnuUtilsUpdateDepts",
-          "mnuUtilsUpdateLocations"}) {
+    for (const char* command : {"mnuFileOpenNewTicket", "mnuFileAddTech", "mnuUtilsCloseOpenTicket",
+                                "mnuUtilsUpdateOpenTickets", "mnuUtilsUpdateTech",
+                                "mnuUtilsUpdateDepts", "mnuUtilsUpdateLocations"}) {
         SCOPED_TRACE(command);
         m_messages.clear();
         choose(command);
