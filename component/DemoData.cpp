@@ -31,14 +31,16 @@ const char* const kLast[] = {
     "Abbott",  "Bauer",  "Castillo", "Dąbrowski", "Eriksen",   "Fischer",  "García", "Hughes",
     "Ivanova", "Jensen", "Kowalski", "Lindqvist", "Müller",    "Nakamura", "O'Neil", "Petrov",
     "Quinlan", "Rossi",  "Schmidt",  "Tanaka",    "Underwood", "Vargas",   "Weiß",   "Young"};
+// The help desk's own department comes first, so that every demonstration
+// size holds the department its technicians belong to.
 const char* const kDepts[] = {
-    "Accounting",    "Admissions",     "Cardiology",        "Facilities",     "Human Resources",
+    "IT Services",   "Admissions",     "Cardiology",        "Facilities",     "Human Resources",
     "Laboratory",    "Legal",          "Oncology",          "Payroll",        "Pharmacy",
     "Radiology",     "Records",        "Women's Health",    "Purchasing",     "Emergency",
     "Pediatrics",    "Physiotherapy",  "Security",          "Training",       "Nutrition",
     "Dermatology",   "Neurology",      "Orthopedics",       "Surgery",        "Urology",
     "Ophthalmology", "Dental",         "Billing",           "Research",       "Communications",
-    "IT Services",   "Quality",        "Patient Transport", "Sterile Supply", "Maternity",
+    "Accounting",    "Quality",        "Patient Transport", "Sterile Supply", "Maternity",
     "Psychiatry",    "Intensive Care", "Outpatients",       "Chaplaincy",     "Volunteers"};
 struct Place
 {
@@ -556,7 +558,7 @@ bool fill(DbConnection& connection, const Installation::DemoSize& size, quint32 
                     QStringLiteral("613-555-%1").arg(400 + i, 4, 10, QLatin1Char('0')),
                     QString::number(300 + i),
                     emailOf(first, last),
-                    QStringLiteral("IT Services"),
+                    depts.front(),
                     addedText};
             }
             db->executeMany(Sql::sql(dialect, SetupStatement::AddDemoTech), rows);

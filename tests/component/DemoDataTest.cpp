@@ -228,6 +228,44 @@ TEST_P(BothEngines, ASecondDemoFillContinuesTheKeys)
     EXPECT_EQ(inst.scalar("SELECT COUNT(*) FROM \"tblConfig\"").toInt(), 1);
 }
 
+// Every name a demonstration row gives of another row (a technician's
+// department, a ticket's technician, ...) is that of a row that exists, so the
+// windows that look it up never come up blank. The default size has fewer
+// departments than the demonstration names, which is where a fixed name fails.
+TEST_P(BothEngines, EveryReferenceOfTheDemoDataNamesARowThatExists)
+{
+    QString error;
+    ASSERT_TRUE(DemoData::fill(inst.folder(), Installation::DemoSize{}, 3, &error, kDay)) << error;
+    const struct
+    {
+        const char* table;
+        const char* column;
+        const char* target;
+        const char* key;
+    } references[] = {
+        {"tblTechs", "Dept", "tblDepts", "Dept"},
+        {"tblTechs", "Location", "tblLocations", "Location"},
+        {"tblDepts", "Location", "tblLocations", "Location"},
+        {"tblTickets", "Dept", "tblDepts", "Dept"},
+        {"tblTickets", "Tech", "tblTechs", "Tech"},
+        {"tblTickets", "Location", "tblLocations", "Location"},
+    };
+    for (const auto& r : references) {
+        const QString where =
+            QStringLiteral("FROM \"%1\" WHERE COALESCE(\"%2\", '') = '' OR \"%2\" NOT IN "
+                           "(SELECT \"%4\" FROM \"%3\")")
+                .arg(QLatin1String(r.table), QLatin1String(r.column), QLatin1String(r.target),
+                     QLatin1String(r.key));
+        EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) ") + where).toInt(), 0)
+            << r.table << "." << r.column << " names \""
+            << inst.scalar(QStringLiteral("SELECT MIN(\"%1\") ").arg(QLatin1String(r.column)) +
+                           where)
+                   .toString()
+                   .toStdString()
+            << "\", which is not in " << r.target;
+    }
+}
+
 // Nothing to fill: no database is made.
 TEST(DemoData, AFillWithoutAnInstallationMakesNoFile)
 {

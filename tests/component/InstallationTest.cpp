@@ -86,7 +86,7 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
         QCryptographicHash::hash(dumpRecordTables(a.path()).toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .toStdString(),
-        "85b158e9c54d967444cfb03936e384927450d069");
+        "08d659d4efd0d94754a4148e08bdc840b0e6420a");
 
     TestInstallation none; // keeps the program folder as it was afterwards
     Jobs::setProgramFolder(a.path());
