@@ -242,6 +242,11 @@ public:
     int rowsLaidOut() const { return m_rowsDone; }
     int pageCount() const { return static_cast<int>(m_starts.size()); }
     int readyPages() const { return m_complete ? pageCount() : pageCount() - 1; }
+    QString pageCountText() const
+    {
+        const QString ready = QString::number(readyPages());
+        return m_complete ? ready : ready + QLatin1Char('+');
+    }
     const QList<QFont>& fonts() const { return m_fontList; }
     QSizeF pageSize() const { return m_pageSize; }
     Page withCodes(int index);
@@ -258,7 +263,7 @@ private:
     qsizetype rowsFinal(qsizetype group) const;
     const QVariantList& rowOf(qsizetype group, qsizetype index) const;
     int fontIndex(const FontSpec& spec);
-    QString literal(const QString& text, int page = 0, int pages = 0) const;
+    QString literal(const QString& text, int page = 0, const QString& pages = QString()) const;
     qreal advance(int font, const QString& text);
     QStringList wrap(const QString& text, qreal width, int font);
     QString cut(const QString& text, qreal width, int font);
@@ -327,7 +332,7 @@ int Layouter::fontIndex(const FontSpec& spec)
 
 // Page codes are filled in one pass, so a company name holding "%d" stays as
 // it is. %p and %P stay until the pages are counted (page 0).
-QString Layouter::literal(const QString& text, int page, int pages) const
+QString Layouter::literal(const QString& text, int page, const QString& pages) const
 {
     if (!text.contains(QLatin1Char('%')))
         return text;
@@ -349,7 +354,7 @@ QString Layouter::literal(const QString& text, int page, int pages) const
         else if (code == QLatin1Char('p') && page > 0)
             out.append(QString::number(page));
         else if (code == QLatin1Char('P') && page > 0)
-            out.append(QString::number(pages));
+            out.append(pages);
         else {
             out.append(c);
             continue;
@@ -724,8 +729,9 @@ Page Layouter::withCodes(int index)
         page = layOutAgain(index);
         keep(index, page);
     }
-    // Until the layout is complete, %P is the pages so far.
-    const int total = pageCount();
+    // The count the window shows beside the page, growing ("498+") until the
+    // layout is complete: a page drawn again later gets the count of then.
+    const QString total = pageCountText();
     for (PlacedText& text : page.texts) {
         if (!text.pageCodes)
             continue;
@@ -936,6 +942,11 @@ int Layout::rowsLaidOut() const
 int Layout::readyPages() const
 {
     return d->readyPages();
+}
+
+QString Layout::pageCountText() const
+{
+    return d->pageCountText();
 }
 
 const QList<QFont>& Layout::fonts() const

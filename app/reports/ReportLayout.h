@@ -68,13 +68,13 @@ class Layouter;
 // The one layout pass, taken in steps: bands placed on pages with their paging
 // rules. A report window shows its first pages while the rest are laid out,
 // so a page is final (footer placed) as soon as the next one begins; page
-// numbers %p and %P are filled in as a page is handed out (%P the pages so far
-// until the last row is placed). The result may still grow while it is laid
-// out: the layout waits at the end of its ready rows until more come or the
-// result is complete. Only a few bytes are kept for each page (where it
-// begins) and the few pages drawn last; any other page is laid out again from
-// where it began when it is asked for. The definition and the result must
-// outlive the layout.
+// numbers %p and %P are filled in as a page is handed out (%P is
+// pageCountText(): the ready pages, marked "+" until the last row is placed).
+// The result may still grow while it is laid out: the layout waits at the end
+// of its ready rows until more come or the result is complete. Only a few
+// bytes are kept for each page (where it begins) and the few pages drawn last;
+// any other page is laid out again from where it began when it is asked for.
+// The definition and the result must outlive the layout.
 class Layout
 {
 public:
@@ -91,6 +91,9 @@ public:
     int rowsLaidOut() const;
     // Pages whose content is final: every page once complete, else all but the last.
     int readyPages() const;
+    // The pages in all as a page and the window show them: "498+" while the
+    // layout may still add pages, "8394" once complete.
+    QString pageCountText() const;
     const QList<QFont>& fonts() const;
     QSizeF pageSize() const; // printable area, twips
     // A ready page (zero-based) with its page codes filled.

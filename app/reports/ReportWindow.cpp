@@ -310,9 +310,13 @@ void ReportWindow::afterSlice()
         m_slicer.stop();
         m_layoutProgress->hide();
         statusBar()->hide();
-        // The page on show gets its final "of N".
-        m_preview->updatePreview();
     }
+    // The page on show prints the count ("of 498+"), so it is drawn again as
+    // the count grows and with the final one. A drawing costs about what a
+    // slice does: while the count is large, only once it has grown by a
+    // sixteenth.
+    if (isLaidOut() || ready - m_shownReady >= std::max(1, m_shownReady / 16))
+        m_preview->updatePreview();
     updatePageLabel();
     if (grew)
         emit pageCountChanged(ready);
@@ -371,6 +375,8 @@ bool ReportWindow::finishReading(QProgressDialog& progress)
 
 void ReportWindow::paintPreview(QPrinter* printer)
 {
+    m_shownCount = m_layout->pageCountText();
+    m_shownReady = pageCount();
     if (pageCount() < 1)
         return;
     QPainter painter(printer);
@@ -403,7 +409,8 @@ void ReportWindow::lastPage()
 
 void ReportWindow::updatePageLabel()
 {
-    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_current).arg(pageCount()));
+    m_pageLabel->setText(
+        QStringLiteral("Page %1 of %2").arg(m_current).arg(m_shownCount));
 }
 
 void ReportWindow::applyZoom(int index)

@@ -52,7 +52,7 @@ public:
     bool isLaidOut() const { return m_layout->isComplete(); }
     int currentPage() const { return m_current; } // one-based
     int pageCount() const;                        // pages ready to show
-    QString pageText() const;                     // "Page n of N"
+    QString pageText() const;                     // "Page n of N", "N+" while growing
     QPrintPreviewWidget* preview() const { return m_preview; }
     // The name Export offers, without its folder: "Open Tickets 2026-12-15.pdf".
     QString exportFileName(const QString& suffix) const;
@@ -116,6 +116,9 @@ private:
     std::unique_ptr<report::Layout> m_layout;
     int m_current = 1;
     int m_lastReady = 0; // pages ready after the last slice
+    // The count the page on show was drawn with, which the toolbar shows too.
+    QString m_shownCount;
+    int m_shownReady = 0;
     QTimer m_slicer;
     QPrinter m_printer;
     QPrintPreviewWidget* m_preview = nullptr;

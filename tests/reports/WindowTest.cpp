@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTest>
@@ -370,6 +372,69 @@ TEST_F(ReportWindowTest, PagesGrowWhileShownAndSettleAsOneFullLayout)
         context.title = strCompany;
         context.now = clock.now();
         expectSamePages(window.layout().allPages(), report::layOut(definition, result, context));
+    }
+}
+
+// The count printed on the page on show ("1 of 498+") is the toolbar's at
+// every turn of the layout, marked as growing until the layout ends, and the
+// page is drawn again with the final count once it does.
+TEST_F(ReportWindowTest, ThePageOnShowAndTheToolbarGiveOneCountWhileItGrows)
+{
+    const report::Result result = manyRows(1200);
+    ReportWindow window(report::definitionFor("rptOpenTickets"), result);
+    QString painted; // the %P of the page drawn last in the preview
+    int paints = 0;
+    QObject::connect(window.preview(), &QPrintPreviewWidget::paintRequested, [&] {
+        ++paints;
+        const report::Page page = window.layout().page(window.currentPage() - 1);
+        for (const report::PlacedText& text : page.texts)
+            if (text.source == "%P")
+                painted = text.lines.join("");
+    });
+    window.show();
+    ASSERT_FALSE(window.isLaidOut());
+    ASSERT_GT(paints, 0);
+    QStringList growing;
+    for (int turns = 0; !window.isLaidOut() && turns < 10000; ++turns) {
+        ASSERT_EQ(window.pageText().toStdString(),
+                  QString("Page 1 of %1").arg(painted).toStdString());
+        ASSERT_TRUE(painted.endsWith('+')) << painted.toStdString();
+        if (growing.isEmpty() || growing.last() != painted)
+            growing.append(painted);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(window.isLaidOut());
+    EXPECT_GE(growing.size(), 3) << growing.join(", ").toStdString();
+    EXPECT_EQ(painted, QString::number(window.pageCount()));
+    EXPECT_EQ(window.pageText(), QString("Page 1 of %1").arg(window.pageCount()));
+}
+
+// Printing and the PDF export finish the layout before they paint, so no page
+// they write says the count is still growing.
+TEST_F(ReportWindowTest, PrintAndExportBeforeTheLayoutEndsWriteTheFinalCount)
+{
+    const report::Result result = manyRows(1200);
+    for (const char* action : {"cmdPrint", "cmdExportPdf"}) {
+        SCOPED_TRACE(action);
+        ReportWindow window(report::definitionFor("rptOpenTickets"), result);
+        window.show();
+        ASSERT_FALSE(window.isLaidOut());
+        const QString pdf = out.filePath(QString("%1.pdf").arg(action));
+        printing.printFile = pdf;
+        printing.saveNames = {pdf};
+        trigger(&window, action);
+        ASSERT_TRUE(window.isLaidOut());
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
+        const QString written = QString::fromUtf8(text.readAllStandardOutput());
+        ASSERT_EQ(text.exitCode(), 0);
+        EXPECT_FALSE(written.contains('+'));
+        const QString pages = QString::number(window.pageCount());
+        for (const int page : {1, window.pageCount()})
+            EXPECT_TRUE(written.contains(
+                QRegularExpression(QString("\\b%1 +of +%2\\b").arg(page).arg(pages))))
+                << page;
     }
 }
 
