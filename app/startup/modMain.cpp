@@ -120,11 +120,14 @@ bool ServerDatabaseReady(QString* problem, QString* warning)
 
 bool ReadCompanyValues()
 {
-    passOver([] {
-        rsShared = std::make_unique<Recordset>();
-        rsShared = jobs().LoadConfig();
-    });
-    if (!rsShared || rsShared->isEmpty()) {
+    try {
+        Jobs& data = jobs();
+        rsShared = ListOrFailure(data, data.LoadConfig());
+    } catch (...) {
+        CloseRecordset();
+        throw;
+    }
+    if (rsShared->isEmpty()) {
         CloseRecordset();
         return false;
     }
@@ -148,6 +151,9 @@ bool ReadCompanyValues()
 
 void LoadCompanyInfo()
 {
+    // Only a table without the row opens the company window: a read that
+    // failed goes to the start-up error handler, since a save there could not
+    // be read back either.
     if (ReadCompanyValues()) {
         Cursor::normal();
         return;
@@ -169,12 +175,12 @@ void LoadCompanyInfo()
     });
     // What the operator saved there is the company from now on, not only from
     // the next start.
-    ReadCompanyValues();
+    passOver([] { ReadCompanyValues(); });
 }
 
 void ReloadCompany()
 {
-    ReadCompanyValues();
+    passOver([] { ReadCompanyValues(); });
     if (frmMain* main = frmMain::find())
         main->setWindowTitle(frmMain::captionFor(strCompany));
 }

@@ -30,11 +30,13 @@ bool KeySettingIsPrivate(QString* warning = nullptr);
 
 // Reads the company row into strCompany and strCityLine, or, when there is
 // none, shows the company window modally, waits until it closes and reads the
-// row that the operator saved there.
+// row that the operator saved there. A read that fails throws its failure and
+// opens no window.
 void LoadCompanyInfo();
 
 // Reads the company row into strCompany and strCityLine; false (values left as
-// they were) when there is none.
+// they were) when there is none. A read that fails throws its failure
+// (Jobs::lastFailure).
 bool ReadCompanyValues();
 
 // Reads the company row again and refreshes the main window's caption; the

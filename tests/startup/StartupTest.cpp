@@ -215,6 +215,39 @@ TEST_F(StartupTest, CompanyReloadReadsTheRowAndRefreshesTheCaption)
     EXPECT_FALSE(rsShared);
 }
 
+// A database file that is there but cannot be read (its first page overwritten)
+// is no company table without a row: start-up says why through its error
+// handler, logs it, and offers no company window that could save nothing.
+TEST_F(StartupTest, CompanyReadThatFailsIsReportedNotTakenForNoCompany)
+{
+    m_install.setCompany(QStringLiteral("Acme Supply"));
+    {
+        QFile file(m_install.databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(QByteArray(4096, '\x5a')), 4096);
+    }
+    m_messages.answer(MsgAnswer::No);
+    EXPECT_FALSE(Main());
+    EXPECT_TRUE(g_visits.isEmpty());
+    ASSERT_EQ(m_messages.boxes().size(), 2); // the backup question, then the reason
+    const MsgBox& box = m_messages.last();
+    EXPECT_EQ(box.text, QStringLiteral("ERROR #26\r\n\r\nfile is encrypted or is not a database\r\n"
+                                       "In the: ModMain "
+                                       "code module\r\nProcedure: SubMain Load Procedure"));
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    QFile log(m_install.folder() + QStringLiteral("/error.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("SubMain Load Procedure")), 1);
+    EXPECT_TRUE(logged.contains(QStringLiteral("Error: 26\r\n")));
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("---\r\nfile is encrypted or is not a database\r\n")));
+    EXPECT_FALSE(topLevelNamed("frmMain"));
+    EXPECT_TRUE(strCompany.isEmpty());
+    EXPECT_FALSE(rsShared);
+    EXPECT_FALSE(objJobs);
+}
+
 // A key setting that group or others can read or change stops start-up with
 // one box that says how to mend it; nothing else is asked or opened.
 TEST_F(StartupTest, KeySettingOpenToOthersStopsStartUp)
