@@ -298,8 +298,11 @@ void RefWindow::fillListView()
         // Copied first: GCC's sanitizer build takes the member pointer for
         // uninitialised when it is called through straight from the spec.
         const auto load = m_spec.loadList;
-        rsShared = (jobs().*load)();
-        const Recordset& list = sharedList();
+        Jobs& data = jobs();
+        // No list is the read's own failure (an unreachable server, a file
+        // that cannot be opened), shown in the list's error form.
+        rsShared = ListOrFailure(data, (data.*load)());
+        const Recordset& list = *rsShared;
         empty = list.isEmpty();
         m_model->fill(list);
     });

@@ -782,14 +782,46 @@ TEST_F(RefdataTest, AClickBesideTheRowsWithNothingSelectedSaysNoRecordsFound)
     EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
 }
 
-TEST_F(RefdataTest, AListViewWithoutAListShowsTheListErrorAndNothingElse)
+// A list that cannot be read shows why in the list's error form, once, never
+// error 91 nor "No records found".
+TEST_F(RefdataTest, AListViewWithoutAListShowsTheReadsReasonAndNothingElse)
 {
     inst.exec("DROP TABLE tblTechs");
     open("frmUpdateTech");
     ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(" | ").toStdString();
-    EXPECT_EQ(boxes.last().text,
-              "LoadTechs Error 91  -  Object variable or With block variable not set");
+    EXPECT_TRUE(boxes.last().text.startsWith("LoadTechs Error 1  -  "))
+        << boxes.last().text.toStdString();
+    EXPECT_TRUE(boxes.last().text.contains("tblTechs")) << boxes.last().text.toStdString();
     EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
+}
+
+TEST_F(RefdataTest, AListViewOfADatabaseThatCannotBeOpenedSaysSo)
+{
+    inst.addTechnician("Ann", "Lee");
+    inst.addLocation("North Campus");
+    inst.addDepartment("Accounts", "North Campus");
+    ASSERT_TRUE(QFile::remove(inst.databasePath()));
+    const struct
+    {
+        const char* window;
+        const char* listView;
+        const char* text;
+    } cases[] = {
+        {"frmUpdateTech", "lvTechs", "LoadTechs Error 14  -  unable to open database file"},
+        {"frmUpdateDept", "lvDepts", "LoadDept Error 14  -  unable to open database file"},
+        {"frmUpdateLocation", "lvLocations",
+         "LoadLocation Error 14  -  unable to open database file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        boxes.clear();
+        open(c.window);
+        EXPECT_EQ(boxes.texts(), QStringList{c.text});
+        EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(rows(c.listView), 0);
+        delete window.data();
+        flushDeletes();
+    }
 }
 
 TEST_F(RefdataTest, ADropDownListWithoutAListStaysEmptyAndTheWindowOpens)
