@@ -518,6 +518,17 @@ void setHelpPicture(QToolButton* imgBox)
     imgBox->setIcon(QFile::exists(drawing) ? QIcon(drawing) : QIcon(ProgramPath(picture)));
 }
 
+bool dropIfGone(RecordListModel* tickets, const QString& ticketKey)
+{
+    const AppError* failure = jobs().lastFailure();
+    if (!failure || failure->number() != AppError::NoCurrentRecord)
+        return false;
+    const int row = tickets->findKey(ticketKey.trimmed());
+    if (row >= 0)
+        tickets->removeRow(row);
+    return true;
+}
+
 void offerTicketSheet(const QString& question, const QString& ticketKey)
 {
     Cursor::normal();

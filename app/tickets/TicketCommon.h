@@ -183,6 +183,11 @@ void setHelpPicture(QToolButton* imgBox);
 // main window's child windows).
 void offerTicketSheet(const QString& question, const QString& ticketKey);
 
+// After a write or delete of the shared Jobs that failed: when the ticket was
+// gone (another desk deleted it meanwhile, 3021), takes its row out of the
+// list and answers true, so that the window clears its fields too.
+bool dropIfGone(RecordListModel* tickets, const QString& ticketKey);
+
 // The list in rsShared; a read that returned no list fails here as the
 // original reader did, with error 91.
 const Recordset& sharedList();

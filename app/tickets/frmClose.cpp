@@ -197,6 +197,7 @@ void frmClose::closeTicket()
             QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())),
             QDateTime(),
         };
+        const QString ticketKey = strText.at(0);
         Cursor::busy();
         const bool closed = jobs().CloseTicket(strText, datDate);
         Cursor::normal();
@@ -204,6 +205,8 @@ void frmClose::closeTicket()
         datDate.clear();
         if (!closed) {
             Msg(QStringLiteral("Ticket was NOT closed. "), MsgIcon::Critical);
+            if (dropIfGone(m_tickets, ticketKey))
+                clear();
             return;
         }
         const MsgAnswer another =

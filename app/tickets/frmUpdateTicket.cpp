@@ -278,12 +278,10 @@ void frmUpdateTicket::save()
         const bool updated = jobs().UpDateTicket(strText);
         strText.clear();
         if (!updated) {
-            const AppError* failure = jobs().lastFailure();
-            const bool gone = failure && failure->number() == AppError::NoCurrentRecord;
             Cursor::normal();
             Msg(QStringLiteral("Ticket record was NOT updated! "), MsgIcon::Critical);
-            if (gone)
-                dropGoneTicket(ticketKey);
+            if (dropIfGone(m_tickets, ticketKey))
+                clear();
             return;
         }
         Cursor::normal();
@@ -313,10 +311,13 @@ void frmUpdateTicket::deleteTicket()
     }
     try {
         Cursor::busy();
-        const bool deleted = jobs().DeleteTicket(lblTicketID->text());
+        const QString ticketKey = lblTicketID->text();
+        const bool deleted = jobs().DeleteTicket(ticketKey);
         Cursor::normal();
         if (!deleted) {
             Msg(QStringLiteral("Ticket was NOT deleted! "), MsgIcon::Exclamation);
+            if (dropIfGone(m_tickets, ticketKey))
+                clear();
             return;
         }
         const MsgAnswer another =
@@ -345,14 +346,6 @@ void frmUpdateTicket::clear()
     lblCallTime->setText(shortTime(now.time()));
     lblTicketID->clear();
     txtBox[0]->setFocus();
-}
-
-void frmUpdateTicket::dropGoneTicket(const QString& key)
-{
-    const int row = m_tickets->findKey(key);
-    if (row >= 0)
-        m_tickets->removeRow(row);
-    clear();
 }
 
 void frmUpdateTicket::exitWindow()

@@ -27,8 +27,6 @@ private:
     void save();
     void deleteTicket();
     void clear();
-    // A ticket another desk deleted leaves the list and the fields.
-    void dropGoneTicket(const QString& key);
     void exitWindow();
 
     QLabel* lblHeader = nullptr;

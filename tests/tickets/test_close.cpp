@@ -146,6 +146,54 @@ TEST_F(CloseTest, ClosingTheLastTicketLeavesAnEmptyWindow)
     EXPECT_EQ(msgs.texts(), QStringList({"No records found! "}));
 }
 
+// Another desk deleted the ticket while it was on screen: Close says so, the
+// ticket leaves the list and the labels, and nothing can be closed by mistake.
+TEST_F(CloseTest, ClosingATicketDeletedMeanwhileTakesItOutOfTheList)
+{
+    auto* w = open<frmClose>();
+    select(w, first);
+    typeInto(find<QTextEdit>(w, "rtBox"), QStringLiteral("Cleaned the rollers"));
+    choose(find<QComboBox>(w, "cboBox"), QStringLiteral("Adam Brook"));
+    inst.exec(QStringLiteral("DELETE FROM tblTickets WHERE TicketID = ?"), {first});
+    click(find<QPushButton>(w, "cmdClose"));
+
+    ASSERT_EQ(msgs.boxes().size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_TRUE(msgs.boxes()[0].text.contains(
+        QLatin1String("The record was not found. It may have been deleted already.")))
+        << msgs.boxes()[0].text.toStdString();
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket was NOT closed. "));
+    EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+    ASSERT_EQ(w->ticketModel().rowCount(), 1);
+    EXPECT_EQ(w->ticketModel().key(0), second);
+    EXPECT_EQ(labels(w), QStringList(6, QString()));
+    EXPECT_TRUE(find<QTextEdit>(w, "rtBox")->toPlainText().isEmpty());
+    EXPECT_EQ(find<QComboBox>(w, "cboBox")->currentIndex(), -1);
+
+    msgs.clear();
+    click(find<QPushButton>(w, "cmdClose"));
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("No Ticket record selected! ")});
+    EXPECT_EQ(column(second, "Status").toString(), QStringLiteral("OPEN"));
+}
+
+// A close that fails for any other reason keeps the ticket and what was typed.
+TEST_F(CloseTest, AClosingThatFailsOtherwiseKeepsTheTicketAndTheSolution)
+{
+    auto* w = open<frmClose>();
+    select(w, first);
+    typeInto(find<QTextEdit>(w, "rtBox"), QStringLiteral("Cleaned the rollers"));
+    choose(find<QComboBox>(w, "cboBox"), QStringLiteral("Adam Brook"));
+    inst.refuse(QStringLiteral("UPDATE"), QStringLiteral("tblTickets"),
+                QStringLiteral("refused for the test"));
+    click(find<QPushButton>(w, "cmdClose"));
+    inst.allow(QStringLiteral("tblTickets"));
+
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket was NOT closed. "));
+    EXPECT_EQ(w->ticketModel().rowCount(), 2);
+    EXPECT_EQ(labels(w)[0], " " + first);
+    EXPECT_EQ(find<QTextEdit>(w, "rtBox")->toPlainText(), QStringLiteral("Cleaned the rollers"));
+    EXPECT_EQ(column(first, "Status").toString(), QStringLiteral("OPEN"));
+}
+
 TEST_F(CloseTest, AnsweringNoClosesTheWindowAndExitSavesNothing)
 {
     auto* w = open<frmClose>();

@@ -271,6 +271,7 @@ TEST_F(UpdateTicketTest, DeleteDeclinedKeepsTheTicket)
     EXPECT_EQ(msgs.last().icon, MsgIcon::Exclamation);
     EXPECT_EQ(column(middle, "Caller").toString(), QStringLiteral("Bea"));
     EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), middle);
+    EXPECT_EQ(listedKeys(w), QStringList({oldest, middle, newest}));
 }
 
 TEST_F(UpdateTicketTest, DeleteWithoutASelectionSaysSoAndAsksNothing)
@@ -308,14 +309,22 @@ TEST_F(UpdateTicketTest, ADeleteThatMatchesNoTicketIsNotReportedAsDone)
         QStringLiteral("Ticket Deleted. Do you want to delete another Ticket? ")))
         << msgs.texts().join('|').toStdString();
     ASSERT_FALSE(msgs.boxes().isEmpty());
+    EXPECT_TRUE(msgs.texts().contains(
+        QStringLiteral("The record was not found. It may have been deleted already.")))
+        << msgs.texts().join('|').toStdString();
     EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket was NOT deleted! "));
-    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), middle);
+    // The gone ticket leaves the list and the fields, as after a delete.
+    EXPECT_EQ(listedKeys(w), QStringList({oldest, newest}));
+    EXPECT_TRUE(find<QLabel>(w, "lblTicketID")->text().isEmpty());
+    EXPECT_TRUE(find<QLineEdit>(w, "txtBox(0)")->text().isEmpty());
     EXPECT_EQ(inst.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTickets")).toInt(), 3);
+
+    // Nothing is acted on afterwards.
+    msgs.clear();
+    click(find<QPushButton>(w, "cmdDelete"));
+    EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("No record selected! ")});
 }
 
-// Another desk deleted the ticket while it was on screen: Save says so and the
-// ticket leaves the list and the fields, as after a delete; the other rows keep
-// their own values.
 TEST_F(UpdateTicketTest, ASaveOfATicketDeletedMeanwhileTakesItOutOfTheList)
 {
     auto* w = open<frmUpdateTicket>();
