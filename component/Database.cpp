@@ -1,9 +1,9 @@
 #include "Database.h"
 
 #include "AppError.h"
+#include "EngineOps.h"
 #include "Hardening.h"
 #include "NameOrder.h"
-#include "Schema.h"
 #include "TextMatch.h"
 
 #include <QCryptographicHash>
@@ -453,8 +453,9 @@ public:
                                            nullptr, likeFunction, nullptr, nullptr, nullptr);
             sqlite3_create_collation_v2(m_db, "NAMES", SQLITE_UTF8, nullptr, namesCollation,
                                         nullptr);
+            // An older file is brought to the latest version at its first open.
             if (!m_create)
-                upgradeSchema();
+                engine().prepare(*this);
             m_head = firstPage();
             m_salt = m_head.left(SaltBytes);
             m_settled = true;
@@ -605,18 +606,6 @@ private:
         try {
             exec("PRAGMA journal_mode = WAL");
         } catch (const AppError&) {
-        }
-    }
-
-    // An older database is brought to the latest version at its first open. A
-    // file that cannot be written is read as it is.
-    void upgradeSchema()
-    {
-        try {
-            Schema::upgrade(*this);
-        } catch (const AppError& e) {
-            if ((e.number() & 0xff) != SQLITE_READONLY)
-                throw;
         }
     }
 

@@ -29,12 +29,16 @@ enum class SqlDialect
     PostgreSQL
 };
 
+class EngineOps;
+
 class TESSALY_EXPORT DbConnection
 {
 public:
     virtual ~DbConnection();
 
     virtual SqlDialect dialect() const { return SqlDialect::SQLite; }
+    // What this engine does differently from the other (EngineOps.h).
+    virtual const EngineOps& engine() const;
 
     virtual void open() = 0;
     virtual bool isOpen() const = 0;
@@ -107,7 +111,8 @@ inline constexpr int MaxValueBytes = 16 * 1024 * 1024;
 // The embedded engine: an SQLCipher file opened with the raw key found in the
 // installation's setting file (`[Database] Password=`, 64 hex digits). The key is
 // read at every open and never kept outside the engine. Only the set-up may
-// create a missing file. `pageSize` is for measuring other page sizes only: a
+// create a missing file. Opened for the installation (not `create`), it is
+// brought to the latest schema as it opens (Schema::prepare). `pageSize` is for measuring other page sizes only: a
 // file must always be opened with the page size it was written with.
 TESSALY_EXPORT std::unique_ptr<DbConnection>
 makeSqlCipherConnection(const QString& databasePath, const QString& settingsPath,

@@ -3,8 +3,8 @@
 #include "AppError.h"
 #include "Database.h"
 #include "Engine.h"
+#include "EngineOps.h"
 #include "Schema.h"
-#include "SearchIndex.h"
 #include "TextMatch.h"
 #include "Transaction.h"
 #include "sql/JobsStatements.h"
@@ -675,12 +675,8 @@ bool fill(DbConnection& connection, const Installation::DemoSize& size, quint32 
             }
         }
         Schema::fillNameKeys(*db);
-        // The server's own trigram index keeps itself.
-        if (dialect == SqlDialect::SQLite) {
-            tell("search table", 0, 1);
-            SearchIndex::rebuild(*db);
-            tell("search table", 1, 1);
-        }
+        db->engine().refreshSearch(
+            *db, [&](qint64 done, qint64 total) { tell("search table", done, total); });
         tell("commit", 0, 1);
         transaction.commit();
         db->close();

@@ -80,7 +80,16 @@ std::unique_ptr<DbConnection> makeConfiguredConnection(const QString& programFol
     const QString settings = folder.filePath(QStringLiteral("corvane.ini"));
     const Engine::Setting setting = Engine::read(settings);
     if (setting.kind == Engine::Kind::PostgreSQL)
-        return makePostgresConnection(setting.connection);
+        return makePostgresConnection(setting.connection, true);
     return makeSqlCipherConnection(folder.filePath(QStringLiteral("mdb/tessaly.db")), settings,
                                    false, Storage::CipherPageSize, pageCacheKiB);
+}
+
+QString checkConfiguredConnection(const QString& programFolder)
+{
+    const auto db = makeConfiguredConnection(programFolder);
+    db->open();
+    QString warning = Postgres::weakTransportWarning(*db);
+    db->close();
+    return warning;
 }

@@ -36,3 +36,10 @@ TESSALY_EXPORT Setting read(const QString& settingsPath);
 // of the program folder (with the given page cache), or the server database.
 TESSALY_EXPORT std::unique_ptr<DbConnection>
 makeConfiguredConnection(const QString& programFolder, int pageCacheKiB = Storage::PageCacheKiB);
+
+// Connects the engine the installation names and checks its schema as the
+// program's own connection does, then closes. Answers the warning a server
+// connection over TCP with a weaker sslmode than verify-full gets (else
+// empty); throws AppError with the connection's or the check's own text (not
+// reached, authentication failed, schema missing, too old, too new).
+TESSALY_EXPORT QString checkConfiguredConnection(const QString& programFolder);

@@ -3,7 +3,7 @@
 #include "Database.h"
 #include "Engine.h"
 #include "MessageService.h"
-#include "PgOrder.h"
+#include "EngineOps.h"
 #include "SearchIndex.h"
 #include "Schema.h"
 #include "Transaction.h"
@@ -521,8 +521,7 @@ Jobs::List Jobs::LoadOpenTickets()
     return Impl::readCycle(*this, [](DbConnection& db) {
         Recordset::Builder builder;
         db.fetch(Impl::sql(db, Impl::Statement::LoadOpenTickets), {}, builder);
-        if (db.dialect() == SqlDialect::PostgreSQL)
-            PgOrder::openTickets(builder);
+        db.engine().orderOpenTickets(builder);
         return builder.finish();
     });
 }

@@ -1,6 +1,7 @@
 #include "PgConnection.h"
 
 #include "AppError.h"
+#include "EngineOps.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -285,10 +286,14 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 class PgConnection final : public DbConnection
 {
 public:
-    explicit PgConnection(QString conninfo) : m_conninfo(std::move(conninfo)) {}
+    PgConnection(QString conninfo, bool checksSchema)
+        : m_conninfo(std::move(conninfo)), m_checksSchema(checksSchema)
+    {
+    }
     ~PgConnection() override { close(); }
 
     SqlDialect dialect() const override { return SqlDialect::PostgreSQL; }
+    const EngineOps& engine() const override { return EngineOps::server(); }
 
     void open() override
     {
@@ -297,6 +302,14 @@ public:
                            QStringLiteral("Operation is not allowed when the object is open."));
         Postgres::checkConnectionSetting(m_conninfo);
         connect();
+        if (!m_checksSchema)
+            return;
+        try {
+            engine().prepare(*this);
+        } catch (...) {
+            close();
+            throw;
+        }
     }
 
     bool isOpen() const override { return m_conn != nullptr; }
@@ -814,6 +827,7 @@ public:
 
 private:
     QString m_conninfo;
+    bool m_checksSchema = false;
     PGconn* m_conn = nullptr;
     bool m_began = false; // a transaction was begun and not yet ended
     bool m_lost = false;  // the connection broke during a call
@@ -821,9 +835,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<DbConnection> makePostgresConnection(const QString& conninfo)
+std::unique_ptr<DbConnection> makePostgresConnection(const QString& conninfo, bool checksSchema)
 {
-    return std::make_unique<PgConnection>(conninfo);
+    return std::make_unique<PgConnection>(conninfo, checksSchema);
 }
 
 namespace Postgres {

@@ -16,8 +16,11 @@
 // A connection found lost before a transaction begins (the server restarted,
 // the network dropped) is made again once, by itself; one lost within a
 // transaction fails that call with one clear message, and the next
-// transaction reconnects.
-TESSALY_EXPORT std::unique_ptr<DbConnection> makePostgresConnection(const QString& conninfo);
+// transaction reconnects. With `checksSchema` (a connection for the
+// installation) each open also checks the schema's version (Schema::prepare),
+// failing with the text that names what is wrong.
+TESSALY_EXPORT std::unique_ptr<DbConnection> makePostgresConnection(const QString& conninfo,
+                                                                    bool checksSchema = false);
 
 namespace Postgres {
 

@@ -60,6 +60,43 @@ void createReportIndexes(DbConnection& db)
         db.execute(sql(index));
 }
 
+// 2 -> 3: the closed-ticket report indexes. Databases laid at 2 before the
+// next-key function existed lack it.
+void toVersion3(DbConnection& db)
+{
+    db.execute(sql(ServerStatement::CreateTicketTakenFunction));
+    for (const SchemaStatement index :
+         {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
+          SchemaStatement::CreateClosedByTechIndex})
+        db.execute(sql(index));
+}
+
+// 3 -> 4: the open-ticket report indexes.
+void toVersion4(DbConnection& db)
+{
+    for (const SchemaStatement index :
+         {SchemaStatement::CreateOpenByDeptIndex, SchemaStatement::CreateOpenByTechIndex,
+          SchemaStatement::CreateOpenByPriorityIndex})
+        db.execute(sql(index));
+}
+
+// 4 -> 5: the problems folded with replace(), which is cheaper to check,
+// where version 2 folded them with translate(). The next-key function is
+// made again too, as the upgrades before this list did for every version.
+void toVersion5(DbConnection& db)
+{
+    db.execute(sql(ServerStatement::CreateTicketTakenFunction));
+    db.execute(sql(ServerStatement::DropTranslatedProblemIndex));
+    db.execute(sql(ServerStatement::DropTranslatedProblemStatistics));
+    db.execute(sql(ServerStatement::CreateProblemIndex));
+    db.execute(sql(ServerStatement::CreateProblemStatistics));
+    db.execute(sql(ServerStatement::AnalyzeTickets));
+}
+
+// Versions 1 and 2 were laid whole by the set-up of their time; an upgrade
+// starts from 2 at the oldest.
+const Schema::Step kSteps[] = {{3, toVersion3}, {4, toVersion4}, {5, toVersion5}};
+
 const QString& upgradeAdvice()
 {
     static const QString advice =
@@ -68,6 +105,11 @@ const QString& upgradeAdvice()
 }
 
 } // namespace
+
+std::span<const Schema::Step> steps()
+{
+    return kSteps;
+}
 
 QString namesFunction()
 {
@@ -180,18 +222,7 @@ int upgrade(DbConnection& db)
         from = Schema::version(db);
         if (from == Schema::Latest)
             return from;
-        // 2 -> 3: the closed-ticket report indexes, 3 -> 4 the open-ticket
-        // ones. Databases laid at 2 before the next-key function existed lack
-        // it; it is made again in any case. Every step may run again.
-        db.execute(sql(ServerStatement::CreateTicketTakenFunction));
-        createReportIndexes(db);
-        // The problems folded with replace(), which is cheaper to check.
-        db.execute(sql(ServerStatement::DropTranslatedProblemIndex));
-        db.execute(sql(ServerStatement::DropTranslatedProblemStatistics));
-        db.execute(sql(ServerStatement::CreateProblemIndex));
-        db.execute(sql(ServerStatement::CreateProblemStatistics));
-        db.execute(sql(ServerStatement::AnalyzeTickets));
-        db.execute(sql(SchemaStatement::WriteVersion).arg(Schema::Latest));
+        Schema::runSteps(db, steps(), from);
     } catch (const AppError& e) {
         throw AppError(e.number(), QStringLiteral("The server database's schema could not be "
                                                   "upgraded from version %1 (%2). %3")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database.h"
+#include "Schema.h"
 #include "TessalyExport.h"
 
 #include <QString>
@@ -22,6 +23,10 @@ TESSALY_EXPORT void create(DbConnection& db);
 // or one of another version than this program's; an older one is to be
 // upgraded with the set-up program.
 TESSALY_EXPORT void check(DbConnection& db);
+
+// The server's numbered steps, from 3 (what the oldest schema lacks) to
+// Schema::Latest.
+TESSALY_EXPORT std::span<const Schema::Step> steps();
 
 // Brings an older schema to this program's version, in one transaction (the
 // caller's, when one is open), as the database's owner: a desk role cannot.

@@ -3,7 +3,7 @@
 #include "AppError.h"
 #include "Engine.h"
 #include "NameOrder.h"
-#include "Schema.h"
+#include "EngineOps.h"
 #include "sql/ReportStatements.h"
 
 #include <algorithm>
@@ -84,15 +84,11 @@ ReportStatement form(const Set& set, int offset, bool byCollation = false)
     return static_cast<ReportStatement>(static_cast<int>(whole) + offset);
 }
 
-// The file's name keys are filled by every write of the component; rows that
-// another tool wrote meanwhile have none yet, and this connection only reads,
-// so such a run orders by the collation instead (slower, no index).
+// Where the name keys cannot serve, a run orders by the collation instead
+// (slower, no index).
 bool ordersByCollation(DbConnection& db, const Set& set)
 {
-    if (!set.byCollation || db.dialect() != SqlDialect::SQLite)
-        return false;
-    // A read-only file of an older version has no keys at all.
-    return !Schema::hasNameKeys(db) || Schema::nameKeysMissing(db);
+    return set.byCollation && db.engine().reportNeedsCollation(db);
 }
 
 bool isPlainAscii(const QString& text)
@@ -147,18 +143,12 @@ std::unique_ptr<DbConnection> ReportData::connect(const QString& programFolder)
 // would cost the first page more than it saves it (docs/performance.md).
 void ReportData::keepPages(DbConnection& db)
 {
-    // A server keeps its own cache, none of the program's.
-    if (db.dialect() != SqlDialect::SQLite)
-        return;
-    db.execute(Sql::sql(db.dialect(), ReportStatement::CacheSize).arg(Storage::KeptPageCacheKiB));
+    db.engine().keepReportPages(db);
 }
 
 void ReportData::releaseCache(DbConnection& db)
 {
-    if (db.dialect() != SqlDialect::SQLite)
-        return;
-    db.execute(Sql::sql(db.dialect(), ReportStatement::CacheSize).arg(Storage::PageCacheKiB));
-    db.execute(Sql::sql(db.dialect(), ReportStatement::ReleaseCache));
+    db.engine().releaseReportPages(db);
 }
 
 DbResult ReportData::readAll(DbConnection& db, const QString& name, const QVariant& parameter)

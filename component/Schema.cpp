@@ -1,14 +1,15 @@
 #include "Schema.h"
 
 #include "AppError.h"
+#include "EngineOps.h"
 #include "NameOrder.h"
-#include "PgSchema.h"
 #include "SearchIndex.h"
 #include "Transaction.h"
 #include "sql/SchemaStatements.h"
 #include "sql/SearchStatements.h"
 
 #include <QHash>
+#include <optional>
 
 namespace Schema {
 
@@ -108,6 +109,26 @@ void toVersion2(DbConnection& db)
     db.execute(sql(db, SchemaStatement::DropStatusIndex));
     if (hasTable(db, sql(db, SchemaStatement::StatisticsTable)))
         db.execute(sql(db, SchemaStatement::DropStatusStatistic));
+    db.execute(sql(db, SchemaStatement::CreateOpenTicketsIndex));
+    // A file without the search table gets it whole after the steps.
+    if (hasTable(db, Sql::sql(db.dialect(), Sql::SearchStatement::PendingTableName))) {
+        for (const QString& statement : SearchIndex::schema(db.dialect()))
+            db.execute(statement);
+        SearchIndex::rebuildFragments(db);
+    }
+}
+
+// 2 -> 3: the closed tickets indexed by closing date (their indexes by name
+// came in the collation NAMES, replaced at 5).
+void toVersion3(DbConnection& db)
+{
+    db.execute(sql(db, SchemaStatement::CreateClosedByDateIndex));
+}
+
+// 3 -> 4: the open tickets indexed by priority (by name: as at 3).
+void toVersion4(DbConnection& db)
+{
+    db.execute(sql(db, SchemaStatement::CreateOpenByPriorityIndex));
 }
 
 // 4 -> 5: the name indexes of version 4 were in the collation NAMES, which
@@ -122,14 +143,57 @@ void toVersion5(DbConnection& db)
     db.execute(sql(db, SchemaStatement::CopyTicketOrder));
     db.execute(sql(db, SchemaStatement::CreateTicketOrderMissingIndex));
     fillNameKeys(db);
+    for (const SchemaStatement id :
+         {SchemaStatement::CreateTicketOrderInsertTrigger,
+          SchemaStatement::CreateTicketOrderUpdateTrigger,
+          SchemaStatement::CreateTicketOrderDeleteTrigger, SchemaStatement::CreateClosedByDeptIndex,
+          SchemaStatement::CreateClosedByTechIndex, SchemaStatement::CreateOpenByDeptIndex,
+          SchemaStatement::CreateOpenByTechIndex})
+        db.execute(sql(db, id));
 }
+
+const Step kFileSteps[] = {
+    {1, toVersion1}, {2, toVersion2}, {3, toVersion3}, {4, toVersion4}, {5, toVersion5},
+};
 
 } // namespace
 
+std::span<const Step> fileSteps()
+{
+    return kFileSteps;
+}
+
+void runSteps(DbConnection& db, std::span<const Step> steps, int from)
+{
+    std::optional<Transaction> own;
+    if (!db.inTransaction())
+        own.emplace(db, Transaction::Kind::Write);
+    int reached = from;
+    for (const Step& step : steps) {
+        if (step.version <= from)
+            continue;
+        step.run(db);
+        reached = step.version;
+    }
+    if (reached != from)
+        setVersion(db, reached);
+    if (own)
+        own->commit();
+}
+
+void prepare(DbConnection& db)
+{
+    db.engine().prepare(db);
+}
+
 bool hasNameKeys(DbConnection& db)
 {
-    return db.dialect() == SqlDialect::SQLite &&
-           hasTable(db, sql(db, SchemaStatement::TicketOrderTableName));
+    return db.engine().hasNameKeys(db);
+}
+
+bool fileHasNameKeys(DbConnection& db)
+{
+    return hasTable(db, sql(db, SchemaStatement::TicketOrderTableName));
 }
 
 bool nameKeysMissing(DbConnection& db)
@@ -180,8 +244,11 @@ void fillNameKeys(DbConnection& db)
 
 void create(DbConnection& db)
 {
-    if (db.dialect() == SqlDialect::PostgreSQL)
-        return PgSchema::create(db);
+    db.engine().createSchema(db);
+}
+
+void createFile(DbConnection& db)
+{
     for (const Table& t : kTables)
         db.execute(sql(db, t.create).arg(QLatin1String(t.name)));
     createOthers(db);
@@ -195,9 +262,11 @@ int version(DbConnection& db)
 
 void upgrade(DbConnection& db)
 {
-    // A server's schema is laid by its owner, never changed by a desk.
-    if (db.dialect() == SqlDialect::PostgreSQL)
-        return PgSchema::check(db);
+    db.engine().upgradeSchema(db);
+}
+
+void upgradeFile(DbConnection& db)
+{
     if (version(db) >= Latest) {
         // Tickets another tool wrote or renamed get their name keys at once.
         if (nameKeysMissing(db)) {
@@ -213,18 +282,12 @@ void upgrade(DbConnection& db)
         return;
     const bool hadSearch =
         hasTable(db, Sql::sql(db.dialect(), Sql::SearchStatement::PendingTableName));
-    if (from < 1)
-        toVersion1(db);
-    if (from < 2)
-        toVersion2(db);
-    if (from < 5)
-        toVersion5(db);
-    createOthers(db); // 2 -> 3 and 3 -> 4 are the reports' indexes, made here
+    runSteps(db, fileSteps(), from);
+    // A rebuilt record table lost its triggers: whatever of the latest schema
+    // is missing is laid again.
+    createOthers(db);
     if (!hadSearch)
         SearchIndex::rebuild(db);
-    else if (from < 2)
-        SearchIndex::rebuildFragments(db);
-    setVersion(db, Latest);
     transaction.commit();
 }
 

@@ -3,10 +3,14 @@
 #include "Database.h"
 #include "TessalyExport.h"
 
-// The database's tables and their numbered versions (kept in PRAGMA
-// user_version). A new database is created at the latest version; an older one
-// is brought up to it when it is first opened, in one transaction, every row and
-// record number kept.
+#include <span>
+
+// The database's tables and their numbered versions (in the file PRAGMA
+// user_version, on a server a note on "tblTickets"). Each engine has its list
+// of numbered steps (`EngineOps::schemaSteps`); a new database is created at
+// the latest version, an older file is brought up to it when a connection for
+// the installation opens it (`prepare`), in one transaction, every row and
+// record number kept. A server's schema is upgraded by its owner only.
 namespace Schema {
 
 // 0: the first databases (record numbers could be handed out again).
@@ -20,16 +24,36 @@ namespace Schema {
 //    repair, copy and write it.
 inline constexpr int Latest = 5;
 
+// One numbered step: what brings a database of the version before to this one.
+struct Step
+{
+    int version;
+    void (*run)(DbConnection& db);
+};
+
+// Runs, in order, each step of a higher version than `from` and marks the
+// database with the last one's version, in one write transaction (the
+// caller's, when one is open): a failed step leaves the database as it was.
+TESSALY_EXPORT void runSteps(DbConnection& db, std::span<const Step> steps, int from);
+
+// The embedded file's steps, from 1 to Latest.
+TESSALY_EXPORT std::span<const Step> fileSteps();
+
+// Through the connection's engine: an upgraded file, or a checked server.
+// Read-only files are read as they are.
+TESSALY_EXPORT void prepare(DbConnection& db);
+
 // Creates whatever is missing of the latest schema (IF NOT EXISTS), search
-// table included, and marks the database as the latest version.
+// table included, and marks the database as the latest version (on a server
+// PgSchema::create).
 TESSALY_EXPORT void create(DbConnection& db);
 
 TESSALY_EXPORT int version(DbConnection& db);
 
-// Brings the database to the latest version in a write transaction of its own;
+// Brings the file to the latest version in a write transaction of its own;
 // at the latest version (also when another program got there first) it only
 // fills the name keys another tool left missing. Throws AppError and leaves
-// the database as it was on any failure.
+// the database as it was on any failure. On a server PgSchema::check.
 TESSALY_EXPORT void upgrade(DbConnection& db);
 
 // Whether the file holds the name keys (schema version 5 on); a read-only
@@ -43,5 +67,10 @@ TESSALY_EXPORT bool nameKeysMissing(DbConnection& db);
 // Gives every ticket whose name lacks its sort key the key, inside the
 // caller's write transaction; cheap when none is missing. Nothing on a server.
 TESSALY_EXPORT void fillNameKeys(DbConnection& db);
+
+// The file's own ways, which its engine object calls.
+void createFile(DbConnection& db);
+void upgradeFile(DbConnection& db);
+bool fileHasNameKeys(DbConnection& db);
 
 } // namespace Schema

@@ -1,7 +1,7 @@
 #include "SearchIndex.h"
 
 #include "AppError.h"
-#include "PgSearch.h"
+#include "EngineOps.h"
 #include "TextMatch.h"
 #include "sql/SchemaStatements.h"
 #include "sql/SearchStatements.h"
@@ -526,9 +526,11 @@ void search(DbConnection& db, const QString& pattern, Recordset::Builder& out)
     // with no pattern, which matches nothing, for the list's columns.
     if (pattern.contains(QChar(u'\0')))
         return db.fetch(sql(db, SearchStatement::ScanClosed), {QVariant()}, out);
-    // A server's own index serves its search.
-    if (db.dialect() == SqlDialect::PostgreSQL)
-        return PgSearch::search(db, pattern, out);
+    db.engine().search(db, pattern, out);
+}
+
+void searchTable(DbConnection& db, const QString& pattern, Recordset::Builder& out)
+{
     if (!present(db))
         return fullScan(db, pattern, out);
     // When more than a tenth of the tickets are candidates, one pass over the

@@ -26,5 +26,7 @@ TESSALY_EXPORT void rebuildFragments(DbConnection& db);
 TESSALY_EXPORT void search(DbConnection& db, const QString& pattern, Recordset::Builder& out);
 // The same as engine rows (dates and times already read into their types).
 TESSALY_EXPORT DbResult search(DbConnection& db, const QString& pattern);
+// The file's way: through the search table where it serves, else a scan.
+void searchTable(DbConnection& db, const QString& pattern, Recordset::Builder& out);
 
 } // namespace SearchIndex

@@ -4,11 +4,8 @@
 #include "Engine.h"
 #include "ErrorLog.h"
 #include "HelpProcess.h"
-#include "PgConnection.h"
-#include "PgSchema.h"
 #include "Registry.h"
 #include "Services.h"
-#include "Transaction.h"
 #include "frmMain.h"
 #include "frmSplash.h"
 #include "modGlobal.h"
@@ -101,15 +98,9 @@ bool ServerMode(QString* problem)
 bool ServerDatabaseReady(QString* problem, QString* warning)
 {
     try {
-        auto db = makePostgresConnection(Engine::read(Jobs::settingsPath()).connection);
-        db->open();
+        const QString weak = checkConfiguredConnection(Jobs::programFolder());
         if (warning)
-            *warning = Postgres::weakTransportWarning(*db);
-        {
-            Transaction reading(*db, Transaction::Kind::Read);
-            PgSchema::check(*db);
-        }
-        db->close();
+            *warning = weak;
     } catch (...) {
         if (problem)
             *problem = AppError::from(std::current_exception()).description();
