@@ -54,6 +54,27 @@ QString dump(DbConnection& db)
     return out;
 }
 
+// Steps past the latest version, for the runner alone: each notes that it ran.
+QStringList ranSteps;
+
+void stepSix(DbConnection& db)
+{
+    ranSteps << QStringLiteral("6");
+    db.execute(QStringLiteral("CREATE TABLE tblStepSix (n INTEGER)"));
+}
+
+void stepSeven(DbConnection& db)
+{
+    ranSteps << QStringLiteral("7");
+    db.execute(QStringLiteral("INSERT INTO tblConfig (ConfigID, Company) VALUES ('C7', 'Seven')"));
+}
+
+void failingStepEight(DbConnection&)
+{
+    ranSteps << QStringLiteral("8");
+    throw AppError(19, QStringLiteral("UNIQUE constraint failed"));
+}
+
 class SchemaTest : public ComponentTest
 {
 protected:
@@ -396,4 +417,45 @@ TEST_F(SchemaTest, AnOlderDatabaseGetsTheReportIndexesKeepingEveryRow)
         EXPECT_EQ(plan, QStringLiteral("SCAN TABLE tblTickets\n")) << statement.toStdString();
     }
     EXPECT_EQ(errorBoxes(), 0);
+}
+
+TEST_F(SchemaTest, TheFileStepsAreNumberedFromOneToTheLatest)
+{
+    QList<int> versions;
+    for (const Schema::Step& step : Schema::fileSteps())
+        versions << step.version;
+    EXPECT_EQ(versions, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(versions.constLast(), Schema::Latest);
+}
+
+// Each step of a later version runs once, in order; the database is marked
+// with the last one's version, and a second run finds nothing to do.
+TEST_F(SchemaTest, TheStepsAfterTheVersionRunOnceInOrder)
+{
+    const Schema::Step steps[] = {{5, failingStepEight}, {6, stepSix}, {7, stepSeven}};
+    auto db = openAsItIs();
+    ranSteps.clear();
+    Schema::runSteps(*db, steps, Schema::version(*db));
+    EXPECT_EQ(ranSteps, (QStringList{"6", "7"}));
+    EXPECT_EQ(Schema::version(*db), 7);
+    EXPECT_FALSE(tableSql(QStringLiteral("tblStepSix")).isEmpty());
+
+    ranSteps.clear();
+    Schema::runSteps(*db, steps, Schema::version(*db));
+    EXPECT_TRUE(ranSteps.isEmpty());
+    EXPECT_EQ(Schema::version(*db), 7);
+}
+
+TEST_F(SchemaTest, AFailingStepLeavesTheDatabaseAsItWas)
+{
+    const Schema::Step steps[] = {{6, stepSix}, {7, stepSeven}, {8, failingStepEight}};
+    auto db = openAsItIs();
+    const QString before = dump(*db);
+    ranSteps.clear();
+    EXPECT_THROW(Schema::runSteps(*db, steps, Schema::Latest), AppError);
+    EXPECT_EQ(ranSteps, (QStringList{"6", "7", "8"}));
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(Schema::version(*db), Schema::Latest);
+    EXPECT_EQ(dump(*db), before);
+    EXPECT_TRUE(tableSql(QStringLiteral("tblStepSix")).isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "PgSchema.h"
 
 #include "AppError.h"
+#include "Engine.h"
 #include "Installation.h"
 #include "NameOrder.h"
 #include "Schema.h"
@@ -9,6 +10,7 @@
 #include "sql/SchemaStatements.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
@@ -502,4 +504,71 @@ TEST_F(PgSchemaTest, ReportSlicesReadTheirIndexes)
         EXPECT_FALSE(plan.contains(QLatin1String("Sort"))) << qPrintable(plan.left(200));
     }
     owner->rollback();
+}
+
+namespace {
+
+void stepSix(DbConnection& db)
+{
+    db.execute(QStringLiteral("CREATE TABLE \"tblStepSix\" (n integer)"));
+}
+
+void failingStepSeven(DbConnection& db)
+{
+    db.execute(QStringLiteral("SELECT no_such_column FROM \"tblTickets\""));
+}
+
+} // namespace
+
+// The server's list ends at the program's version, numbered in order; a step
+// that fails takes the steps before it back with it.
+TEST_F(PgSchemaTest, TheServerStepsAreNumberedInOrderAndAFailingStepChangesNothing)
+{
+    QList<int> versions;
+    for (const Schema::Step& step : PgSchema::steps())
+        versions << step.version;
+    ASSERT_FALSE(versions.isEmpty());
+    EXPECT_TRUE(std::is_sorted(versions.cbegin(), versions.cend()) &&
+                std::adjacent_find(versions.cbegin(), versions.cend()) == versions.cend())
+        << versions.size();
+    EXPECT_EQ(versions.constLast(), Schema::Latest);
+
+    PgSchema::create(*owner);
+    const Schema::Step steps[] = {{6, stepSix}, {7, failingStepSeven}};
+    EXPECT_THROW(Schema::runSteps(*owner, steps, Schema::Latest), AppError);
+    EXPECT_FALSE(owner->inTransaction());
+    EXPECT_EQ(Schema::version(*owner), Schema::Latest);
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = "
+                                            "'tblStepSix'")),
+              0);
+}
+
+// The connection made for an installation checks the schema as it opens, as
+// start-up does through the component; the owner's own connection does not.
+TEST_F(PgSchemaTest, AConnectionForTheInstallationNamesAWrongSchemaAsItOpens)
+{
+    QTemporaryDir folder;
+    QFile setting(QDir(folder.path()).filePath(QStringLiteral("corvane.ini")));
+    ASSERT_TRUE(setting.open(QIODevice::WriteOnly));
+    setting.write("[Database]\nEngine=postgresql\nConnection=" + scratch->conninfo().toUtf8() +
+                  "\n");
+    setting.close();
+    const auto openFails = [&](const char* text) {
+        auto db = makeConfiguredConnection(folder.path());
+        const AppError e = failureOf([&] { db->open(); });
+        EXPECT_TRUE(e.description().contains(QLatin1String(text))) << e.what();
+        EXPECT_FALSE(db->isOpen());
+        const AppError atStart = failureOf([&] { checkConfiguredConnection(folder.path()); });
+        EXPECT_EQ(atStart.description(), e.description());
+    };
+
+    openFails("schema missing");
+    PgSchema::create(*owner);
+    auto db = makeConfiguredConnection(folder.path());
+    EXPECT_NO_THROW(db->open());
+    EXPECT_FALSE(db->inTransaction());
+    db->close();
+    EXPECT_TRUE(checkConfiguredConnection(folder.path()).isEmpty()); // a socket: no warning
+    owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::SchemaStatement::WriteVersion).arg(4));
+    openFails("schema too old");
 }
