@@ -60,11 +60,9 @@ void createReportIndexes(DbConnection& db)
         db.execute(sql(index));
 }
 
-// 2 -> 3: the closed-ticket report indexes. Databases laid at 2 before the
-// next-key function existed lack it.
+// 2 -> 3: the closed-ticket report indexes.
 void toVersion3(DbConnection& db)
 {
-    db.execute(sql(ServerStatement::CreateTicketTakenFunction));
     for (const SchemaStatement index :
          {SchemaStatement::CreateClosedByDateIndex, SchemaStatement::CreateClosedByDeptIndex,
           SchemaStatement::CreateClosedByTechIndex})
@@ -82,7 +80,8 @@ void toVersion4(DbConnection& db)
 
 // 4 -> 5: the problems folded with replace(), which is cheaper to check,
 // where version 2 folded them with translate(). The next-key function is
-// made again too, as the upgrades before this list did for every version.
+// made again: databases laid at 2 before it existed lack it, and an older
+// text of it is replaced.
 void toVersion5(DbConnection& db)
 {
     db.execute(sql(ServerStatement::CreateTicketTakenFunction));
