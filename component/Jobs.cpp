@@ -2,8 +2,8 @@
 
 #include "Database.h"
 #include "Engine.h"
-#include "MessageService.h"
 #include "EngineOps.h"
+#include "MessageService.h"
 #include "SearchIndex.h"
 #include "Schema.h"
 #include "Transaction.h"

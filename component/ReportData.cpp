@@ -2,8 +2,8 @@
 
 #include "AppError.h"
 #include "Engine.h"
-#include "NameOrder.h"
 #include "EngineOps.h"
+#include "NameOrder.h"
 #include "sql/ReportStatements.h"
 
 #include <algorithm>
