@@ -18,6 +18,7 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,6 +34,51 @@
 namespace Tickets {
 
 namespace {
+// Qt's option buttons choose with the arrow keys only once one of them is
+// chosen (and, with none chosen, only the first takes the focus); on the
+// desktop an arrow key chooses the button it lands on from the first press.
+class PriorityButton : public QRadioButton
+{
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+        const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+        QList<QRadioButton*> group = siblings();
+        const bool noneChosen = std::none_of(group.begin(), group.end(),
+                                             [](const QRadioButton* b) { return b->isChecked(); });
+        if (!(forward || back) || !noneChosen) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        // In the order they stand, left to right (the row is one line).
+        std::sort(group.begin(), group.end(), [](const QRadioButton* a, const QRadioButton* b) {
+            return a->x() < b->x();
+        });
+        const auto at = group.indexOf(this);
+        const auto next = std::clamp<qsizetype>(at + (forward ? 1 : -1), 0, group.size() - 1);
+        QRadioButton* landed = group.at(next);
+        landed->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        landed->click();
+    }
+
+private:
+    QList<QRadioButton*> siblings()
+    {
+        QList<QRadioButton*> group;
+        for (QRadioButton* button :
+             parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (button->autoExclusive() && button->isEnabled() && !button->isHidden())
+                group.append(button);
+        return group;
+    }
+};
+
+
 QStringList entriesOf(const QComboBox* box)
 {
     QStringList names;
@@ -260,7 +306,7 @@ PriorityButtons makePriorityButtons(QWidget* parent, const QString& toolTip)
 {
     PriorityButtons buttons{};
     for (int i = 0; i < 3; ++i) {
-        auto* button = new QRadioButton(QString::fromLatin1(PriorityTexts[i]), parent);
+        auto* button = new PriorityButton(QString::fromLatin1(PriorityTexts[i]), parent);
         button->setObjectName(QStringLiteral("optBox(%1)").arg(i));
         button->setToolTip(toolTip);
         button->setAutoExclusive(true);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimeEdit>
@@ -424,5 +425,35 @@ TEST_F(AddTicketTest, ASecondSaveUnderTheSameKeyTakesTheNextFreeKeyAndSaysSo)
         EXPECT_EQ(find<QLabel>(second, "lblTicketID")->text(),
                   QStringLiteral("T-%1").arg(before + 3));
         second->close();
+    }
+}
+
+// Tab into the priority buttons with none chosen, then the arrow keys: each
+// key chooses the button it lands on, as option buttons do on the desktop.
+TEST_F(AddTicketTest, ArrowKeysChooseThePriorityTheyLandOn)
+{
+    const QList<std::pair<QList<Qt::Key>, QString>> cases = {
+        {{Qt::Key_Right}, "optBox(1)"},
+        {{Qt::Key_Down}, "optBox(1)"},
+        {{Qt::Key_Right, Qt::Key_Right}, "optBox(2)"},
+        {{Qt::Key_Right, Qt::Key_Left}, "optBox(0)"},
+        {{Qt::Key_Left}, "optBox(0)"},
+    };
+    for (const auto& [keys, chosen] : cases) {
+        SCOPED_TRACE(chosen.toStdString() + " after " + std::to_string(keys.size()) + " keys");
+        auto* w = open<frmAddTicket>();
+        find<QTextEdit>(w, "rtBox(0)")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("optBox(0)"));
+        EXPECT_FALSE(find<QRadioButton>(w, "optBox(0)")->isChecked()) << "Tab alone chooses none";
+        for (Qt::Key key : keys)
+            QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), chosen);
+        for (const char* name : {"optBox(0)", "optBox(1)", "optBox(2)"}) {
+            auto* button = find<QRadioButton>(w, name);
+            EXPECT_EQ(button->isChecked(), chosen == QLatin1String(name)) << name;
+            EXPECT_EQ(textColour(button), chosen == QLatin1String(name) ? Red : DarkBlue) << name;
+        }
+        delete w;
     }
 }
