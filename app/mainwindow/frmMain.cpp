@@ -7,10 +7,12 @@
 #include "modGlobal.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -347,10 +349,16 @@ bool frmMain::exitProgram()
     return true;
 }
 
-bool frmMain::isExitFocus(const QWidget* widget) const
+bool frmMain::keepsCutKey(const QWidget* widget)
 {
-    return widget == this || widget == m_workspace || widget == m_workspace->viewport() ||
-           qobject_cast<const QMdiSubWindow*>(widget) != nullptr;
+    // Boxes that show text, editable or not, where Ctrl+X is the cut (or
+    // nothing, read-only). A date or time box is one too.
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+        qobject_cast<const QPlainTextEdit*>(widget) ||
+        qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
 }
 
 QWidget* frmMain::accessKeyTarget(const QKeyEvent* key, const QWidget* focus) const
@@ -416,9 +424,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_X))
         return false;
-    if (!widget || widget->window() != this || isExitFocus(widget))
+    if (!widget || widget->window() != this || !keepsCutKey(widget))
         return false;
-    // The widget keeps the key: a text box cuts, anything else ignores it.
+    // The box keeps the key; from anything else the menu's eXit takes it.
     event->accept();
     return true;
 }

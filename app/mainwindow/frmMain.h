@@ -105,9 +105,9 @@ private:
     void mnuFileAddTech_Click();
     void mnuFileAddLocation_Click();
     void mnuFileExit_Click();
-    // Only the main window itself, its workspace or a child window's frame let
-    // Ctrl+X end the program; any widget that shows text keeps the key.
-    bool isExitFocus(const QWidget* widget) const;
+    // A box that shows text keeps Ctrl+X; from any other control of the window
+    // (button, option button, list, drop-down list, the workspace) it is eXit.
+    static bool keepsCutKey(const QWidget* widget);
     bool mayExit();
     void mnuReport_Click(const QString& action);
 

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStringListModel>
 #include <QTest>
 #include <QTextEdit>
@@ -40,6 +41,11 @@ protected:
         auto* combo = new QComboBox;
         combo->addItems({QStringLiteral("Accounts"), QStringLiteral("Billing")});
         add(combo, "cboBox(0)");
+        auto* typedCombo = new QComboBox;
+        typedCombo->setEditable(true);
+        typedCombo->addItems({QStringLiteral("Room 4"), QStringLiteral("Room 5")});
+        add(typedCombo, "cboBox(2)");
+        add(new QRadioButton(QStringLiteral("LOW")), "optBox(0)");
         auto* list = new QListView;
         list->setModel(new QStringListModel({QStringLiteral("T-1"), QStringLiteral("T-2")}, list));
         add(list, "lvTickets");
@@ -85,12 +91,11 @@ protected:
     QPointer<QWidget> m_window;
 };
 
-// Ctrl+X in any widget that shows text stays in that widget: a text box cuts,
-// everything else ignores it. The program goes on, and nothing is asked.
-TEST_F(ExitTest, CtrlXInAWidgetThatShowsTextNeverEndsTheProgram)
+// Ctrl+X in a box that shows text stays in that box: an editable one cuts, a
+// read-only one ignores it. The program goes on, and nothing is asked.
+TEST_F(ExitTest, CtrlXInABoxThatShowsTextNeverEndsTheProgram)
 {
-    for (const char* name :
-         {"txtShown", "cboBox(0)", "lvTickets", "cmdSave", "rtBox", "txtNotes", "txtBox(0)"}) {
+    for (const char* name : {"txtShown", "cboBox(2)", "rtBox", "txtNotes", "txtBox(0)"}) {
         auto* widget = control<QWidget>(name);
         ASSERT_NE(widget, nullptr) << name;
         pressCtrlX(widget);
@@ -106,6 +111,33 @@ TEST_F(ExitTest, CtrlXInAWidgetThatShowsTextNeverEndsTheProgram)
     QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
     EXPECT_TRUE(box->text().isEmpty());
     EXPECT_FALSE(ended());
+}
+
+// From a button, an option button, a list or a drop-down list Ctrl+X is eXit:
+// it ends the program when nothing is typed, and asks the one question when
+// input would be lost (No keeps it all).
+TEST_F(ExitTest, CtrlXOnAControlWithoutTextIsExit)
+{
+    for (const char* name : {"cmdSave", "optBox(0)", "lvTickets", "cboBox(0)"}) {
+        SetUp();
+        QTest::keyClicks(control<QLineEdit>("txtBox(0)"), " and smokes");
+        m_messages.clear();
+        m_messages.answer(MsgAnswer::No);
+        pressCtrlX(control<QWidget>(name));
+        ASSERT_EQ(m_messages.boxes().size(), 1) << name;
+        EXPECT_EQ(m_messages.last().text, kQuestion) << name;
+        ASSERT_FALSE(ended()) << name;
+        EXPECT_EQ(control<QLineEdit>("txtBox(0)")->text(),
+                  QStringLiteral("Printer jams and smokes"));
+        ShutDown();
+        ASSERT_TRUE(ended()) << name;
+
+        SetUp();
+        m_messages.clear();
+        pressCtrlX(control<QWidget>(name));
+        EXPECT_TRUE(ended()) << name << " with nothing typed";
+        EXPECT_TRUE(m_messages.boxes().isEmpty()) << name;
+    }
 }
 
 TEST_F(ExitTest, CtrlXOnTheWorkspaceEndsWithoutAQuestionWhenNothingIsTyped)
