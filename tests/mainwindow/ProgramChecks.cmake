@@ -1,6 +1,7 @@
 # Checks of the built program that need no window, run by ctest:
 #   cmake -DCHECK=terminal -DPROGRAM=<corvane> -DVERSION=<x.y.z> -P ProgramChecks.cmake
 #   cmake -DCHECK=install -DBUILD=<build folder> -DPREFIX=<empty folder> -P ProgramChecks.cmake
+#   cmake -DCHECK=manual -DPROGRAM=<program> -DPAGE=<its page.1> -P ProgramChecks.cmake
 function(fail)
   string(JOIN "" text ${ARGN})
   message(FATAL_ERROR "${text}")
@@ -39,6 +40,7 @@ elseif(CHECK STREQUAL "install")
     fail("cmake --install failed: ${err}")
   endif()
   foreach(file corvane corvane-help corvane-setup Help/index.htm
+               share/man/man1/corvane.1 share/man/man1/corvane-setup.1
                share/icons/hicolor/scalable/apps/corvane.svg
                share/icons/hicolor/48x48/apps/corvane.png
                share/icons/hicolor/256x256/apps/corvane.png)
@@ -66,6 +68,46 @@ elseif(CHECK STREQUAL "install")
     endif()
   endif()
   file(REMOVE_RECURSE "${PREFIX}")
+
+elseif(CHECK STREQUAL "manual")
+  # Every option that --help lists is described in the manual page.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+            QT_QPA_PLATFORM=offscreen ${PROGRAM} --help
+    RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE err TIMEOUT 30)
+  if(NOT result EQUAL 0)
+    fail("${PROGRAM} --help ended with ${result}: ${err}")
+  endif()
+  file(READ "${PAGE}" page)
+  string(REPLACE "\\-" "-" page "${page}")
+  string(REPLACE "\n" ";" lines "${help}")
+  set(options)
+  foreach(line IN LISTS lines)
+    # The option column: "  -h, --help     Show ..." or "  --folder <DIR>  ...".
+    if(line MATCHES "^  +(-[^ ]*( <[^>]*>)?(, -[^ ]*( <[^>]*>)?)*)  ")
+      string(REGEX MATCHALL "--?[A-Za-z?][A-Za-z-]*" names "${CMAKE_MATCH_1}")
+      list(APPEND options ${names})
+    endif()
+  endforeach()
+  list(LENGTH options count)
+  if(count LESS 2)
+    fail("${PROGRAM} --help lists no options:\n${help}")
+  endif()
+  foreach(option IN LISTS options)
+    string(REPLACE "?" "\\?" pattern "${option}")
+    if(NOT page MATCHES "(^|[^A-Za-z-])${pattern}([^A-Za-z-]|$)")
+      fail("${PAGE} does not describe ${option}, which --help lists")
+    endif()
+  endforeach()
+  find_program(GROFF groff)
+  if(GROFF)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
+                            ${GROFF} -man -ww -z "${PAGE}"
+                    RESULT_VARIABLE result ERROR_VARIABLE err)
+    if(NOT result EQUAL 0 OR NOT err STREQUAL "")
+      fail("groff warns on ${PAGE}: ${err}")
+    endif()
+  endif()
 
 else()
   fail("unknown CHECK '${CHECK}'")
