@@ -1,6 +1,7 @@
 # Checks of the built program that need no window, run by ctest:
 #   cmake -DCHECK=terminal -DPROGRAM=<corvane> -DVERSION=<x.y.z> -P ProgramChecks.cmake
-#   cmake -DCHECK=install -DBUILD=<build folder> -DPREFIX=<empty folder> -P ProgramChecks.cmake
+#   cmake -DCHECK=install -DBUILD=<build folder> -DSOURCE=<source folder> -DVERSION=<x.y.z>
+#         -DPREFIX=<empty folder> -P ProgramChecks.cmake
 #   cmake -DCHECK=manual -DPROGRAM=<program> -DPAGE=<its page.1> -P ProgramChecks.cmake
 function(fail)
   string(JOIN "" text ${ARGN})
@@ -48,7 +49,7 @@ elseif(CHECK STREQUAL "install")
       fail("not installed: ${file}")
     endif()
   endforeach()
-  set(entry "${prefix}/share/applications/corvane.desktop")
+  set(entry "${prefix}/share/applications/org.orrimoor.corvane.desktop")
   if(NOT EXISTS "${entry}")
     fail("no menu entry in share/applications")
   endif()
@@ -60,12 +61,41 @@ elseif(CHECK STREQUAL "install")
       fail("the menu entry lacks '${expected}':\n" "${lines}")
     endif()
   endforeach()
-  find_program(VALIDATE desktop-file-validate)
-  if(VALIDATE)
-    execute_process(COMMAND ${VALIDATE} "${entry}" RESULT_VARIABLE result OUTPUT_VARIABLE out)
-    if(NOT result EQUAL 0)
-      fail("desktop-file-validate: ${out}")
+  set(metainfo "${prefix}/share/metainfo/org.orrimoor.corvane.metainfo.xml")
+  if(NOT EXISTS "${metainfo}")
+    fail("no AppStream metainfo in share/metainfo")
+  endif()
+  file(READ "${metainfo}" text)
+  foreach(expected "<id>org.orrimoor.corvane</id>"
+                   "<launchable type=\"desktop-id\">org.orrimoor.corvane.desktop</launchable>"
+                   "<content_rating type=\"oars-1.1\"" "<release version=\"${VERSION}\"")
+    string(FIND "${text}" "${expected}" found)
+    if(found EQUAL -1)
+      fail("the metainfo lacks '${expected}'")
     endif()
+  endforeach()
+  # The screenshot is named by its path in install/desktop, under the base address.
+  string(REGEX MATCH "<image[^>]*>https://[^<]*/(screenshots/[^<]*)</image>" image "${text}")
+  if(NOT image OR NOT EXISTS "${SOURCE}/install/desktop/${CMAKE_MATCH_1}")
+    fail("the metainfo's screenshot '${image}' is not in install/desktop")
+  endif()
+  # Both validators run, always: a machine without them fails here instead of
+  # passing unchecked (tools/install-deps installs them).
+  find_program(DESKTOP_VALIDATE desktop-file-validate)
+  find_program(APPSTREAMCLI appstreamcli)
+  if(NOT DESKTOP_VALIDATE OR NOT APPSTREAMCLI)
+    fail("desktop-file-validate and appstreamcli are needed (Debian's desktop-file-utils and "
+         "appstream; tools/install-deps installs them)")
+  endif()
+  execute_process(COMMAND ${DESKTOP_VALIDATE} "${entry}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0 OR out MATCHES "error:")
+    fail("desktop-file-validate: ${out}${err}")
+  endif()
+  execute_process(COMMAND ${APPSTREAMCLI} validate --no-net "${metainfo}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    fail("appstreamcli validate: ${out}${err}")
   endif()
   file(REMOVE_RECURSE "${PREFIX}")
 
