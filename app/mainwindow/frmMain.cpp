@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Registry.h"
 #include "Services.h"
+#include "UserSettings.h"
 #include "frmAbout.h"
 #include "modGlobal.h"
 
@@ -44,6 +45,47 @@ constexpr qint16 kLocations = 7;
 
 // --- Workspace -------------------------------------------------------------
 
+namespace {
+// Remembers a child window's place and size as it closes. It follows the
+// frame's moves while the window inside shows in its own place (not minimised
+// or maximised, not already closing, which shrinks the frame to its title).
+class PlaceKeeper : public QObject
+{
+public:
+    explicit PlaceKeeper(QMdiSubWindow* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+    ~PlaceKeeper() override { save(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize) && !m_window->isMinimized() &&
+            !m_window->isMaximized() && m_window->widget() && m_window->widget()->isVisible())
+            m_place = m_window->geometry();
+        else if (type == QEvent::Close)
+            save();
+        return false;
+    }
+
+private:
+    void save()
+    {
+        if (m_place.isValid())
+            UserSettings::setValue(m_key, m_place);
+    }
+
+    QMdiSubWindow* m_window;
+    // Kept from the start: the window's name is gone by the time it is destroyed.
+    QString m_key = Workspace::placeKey(m_window);
+    QRect m_place;
+};
+} // namespace
+
 Workspace::Workspace(QWidget* parent) : QMdiArea(parent)
 {
     setObjectName(QStringLiteral("Workspace"));
@@ -83,6 +125,25 @@ void Workspace::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     m_picture->render(&painter, target);
+}
+
+QString Workspace::placeKey(const QMdiSubWindow* window)
+{
+    const QString name = window->widget() ? window->widget()->objectName() : QString();
+    return QStringLiteral("windows/%1/geometry").arg(name);
+}
+
+void Workspace::keepPlace(QMdiSubWindow* window)
+{
+    new PlaceKeeper(window);
+}
+
+void Workspace::restorePlace(QMdiSubWindow* window)
+{
+    const std::optional<QRect> place =
+        UserSettings::geometry(placeKey(window), viewport()->rect(), smallestSize(window));
+    if (place)
+        window->setGeometry(*place);
 }
 
 QSize Workspace::smallestSize(const QMdiSubWindow* window)
@@ -625,6 +686,7 @@ QWidget* frmMain::showChild(const QString& name)
 {
     Cursor::normal();
     QWidget* shown = nullptr;
+    QMdiSubWindow* opened = nullptr;
     for (QMdiSubWindow* sub : m_workspace->subWindowList()) {
         if (sub->widget() && sub->widget()->objectName() == name) {
             if (sub->isMinimized())
@@ -643,10 +705,15 @@ QWidget* frmMain::showChild(const QString& name)
             window->show();
             sub->show();
             m_workspace->setActiveSubWindow(sub);
+            m_workspace->keepPlace(sub);
             shown = window;
+            opened = sub;
         }
     }
     m_workspace->cascade();
+    // The others are cascaded; a window opened now takes the place it had.
+    if (opened)
+        m_workspace->restorePlace(opened);
     return shown;
 }
 

@@ -27,6 +27,13 @@ public:
     void cascade();
     void arrangeIcons();
 
+    // A child window opens where it was closed last, at that size (also in a
+    // later run), when that still lies inside the workspace and is no smaller
+    // than the window allows; closing it remembers the place.
+    void keepPlace(QMdiSubWindow* window);
+    void restorePlace(QMdiSubWindow* window);
+    static QString placeKey(const QMdiSubWindow* window);
+
     // The smallest size of a child window's frame: what its window declares
     // (minimum size or the minimum its layout needs) plus the frame and title bar.
     static QSize smallestSize(const QMdiSubWindow* window);

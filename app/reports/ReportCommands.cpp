@@ -1,12 +1,16 @@
 #include "ReportCommands.h"
 
+#include "UserSettings.h"
+
 #include "DataReport.h"
 #include "ReportDefinitions.h"
 #include "ReportWindow.h"
 #include "Services.h"
+#include "UserSettings.h"
 #include "modGlobal.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 
@@ -193,12 +197,16 @@ ReportWindow* openWindow(const QString& reportName)
 
 QString lastExportFolder()
 {
-    return exportFolder();
+    // The run's own, else the last of an earlier run; only a folder that is still there.
+    if (!exportFolder().isEmpty() && QFileInfo(exportFolder()).isDir())
+        return exportFolder();
+    return UserSettings::folder(QStringLiteral("reports/exportFolder"));
 }
 
 void rememberExportFolder(const QString& folder)
 {
     exportFolder() = folder;
+    UserSettings::setValue(QStringLiteral("reports/exportFolder"), folder);
 }
 
 void releaseReports()

@@ -4,6 +4,7 @@
 #include "PrintService.h"
 #include "ReportCommands.h"
 #include "Services.h"
+#include "UserSettings.h"
 #include "modGlobal.h"
 
 #include <QAction>
@@ -131,6 +132,10 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     resize(designed.boundedTo(room.expandedTo(QSize(320, 240))));
     // Centred, so that the room left for the frame is on every side.
     move(free.center() - QPoint(width() / 2, height() / 2));
+    // Or where the operator left the last report window, when that still fits.
+    if (const auto place = UserSettings::geometry(QStringLiteral("reportWindow/geometry"), free,
+                                                  size()))
+        setGeometry(*place);
 
     // Only as much as the first page needs now; the rest from the event loop.
     m_layout = std::make_unique<report::Layout>(m_definition, m_result, contextFor());
@@ -220,6 +225,10 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     // The first page is painted now, so the window opens on it.
     m_preview->updatePreview();
     applyZoom(0);
+    bool known = false;
+    const int zoom = UserSettings::value(QStringLiteral("reportWindow/zoom")).toInt(&known);
+    if (known && zoom > 0 && zoom < m_zoom->count())
+        m_zoom->setCurrentIndex(zoom);
     updatePageLabel();
 }
 
@@ -248,8 +257,12 @@ void ReportWindow::closeEvent(QCloseEvent* event)
     // Deleted later: no slice may read or lay out meanwhile.
     m_slicer.stop();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        emit closing();
+    if (!event->isAccepted())
+        return;
+    UserSettings::setValue(QStringLiteral("reportWindow/zoom"), m_zoom->currentIndex());
+    if (!isMinimized() && !isMaximized() && !isFullScreen())
+        UserSettings::setValue(QStringLiteral("reportWindow/geometry"), geometry());
+    emit closing();
 }
 
 ReportWindow::BusyGuard::BusyGuard(ReportWindow& window) : m_window(window)

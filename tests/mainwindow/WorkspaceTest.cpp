@@ -1,10 +1,13 @@
 #include "MainWindowFixture.h"
 #include "Register.h"
+#include "UserSettings.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -191,6 +194,100 @@ TEST(WorkspaceShares, LengthsAreEvenAboveEachWindowsSmallest)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Workspace::shareLengths(c.total, c.smallest), c.lengths) << c.total;
+}
+
+} // namespace
+
+namespace {
+
+// The place and size a child window had when it closed, kept for the user.
+class RememberedPlaceTest : public WorkspaceTest
+{
+protected:
+    QMdiSubWindow* open(const char* name)
+    {
+        m_main->showChild(QString::fromLatin1(name));
+        QCoreApplication::processEvents();
+        for (QMdiSubWindow* sub : subs())
+            if (sub->widget()->objectName() == QLatin1String(name))
+                return sub;
+        return nullptr;
+    }
+    void close(QMdiSubWindow* sub)
+    {
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A main window as a new run makes it.
+    void restart()
+    {
+        ShutDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(m_main.isNull());
+        SetUp();
+    }
+};
+
+TEST_F(RememberedPlaceTest, AChildWindowOpensWhereItClosedAlsoAfterARestart)
+{
+    const QRect place(120, 80, 420, 300);
+    QMdiSubWindow* other = open("frmAddLocation");
+    QMdiSubWindow* sub = open("frmAddDept");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(sub->geometry(), place);
+    sub->setGeometry(place);
+    close(sub);
+
+    sub = open("frmAddDept");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->geometry(), place);
+    EXPECT_NE(other->geometry(), place) << "each window has its own place";
+
+    // Nothing of it in corvane.ini, which holds the key.
+    QFile ini(m_install.folder() + QStringLiteral("/corvane.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("geometry"));
+
+    restart();
+    sub = open("frmAddDept");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->geometry(), place);
+}
+
+// A value that no longer fits is passed over: the window opens as it would
+// with nothing remembered, never off the workspace nor smaller than it allows.
+TEST_F(RememberedPlaceTest, AValueThatNoLongerFitsIsIgnored)
+{
+    QMdiSubWindow* sub = open("frmAddDept");
+    ASSERT_NE(sub, nullptr);
+    const QRect fresh = sub->geometry();
+    close(sub);
+
+    const QString key = QStringLiteral("windows/frmAddDept/geometry");
+    const QList<std::pair<const char*, std::function<void()>>> cases = {
+        {"off the workspace", [&] { UserSettings::setValue(key, QRect(3000, 2000, 420, 300)); }},
+        {"partly off it", [&] { UserSettings::setValue(key, QRect(800, 500, 420, 300)); }},
+        {"smaller than the window allows",
+         [&] { UserSettings::setValue(key, QRect(10, 10, 40, 30)); }},
+        {"not a geometry", [&] { UserSettings::setValue(key, QStringLiteral("120,80,420,300")); }},
+        {"a damaged file",
+         [&] {
+             const QString path = UserSettings::open()->fileName();
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("[windows\n\x01\x02geometry=@Rect(1 2\n\xff\xfe");
+         }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        SCOPED_TRACE(what);
+        UserSettings::open()->clear();
+        spoil();
+        sub = open("frmAddDept");
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->geometry(), fresh);
+        EXPECT_TRUE(m_main->workspace()->viewport()->rect().contains(sub->geometry()));
+        close(sub);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Registry.h"
+#include "FreshUserSettings.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
+    FreshUserSettings::install();
     // Stand-ins for the working windows of the other folders: plain windows
     // carrying the window's name.
     for (const char* name :

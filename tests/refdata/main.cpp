@@ -1,4 +1,5 @@
 #include "Register.h"
+#include "FreshUserSettings.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    FreshUserSettings::install();
     registerRefdata();
     return RUN_ALL_TESTS();
 }

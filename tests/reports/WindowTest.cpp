@@ -5,20 +5,24 @@
 #include "ReportFixture.h"
 #include "ReportLayout.h"
 #include "ReportWindow.h"
+#include "UserSettings.h"
 #include "modGlobal.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -542,4 +546,70 @@ TEST_F(ReportWindowTest, AWindowKeepsOnlyAFewPagesWhateverTheReportsSize)
     window.firstPage();
     EXPECT_EQ(describe(window.layout().page(0)), describe(firstPage));
     EXPECT_LE(window.layout().keptPages(), 8);
+}
+
+// The zoom and place of the report window, and the folder of the last export,
+// are kept for the user: a window of a later run opens with them.
+TEST_F(ReportWindowTest, ALaterWindowKeepsTheZoomPlaceAndExportFolder)
+{
+    clock.set(QDateTime(QDate(2026, 12, 15), QTime(16, 40)));
+    ReportWindow* window = openTickets(2);
+    ASSERT_NE(window, nullptr);
+    auto* zoom = window->findChild<QComboBox*>(QStringLiteral("cboZoom"));
+    ASSERT_NE(zoom, nullptr);
+    zoom->setCurrentIndex(5);
+    const QRect free = window->screen()->availableGeometry();
+    const QRect place(free.topLeft() + QPoint(20, 30), window->size() + QSize(10, 10));
+    ASSERT_TRUE(free.contains(place));
+    window->setGeometry(place);
+    ASSERT_TRUE(QDir().mkpath(out.filePath("kept")));
+    printing.saveNames = {out.filePath("kept/Open.pdf")};
+    trigger(window, "cmdExportPdf");
+    ASSERT_TRUE(QFileInfo::exists(out.filePath("kept/Open.pdf")));
+    window->close();
+    flushDeletes();
+    // What a new run starts from: no folder kept for the run.
+    reports::releaseReports();
+
+    window = openTickets(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("cboZoom"))->currentIndex(), 5);
+    EXPECT_EQ(window->geometry(), place);
+    trigger(window, "cmdExportCsv"); // cancelled in the dialog
+    EXPECT_EQ(printing.suggested.last(), out.filePath("kept/Open Tickets 2026-12-15.csv"));
+}
+
+// Values that no longer fit are passed over: a place off the screen or smaller
+// than the window's own size, a zoom that is no step, a folder since removed.
+TEST_F(ReportWindowTest, RememberedValuesThatNoLongerFitAreIgnored)
+{
+    clock.set(QDateTime(QDate(2026, 12, 15), QTime(16, 40)));
+    ReportWindow* window = openTickets(2);
+    ASSERT_NE(window, nullptr);
+    const QRect fresh = window->geometry();
+    const int freshZoom = window->findChild<QComboBox*>(QStringLiteral("cboZoom"))->currentIndex();
+    window->close();
+    flushDeletes();
+    reports::releaseReports();
+
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QList<std::pair<QRect, QVariant>> cases = {
+        {free.translated(free.width(), 0), QVariant(99)},
+        {QRect(free.topLeft(), QSize(40, 30)), QVariant(QStringLiteral("large"))},
+    };
+    for (const auto& [place, zoom] : cases) {
+        UserSettings::setValue(QStringLiteral("reportWindow/geometry"), place);
+        UserSettings::setValue(QStringLiteral("reportWindow/zoom"), zoom);
+        UserSettings::setValue(QStringLiteral("reports/exportFolder"), out.filePath("gone"));
+        window = openTickets(0);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->geometry(), fresh);
+        EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("cboZoom"))->currentIndex(),
+                  freshZoom);
+        trigger(window, "cmdExportCsv"); // cancelled in the dialog
+        EXPECT_EQ(printing.suggested.last(),
+                  QDir(documents()).filePath("Open Tickets 2026-12-15.csv"));
+        window->close();
+        flushDeletes();
+    }
 }

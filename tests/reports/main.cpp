@@ -1,3 +1,4 @@
+#include "FreshUserSettings.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -5,5 +6,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    FreshUserSettings::install();
     return RUN_ALL_TESTS();
 }

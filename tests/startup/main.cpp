@@ -1,3 +1,4 @@
+#include "FreshUserSettings.h"
 #include <QApplication>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,5 +12,6 @@ int main(int argc, char* argv[])
         return dieWriting(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    FreshUserSettings::install();
     return RUN_ALL_TESTS();
 }
