@@ -2,11 +2,13 @@
 
 #include "Database.h"
 #include "Engine.h"
+#include "History.h"
 #include "EngineOps.h"
 #include "MessageService.h"
 #include "SearchIndex.h"
 #include "Schema.h"
 #include "Transaction.h"
+#include "sql/HistoryStatements.h"
 #include "sql/JobsStatements.h"
 
 #include <QCoreApplication>
@@ -303,6 +305,8 @@ public:
         const bool done = write(
             jobs, name, [] {},
             [&](DbConnection& db) {
+                if (ticket)
+                    History::recordDeleted(db, key);
                 db.execute(sql(db, remove), {key});
                 found = changedRows(db) > 0;
                 if (!found)
@@ -547,6 +551,7 @@ bool Jobs::AddTicket(QStringList& strText, QList<QDateTime>& datDate)
                    << Impl::stored(strText[6]) << Impl::stored(strText[7])
                    << Impl::stored(strText[8]) << OPEN << Impl::stored(strText[9]);
             db.execute(Impl::sql(db, Impl::Statement::AddTicket), values);
+            History::recordOpened(db, key);
             SearchIndex::flush(db);
             return true;
         });
@@ -561,10 +566,13 @@ bool Jobs::UpDateTicket(QStringList& strText)
     return Impl::write(
         *this, QStringLiteral("UpdateTicket"), [&] { Impl::prepareTexts(*this, strText, 9); },
         [&](DbConnection& db) {
+            const QString key = Impl::stored(strText[0]).toString();
+            const auto before = History::ticketRow(db, key);
             QVariantList values = Impl::storedRange(strText, 1, 8);
             values << OPEN << Impl::stored(strText[9]) << nowText() << Impl::stored(strText[0]);
             db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
             Impl::requireChanged(db);
+            History::recordChanges(db, key, History::Changed, before);
             SearchIndex::flush(db);
             return true;
         });
@@ -579,11 +587,14 @@ bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
             Impl::prepareTexts(*this, strText, 2);
         },
         [&](DbConnection& db) {
+            const QString key = Impl::stored(strText[0]).toString();
+            const auto before = History::ticketRow(db, key);
             db.execute(Impl::sql(db, Impl::Statement::CloseTicket),
                        {Impl::stored(strText[1]), QVariant(datDate.value(0).date()),
                         QVariant(minutesOnly(datDate.value(1).time())), Impl::stored(strText[2]),
                         CLOSED, Impl::stored(strText[0])});
             Impl::requireChanged(db);
+            History::recordChanges(db, key, History::Closed, before);
             SearchIndex::flush(db);
             return true;
         });
@@ -678,6 +689,8 @@ bool Jobs::UpdateLocation(QStringList& strText)
             QVariantList values = Impl::storedRange(strText, 1, 11);
             values << Impl::stored(strText[0]);
             db.execute(Impl::sql(db, Impl::Statement::UpdateLocation), values);
+            History::recordRename(db, QStringLiteral("Location"), Impl::stored(strText[12]),
+                                  Impl::stored(strText[1]));
             db.execute(Impl::sql(db, Impl::Statement::RenameLocationInOpenTickets),
                        {Impl::stored(strText[1]), nowText(), Impl::stored(strText[12])});
             return true;
@@ -692,6 +705,8 @@ bool Jobs::UpdateDept(QStringList& strText)
             QVariantList values = Impl::storedRange(strText, 1, 7);
             values << nowText() << Impl::stored(strText[0]);
             db.execute(Impl::sql(db, Impl::Statement::UpdateDept), values);
+            History::recordRename(db, QStringLiteral("Dept"), Impl::stored(strText[8]),
+                                  Impl::stored(strText[1]));
             db.execute(Impl::sql(db, Impl::Statement::RenameDeptInOpenTickets),
                        {Impl::stored(strText[1]), nowText(), Impl::stored(strText[8])});
             return true;
@@ -718,6 +733,8 @@ bool Jobs::UpdateTech(QStringList& strText)
             QVariantList values = Impl::storedRange(strText, 1, 8);
             values << nowText() << Impl::stored(strText[0]);
             db.execute(Impl::sql(db, Impl::Statement::UpdateTech), values);
+            History::recordRename(db, QStringLiteral("Tech"), Impl::stored(strText[9]),
+                                  Impl::stored(strText[3]));
             db.execute(Impl::sql(db, Impl::Statement::RenameTechInOpenTickets),
                        {Impl::stored(strText[3]), nowText(), Impl::stored(strText[9])});
             return true;
@@ -747,6 +764,43 @@ Jobs::List Jobs::FetchTicketID()
 Jobs::List Jobs::FetchTechID()
 {
     return Impl::fetchKey(*this, Impl::Statement::HighestTechNumber, QStringLiteral("FetchTechID"));
+}
+
+// ---- the tickets' history
+
+void Jobs::setOperatorName(const QString& name)
+{
+    History::setOperatorName(name);
+}
+
+Jobs::List Jobs::LoadTicketHistory(const QString& strTicketID)
+{
+    return Impl::readCycle(*this, [&](DbConnection& db) {
+        return fetchList(db, Sql::sql(db.dialect(), Sql::HistoryStatement::TicketHistory),
+                         {strTicketID});
+    });
+}
+
+Jobs::List Jobs::LoadTicket(const QString& strTicketID)
+{
+    return Impl::readCycle(*this, [&](DbConnection& db) {
+        return fetchList(db, Sql::sql(db.dialect(), Sql::HistoryStatement::TicketRow),
+                         {strTicketID});
+    });
+}
+
+std::optional<History::Entry> Jobs::LastTicketChange(const QString& strTicketID)
+{
+    const List list = Impl::readCycle(*this, [&](DbConnection& db) {
+        return fetchList(db, Sql::sql(db.dialect(), Sql::HistoryStatement::LastEntry),
+                         {strTicketID});
+    });
+    if (!list)
+        return std::nullopt;
+    const QList<History::Entry> entries = History::entries(*list);
+    if (entries.isEmpty())
+        return std::nullopt;
+    return entries.constFirst();
 }
 
 // ---- existence checks and quoting

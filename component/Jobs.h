@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppError.h"
+#include "History.h"
 #include "Recordset.h"
 #include "TessalyExport.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class DbConnection;
 
@@ -88,6 +90,20 @@ public:
     // 29: existence checks, selectors 0 to 7; any other selector gives nullptr
     List VerifyData(qint16 intType, const QString& strDept = QString(),
                     const QString& strTech = QString());
+
+    // The operator every write's history entry names (the program sets it at
+    // start from the login; tests set their own).
+    static void setOperatorName(const QString& name);
+
+    // A ticket's history, newest first (ID, TicketID, ChangedAt, Operator,
+    // DbUser, Action, Detail; History::entries reads it), whatever the
+    // ticket's state, also once it is deleted.
+    List LoadTicketHistory(const QString& strTicketID);
+    // The ticket of the key as it stands, open or closed (no row when gone).
+    List LoadTicket(const QString& strTicketID);
+    // Who last wrote the ticket, when, and which fields: its newest entry;
+    // none when it has none or the read failed (lastFailure() tells).
+    std::optional<History::Entry> LastTicketChange(const QString& strTicketID);
 
     // 30: trims, removes NUL characters and doubles single quotes; the argument
     // keeps the untrimmed prepared text.

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Schema.h"
 #include "Transaction.h"
+#include "sql/HistoryStatements.h"
 #include "sql/SchemaStatements.h"
 #include "sql/ServerStatements.h"
 
@@ -92,9 +93,39 @@ void toVersion5(DbConnection& db)
     db.execute(sql(ServerStatement::AnalyzeTickets));
 }
 
+const QString& sql(Sql::HistoryStatement id)
+{
+    return Sql::sql(SqlDialect::PostgreSQL, id);
+}
+
+void createHistory(DbConnection& db)
+{
+    db.execute(sql(Sql::HistoryStatement::CreateTable));
+    db.execute(sql(Sql::HistoryStatement::CreateTicketIndex));
+    db.execute(sql(Sql::HistoryStatement::CreateUserFunction));
+    db.execute(sql(Sql::HistoryStatement::CreateUserTrigger));
+}
+
+QStringList historyGrants(const QString& quotedRole)
+{
+    return {sql(Sql::HistoryStatement::GrantRows).arg(quotedRole),
+            sql(Sql::HistoryStatement::GrantSequence).arg(quotedRole)};
+}
+
+// 5 -> 6: the tickets' history, empty. The desk roles that write tickets
+// today may add to it and read it at once, or their next write would fail.
+void toVersion6(DbConnection& db)
+{
+    createHistory(db);
+    for (const QVariantList& row : db.execute(sql(Sql::HistoryStatement::TicketWriters)).rows)
+        for (const QString& statement : historyGrants(row.value(0).toString()))
+            db.execute(statement);
+}
+
 // Versions 1 and 2 were laid whole by the set-up of their time; an upgrade
 // starts from 2 at the oldest.
-const Schema::Step kSteps[] = {{3, toVersion3}, {4, toVersion4}, {5, toVersion5}};
+const Schema::Step kSteps[] = {
+    {3, toVersion3}, {4, toVersion4}, {5, toVersion5}, {6, toVersion6}};
 
 const QString& upgradeAdvice()
 {
@@ -174,6 +205,7 @@ void create(DbConnection& db)
     db.execute(sql(ServerStatement::CreateTicketTakenFunction));
     db.execute(sql(ServerStatement::CreateProblemIndex));
     db.execute(sql(ServerStatement::CreateProblemStatistics));
+    createHistory(db);
     db.execute(sql(SchemaStatement::WriteVersion).arg(Schema::Latest));
     if (own)
         own->commit();
@@ -246,7 +278,8 @@ QStringList grantStatements(DbConnection& db, const QString& role)
                                                                    quotedRole);
     statements << sql(ServerStatement::GrantSchemaUsage).arg(schema, quotedRole)
                << sql(ServerStatement::GrantRows).arg(quotedRole)
-               << sql(ServerStatement::GrantSequences).arg(quotedRole);
+               << sql(ServerStatement::GrantSequences).arg(quotedRole)
+               << historyGrants(quotedRole);
     return statements;
 }
 

@@ -5,6 +5,7 @@
 #include "NameOrder.h"
 #include "SearchIndex.h"
 #include "Transaction.h"
+#include "sql/HistoryStatements.h"
 #include "sql/SchemaStatements.h"
 #include "sql/SearchStatements.h"
 
@@ -36,6 +37,12 @@ const Table kTables[] = {
     {"tblLocations", SchemaStatement::CreateLocations},
 };
 
+void createHistory(DbConnection& db)
+{
+    db.execute(Sql::sql(db.dialect(), Sql::HistoryStatement::CreateTable));
+    db.execute(Sql::sql(db.dialect(), Sql::HistoryStatement::CreateTicketIndex));
+}
+
 // Everything but the four record tables, each statement safe to run again.
 void createOthers(DbConnection& db)
 {
@@ -51,6 +58,7 @@ void createOthers(DbConnection& db)
         db.execute(sql(db, index));
     for (const QString& statement : SearchIndex::schema(db.dialect()))
         db.execute(statement);
+    createHistory(db);
 }
 
 bool hasTable(DbConnection& db, const QString& name)
@@ -152,8 +160,15 @@ void toVersion5(DbConnection& db)
         db.execute(sql(db, id));
 }
 
+// 5 -> 6: the tickets' history, empty: what happened before is not known.
+void toVersion6(DbConnection& db)
+{
+    createHistory(db);
+}
+
 const Step kFileSteps[] = {
-    {1, toVersion1}, {2, toVersion2}, {3, toVersion3}, {4, toVersion4}, {5, toVersion5},
+    {1, toVersion1}, {2, toVersion2}, {3, toVersion3},
+    {4, toVersion4}, {5, toVersion5}, {6, toVersion6},
 };
 
 } // namespace

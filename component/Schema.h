@@ -22,7 +22,9 @@ namespace Schema {
 // 5: no collation of the program's own in the file: names are indexed by
 //    their sort keys (tblTicketOrder), so the engine's own tools can check,
 //    repair, copy and write it.
-inline constexpr int Latest = 5;
+// 6: the tickets' history (tblHistory), starting empty: old tickets' history
+//    begins at the upgrade.
+inline constexpr int Latest = 6;
 
 // One numbered step: what brings a database of the version before to this one.
 struct Step

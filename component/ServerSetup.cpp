@@ -235,7 +235,8 @@ void compareTable(DbConnection& file, DbConnection& server, const Table& table,
 // True when the database holds this program's tables and not a row in them.
 bool emptySchema(DbConnection& server)
 {
-    if (!holdsSchema(server) || tableCount(server) != qint64(std::size(kTables)))
+    // The tables moved, and the history, which starts anew on the server.
+    if (!holdsSchema(server) || tableCount(server) != qint64(std::size(kTables)) + 1)
         return false;
     for (const Table& table : kTables)
         if (rowCount(server, QLatin1String(table.name)) != 0)

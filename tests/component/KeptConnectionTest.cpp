@@ -274,7 +274,10 @@ TEST_P(KeptFileConnectionTest, AFileCutShortFailsAtTheOpenWithTheEnginesMessage)
     {
         QFile file(inst.databasePath());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.resize(file.size() - Storage::CipherPageSize));
+        // The last pages hold the history, which the log holds too after the
+        // first write: the pages cut are those before it that the log lacks.
+        const qint64 pages = file.size() / Storage::CipherPageSize;
+        ASSERT_TRUE(file.resize((pages / 2) * Storage::CipherPageSize));
     }
     try {
         addSecond(*kept);

@@ -140,6 +140,40 @@ TEST_P(RenameTest, CarriesTheNewNameIntoOpenTicketsOnly)
     EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
+// One entry per open ticket the rename reached, naming the field's old and
+// new value; the closed ticket and the other name get none.
+TEST_P(RenameTest, EachOpenTicketRenamedGetsAHistoryEntry)
+{
+    const QString oldName = QString::fromUtf8(renameCase().oldName);
+    const QString newName = QString::fromUtf8(renameCase().newName);
+    const QString column = QLatin1String(renameCase().ticketColumn);
+    addReferenceRow(oldName);
+    const QString open1 = ticketWith(oldName);
+    const QString open2 = ticketWith(oldName);
+    const QString closed = ticketWith(oldName);
+    const QString other = ticketWith(QStringLiteral("Someone Else"));
+    ASSERT_TRUE(close(closed));
+    Jobs::setOperatorName(QStringLiteral("Dana Desk"));
+    ASSERT_TRUE(rename(oldName, newName));
+    const auto newest = [&](const QString& key) {
+        auto list = jobs.LoadTicketHistory(key);
+        EXPECT_NE(list, nullptr);
+        return list ? History::entries(*list).value(0) : History::Entry{};
+    };
+    for (const QString& key : {open1, open2}) {
+        const History::Entry e = newest(key);
+        EXPECT_EQ(e.action, QLatin1String(History::Renamed)) << key;
+        EXPECT_EQ(e.operatorName, QStringLiteral("Dana Desk"));
+        ASSERT_EQ(e.fields.size(), 1);
+        EXPECT_EQ(e.fields[0].name, column);
+        EXPECT_EQ(e.fields[0].before.toString(), oldName);
+        EXPECT_EQ(e.fields[0].after.toString(), newName);
+    }
+    EXPECT_EQ(newest(closed).action, QLatin1String(History::Closed));
+    EXPECT_EQ(newest(other).action, QLatin1String(History::Opened));
+    Jobs::setOperatorName(QString());
+}
+
 TEST_P(RenameTest, TheSameNameStillMarksTheOpenTicketsChanged)
 {
     const QString name = QString::fromUtf8(renameCase().oldName);

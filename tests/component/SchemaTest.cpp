@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "ComponentFixture.h"
+#include "History.h"
 #include "NameOrder.h"
 #include "SearchIndex.h"
 #include "sql/JobsStatements.h"
@@ -424,7 +425,7 @@ TEST_F(SchemaTest, TheFileStepsAreNumberedFromOneToTheLatest)
     QList<int> versions;
     for (const Schema::Step& step : Schema::fileSteps())
         versions << step.version;
-    EXPECT_EQ(versions, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(versions, (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(versions.constLast(), Schema::Latest);
 }
 
@@ -432,23 +433,25 @@ TEST_F(SchemaTest, TheFileStepsAreNumberedFromOneToTheLatest)
 // with the last one's version, and a second run finds nothing to do.
 TEST_F(SchemaTest, TheStepsAfterTheVersionRunOnceInOrder)
 {
-    const Schema::Step steps[] = {{5, failingStepEight}, {6, stepSix}, {7, stepSeven}};
+    constexpr int L = Schema::Latest;
+    const Schema::Step steps[] = {{L, failingStepEight}, {L + 1, stepSix}, {L + 2, stepSeven}};
     auto db = openAsItIs();
     ranSteps.clear();
     Schema::runSteps(*db, steps, Schema::version(*db));
     EXPECT_EQ(ranSteps, (QStringList{"6", "7"}));
-    EXPECT_EQ(Schema::version(*db), 7);
+    EXPECT_EQ(Schema::version(*db), L + 2);
     EXPECT_FALSE(tableSql(QStringLiteral("tblStepSix")).isEmpty());
 
     ranSteps.clear();
     Schema::runSteps(*db, steps, Schema::version(*db));
     EXPECT_TRUE(ranSteps.isEmpty());
-    EXPECT_EQ(Schema::version(*db), 7);
+    EXPECT_EQ(Schema::version(*db), L + 2);
 }
 
 TEST_F(SchemaTest, AFailingStepLeavesTheDatabaseAsItWas)
 {
-    const Schema::Step steps[] = {{6, stepSix}, {7, stepSeven}, {8, failingStepEight}};
+    constexpr int L = Schema::Latest;
+    const Schema::Step steps[] = {{L + 1, stepSix}, {L + 2, stepSeven}, {L + 3, failingStepEight}};
     auto db = openAsItIs();
     const QString before = dump(*db);
     ranSteps.clear();
@@ -458,4 +461,40 @@ TEST_F(SchemaTest, AFailingStepLeavesTheDatabaseAsItWas)
     EXPECT_EQ(Schema::version(*db), Schema::Latest);
     EXPECT_EQ(dump(*db), before);
     EXPECT_TRUE(tableSql(QStringLiteral("tblStepSix")).isEmpty());
+}
+
+// Version 6 brings the tickets' history, empty: every row of a version-5 file
+// stays, and a ticket's history starts with its first write after the upgrade.
+TEST_F(SchemaTest, AVersion5DatabaseGetsAnEmptyHistoryKeepingEveryRow)
+{
+    makeVersion0();
+    {
+        auto db = open();
+        db->beginWrite();
+        for (const char* sql : {"DROP TABLE tblHistory", "PRAGMA user_version = 5"})
+            db->execute(QLatin1String(sql));
+        db->commit();
+    }
+    const QString before = dump(*openAsItIs());
+    ASSERT_TRUE(tableSql(QStringLiteral("tblHistory")).isEmpty());
+
+    auto open = jobs.LoadOpenTickets(); // the first open upgrades
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(Schema::version(*openAsItIs()), Schema::Latest);
+    EXPECT_EQ(dump(*openAsItIs()), before);
+    EXPECT_FALSE(tableSql(QStringLiteral("tblHistory")).isEmpty());
+    EXPECT_EQ(openAsItIs()
+                  ->execute(QStringLiteral("SELECT COUNT(*) FROM tblHistory"))
+                  .rows.value(0)
+                  .value(0)
+                  .toInt(),
+              0);
+    const QString key = open->rowCount() > 0 ? open->at(0, open->columnIndex("TicketID")).toString()
+                                             : QString();
+    ASSERT_FALSE(key.isEmpty());
+    msgs.answer(MsgAnswer::Yes);
+    ASSERT_TRUE(jobs.DeleteOpenTicket(key));
+    auto history = jobs.LoadTicketHistory(key);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(History::entries(*history).value(0).action, QLatin1String(History::Deleted));
 }

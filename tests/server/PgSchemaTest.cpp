@@ -443,6 +443,58 @@ TEST_F(PgSchemaTest, AVersion2SchemaIsUpgradedByItsOwnerOnly)
     EXPECT_EQ(ticketRows(*owner), rows);
 }
 
+// Version 5 had no history: the upgrade adds it empty, every ticket kept, and
+// the desk roles granted before may add entries and read them at once, but
+// never change or remove one, nor name another database user in one.
+TEST_F(PgSchemaTest, TheHistoryComesWithVersion6AndADeskMayOnlyAddAndReadIt)
+{
+    PgSchema::create(*owner);
+    PgSchema::grant(*owner, QStringLiteral("corvane_desk"));
+    owner->execute(QStringLiteral("INSERT INTO \"tblTickets\" (\"ID\", \"TicketID\", "
+                                  "\"Status\") VALUES (4, 'T-4', 'OPEN')"));
+    owner->execute(QStringLiteral("DROP TABLE \"tblHistory\""));
+    owner->execute(QStringLiteral("DROP FUNCTION corvane_history_user()"));
+    owner->execute(Sql::sql(SqlDialect::PostgreSQL, Sql::SchemaStatement::WriteVersion).arg(5));
+    const QString rows = ticketRows(*owner);
+
+    EXPECT_EQ(PgSchema::upgrade(*owner), 5);
+    EXPECT_EQ(Schema::version(*owner), Schema::Latest);
+    EXPECT_EQ(ticketRows(*owner), rows);
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM \"tblHistory\"")), 0);
+
+    auto desk = scratch->connect(QStringLiteral("corvane_desk"));
+    EXPECT_NO_THROW(desk->execute(QStringLiteral(
+        "INSERT INTO \"tblHistory\" (\"TicketID\", \"ChangedAt\", \"DbUser\", \"Action\") "
+        "VALUES ('T-4', '2025-06-02 10:00:00', 'postgres', 'changed')")));
+    EXPECT_EQ(desk->execute(QStringLiteral("SELECT \"DbUser\" FROM \"tblHistory\""))
+                  .rows.value(0)
+                  .value(0)
+                  .toString(),
+              QStringLiteral("corvane_desk"))
+        << "the server names the session's user, whatever the desk wrote";
+    const char* const forbidden[] = {
+        "UPDATE \"tblHistory\" SET \"Operator\" = 'someone else'",
+        "DELETE FROM \"tblHistory\"",
+        "TRUNCATE \"tblHistory\"",
+        "DROP TRIGGER \"trHistoryUser\" ON \"tblHistory\"",
+        "ALTER TABLE \"tblHistory\" DISABLE TRIGGER USER",
+    };
+    for (const char* sql : forbidden) {
+        SCOPED_TRACE(sql);
+        desk->beginWrite();
+        const AppError e = failureOf([&] { desk->execute(QLatin1String(sql)); });
+        desk->rollback();
+        EXPECT_EQ(e.number(), SQLITE_PERM) << e.what();
+    }
+    EXPECT_EQ(scalar(*owner, QStringLiteral("SELECT count(*) FROM \"tblHistory\"")), 1);
+
+    // A desk granted on a database laid at the latest version has the same rights.
+    const QStringList grants = PgSchema::grantStatements(*owner, QStringLiteral("corvane_desk"));
+    EXPECT_TRUE(grants.contains(
+        QStringLiteral("GRANT SELECT, INSERT ON TABLE \"tblHistory\" TO corvane_desk")))
+        << grants.join(QLatin1Char('\n')).toStdString();
+}
+
 // Each report read in slices reads them in the order of one of the indexes:
 // with the other ways barred, the plan reads that index, the closed tickets'
 // slices after a row from that row on.
@@ -534,7 +586,8 @@ TEST_F(PgSchemaTest, TheServerStepsAreNumberedInOrderAndAFailingStepChangesNothi
     EXPECT_EQ(versions.constLast(), Schema::Latest);
 
     PgSchema::create(*owner);
-    const Schema::Step steps[] = {{6, stepSix}, {7, failingStepSeven}};
+    constexpr int L = Schema::Latest;
+    const Schema::Step steps[] = {{L + 1, stepSix}, {L + 2, failingStepSeven}};
     EXPECT_THROW(Schema::runSteps(*owner, steps, Schema::Latest), AppError);
     EXPECT_FALSE(owner->inTransaction());
     EXPECT_EQ(Schema::version(*owner), Schema::Latest);
