@@ -1,6 +1,8 @@
 #include "frmMain.h"
 
 #include "AppError.h"
+#include "FormHelpers.h"
+#include "History.h"
 #include "Registry.h"
 #include "Services.h"
 #include "UserSettings.h"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QTextEdit>
@@ -319,6 +322,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     buildMenus();
+    // Who this desk's writes are recorded under (the login's name, set at start).
+    QLabel* operatorLabel = plainLabel(
+        QStringLiteral("Operator: %1").arg(History::operatorName()), statusBar());
+    operatorLabel->setObjectName(QStringLiteral("lblOperator"));
+    statusBar()->addPermanentWidget(operatorLabel);
     // Sees the Ctrl+X of every widget of this window before the menu's shortcut does.
     qApp->installEventFilter(this);
     Form_Load();
@@ -561,6 +569,11 @@ void frmMain::buildMenus()
         if (update.separator)
             addSeparator(utils, update.separator);
     }
+    // Any ticket by its key, open, closed or deleted, and its history.
+    addSeparator(utils, "U4");
+    connect(addItem(utils, "mnuUtilsTicketHistory", QStringLiteral("Ticket Hist&ory")),
+            &QAction::triggered, this,
+            [this] { openChecked(QStringLiteral("frmTicketHistory"), {}); });
 
     QMenu* reports = bar->addMenu(QStringLiteral("&Reports"));
     reports->setObjectName(QStringLiteral("mnuReports"));

@@ -4,6 +4,8 @@
 #include "Engine.h"
 #include "ErrorLog.h"
 #include "HelpProcess.h"
+#include "Jobs.h"
+#include "Operator.h"
 #include "Registry.h"
 #include "Services.h"
 #include "frmMain.h"
@@ -268,6 +270,8 @@ bool Main()
             HelpLauncher::install(&HelpProcess::instance());
     });
     passOver([] { QGuiApplication::clipboard()->clear(); });
+    // Every write's history entry names the operator of this desk.
+    passOver([] { Jobs::setOperatorName(loginOperatorName()); });
     passOver([] { NewJobs(); });
     // Linux needs no registration of the data component.
 

@@ -1,6 +1,7 @@
 #include "Registry.h"
 #include "frmAddTicket.h"
 #include "frmClose.h"
+#include "frmTicketHistory.h"
 #include "frmUpdateTicket.h"
 
 // Plugs this folder's windows into the main window's commands.
@@ -12,4 +13,6 @@ void registerTickets()
                         [](QWidget* parent) { return new frmUpdateTicket(parent); });
     Registry::addWindow(QStringLiteral("frmClose"),
                         [](QWidget* parent) { return new frmClose(parent); });
+    Registry::addWindow(QStringLiteral("frmTicketHistory"),
+                        [](QWidget* parent) { return new frmTicketHistory(parent); });
 }

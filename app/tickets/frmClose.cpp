@@ -3,6 +3,7 @@
 #include "ListFill.h"
 #include "Services.h"
 #include "TicketCommon.h"
+#include "frmTicketHistory.h"
 #include "modGlobal.h"
 
 #include <QApplication>
@@ -97,12 +98,16 @@ void frmClose::buildControls()
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClear = new QPushButton(QStringLiteral("Clear"), this);
     cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    cmdHistory = new QPushButton(QStringLiteral("Hist&ory"), this);
+    cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    cmdHistory->setToolTip(QStringLiteral(" Shows who did what to the selected ticket  "));
     cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     buttonRow->addWidget(cmdClose);
     buttonRow->addWidget(cmdClear);
+    buttonRow->addWidget(cmdHistory);
     buttonRow->addWidget(cmdExit);
     buttonRow->addStretch(1);
 
@@ -119,11 +124,13 @@ void frmClose::buildControls()
 
     keepDesignedSize(this, DesignedSize);
 
-    setTabChain({lvTickets, rtBox, cboBox, cmdClose, cmdClear, cmdExit});
+    setTabChain({lvTickets, rtBox, cboBox, cmdClose, cmdClear, cmdHistory, cmdExit});
 
     connect(cmdClose, &QPushButton::clicked, this, &frmClose::closeTicket);
     connect(cmdClear, &QPushButton::clicked, this, &frmClose::clear);
     connect(cmdExit, &QPushButton::clicked, this, &frmClose::exitWindow);
+    connect(cmdHistory, &QPushButton::clicked, this,
+            [this] { frmTicketHistory::openFor(this, lblData[0]->text()); });
     exitOnEscape(this, [this] { exitWindow(); });
 }
 

@@ -38,5 +38,6 @@ private:
     QComboBox* cboBox = nullptr;
     QPushButton* cmdClose = nullptr;
     QPushButton* cmdClear = nullptr;
+    QPushButton* cmdHistory = nullptr;
     QPushButton* cmdExit = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "ListFill.h"
 #include "Services.h"
+#include "frmTicketHistory.h"
 #include "modGlobal.h"
 
 #include <QApplication>
@@ -114,6 +115,9 @@ void frmUpdateTicket::buildControls()
     cmdClear = new QPushButton(QStringLiteral("&Clear"), this);
     cmdClear->setObjectName(QStringLiteral("cmdClear"));
     cmdClear->setToolTip(QStringLiteral(" Clears all fields on this form  "));
+    cmdHistory = new QPushButton(QStringLiteral("Hist&ory"), this);
+    cmdHistory->setObjectName(QStringLiteral("cmdHistory"));
+    cmdHistory->setToolTip(QStringLiteral(" Shows who did what to the selected ticket  "));
     cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
 
@@ -143,6 +147,7 @@ void frmUpdateTicket::buildControls()
     buttonRow->addWidget(cmdSave);
     buttonRow->addWidget(cmdDelete);
     buttonRow->addWidget(cmdClear);
+    buttonRow->addWidget(cmdHistory);
     buttonRow->addWidget(cmdExit);
 
     auto* rightColumn = new QVBoxLayout;
@@ -171,12 +176,14 @@ void frmUpdateTicket::buildControls()
 
     setTabChain({lvTickets, txtBox[0], cboBox[2], cboBox[0], txtBox[1], txtBox[2], txtBox[3], rtBox,
                  datDate, cboBox[1], optBox[0], optBox[1], optBox[2], imgBox, cmdSave, cmdDelete,
-                 cmdClear, cmdExit});
+                 cmdClear, cmdHistory, cmdExit});
 
     connect(cmdSave, &QPushButton::clicked, this, &frmUpdateTicket::save);
     connect(cmdDelete, &QPushButton::clicked, this, &frmUpdateTicket::deleteTicket);
     connect(cmdClear, &QPushButton::clicked, this, &frmUpdateTicket::clear);
     connect(cmdExit, &QPushButton::clicked, this, &frmUpdateTicket::exitWindow);
+    connect(cmdHistory, &QPushButton::clicked, this,
+            [this] { frmTicketHistory::openFor(this, lblTicketID->text()); });
     exitOnEscape(this, [this] { exitWindow(); });
     connect(imgBox, &QToolButton::clicked, this,
             [] { HelpLauncher::show(QStringLiteral("Updating_Tickets.htm")); });

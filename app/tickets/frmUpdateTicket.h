@@ -48,5 +48,6 @@ private:
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdDelete = nullptr;
     QPushButton* cmdClear = nullptr;
+    QPushButton* cmdHistory = nullptr;
     QPushButton* cmdExit = nullptr;
 };

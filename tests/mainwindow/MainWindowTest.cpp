@@ -1,8 +1,13 @@
 #include "MainWindowFixture.h"
 
+#include "Jobs.h"
+#include "frmMain.h"
+
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -58,7 +63,8 @@ TEST_F(MainWindowTest, MenuTable)
         {"mnuutils",
          "&Utilities",
          {"mnuUtilsCloseOpenTicket", "U0", "mnuUtilsUpdateOpenTickets", "U1", "mnuUtilsUpdateTech",
-          "U2", "mnuUtilsUpdateDepts", "U3", "mnuUtilsUpdateLocations"}},
+          "U2", "mnuUtilsUpdateDepts", "U3", "mnuUtilsUpdateLocations", "U4",
+          "mnuUtilsTicketHistory"}},
         {"mnuReports",
          "&Reports",
          {"mnuReportsOpenTickets", "R0", "mnuReportsOpenTicketsByDept", "R2",
@@ -86,11 +92,14 @@ TEST_F(MainWindowTest, MenuTable)
         for (QAction* action : menu->actions()) {
             const bool separator = !action->objectName().startsWith(QLatin1String("mn"));
             EXPECT_EQ(action->isSeparator(), separator) << action->objectName().toStdString();
-            if (!separator) {
+            // The menus' entries go without access keys; the ticket
+            // history's has O, which no other entry of the bar takes.
+            if (!separator && action->objectName() != QLatin1String("mnuUtilsTicketHistory")) {
                 EXPECT_FALSE(action->text().remove(QLatin1String("&&")).contains(QLatin1Char('&')));
             }
         }
     }
+    EXPECT_EQ(item("mnuUtilsTicketHistory")->text(), QStringLiteral("Ticket Hist&ory"));
     EXPECT_EQ(item("mnuFileExit")->text(), QStringLiteral("eXit"));
     EXPECT_EQ(item("mnuFileExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
     EXPECT_EQ(item("mnuHelpUserInstructions")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
@@ -181,3 +190,16 @@ TEST_F(MainWindowTest, ArrangementCommands)
 }
 
 } // namespace
+
+// The operator this desk's writes are recorded under, from the login, shown
+// in the status bar as plain text.
+TEST_F(MainWindowTest, TheStatusBarNamesTheOperator)
+{
+    Jobs::setOperatorName(QStringLiteral("<b>Dana</b> Desk"));
+    frmMain window;
+    auto* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("lblOperator"));
+    Jobs::setOperatorName(QString());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Operator: <b>Dana</b> Desk"));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}

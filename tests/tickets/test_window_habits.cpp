@@ -139,8 +139,9 @@ TEST_F(WindowHabitsTest, TabReachesEveryControlInScreenOrder)
         {windows()[1],
          {"lvTickets", "txtBox(0)", "cboBox(2)", "cboBox(0)", "txtBox(1)", "txtBox(2)", "txtBox(3)",
           "rtBox", "datBox(0)", "cboBox(1)", "optBox(0)", "imgBox", "cmdSave", "cmdDelete",
-          "cmdClear", "cmdExit"}},
-        {windows()[2], {"lvTickets", "rtBox", "cboBox", "cmdClose", "cmdClear", "cmdExit"}},
+          "cmdClear", "cmdHistory", "cmdExit"}},
+        {windows()[2],
+         {"lvTickets", "rtBox", "cboBox", "cmdClose", "cmdClear", "cmdHistory", "cmdExit"}},
     };
     for (const auto& [window, chain] : cases) {
         SCOPED_TRACE(window.name);
