@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <algorithm>
 
 namespace History {
 
@@ -89,14 +90,6 @@ void insert(DbConnection& db, const QString& key, const char* action, const QLis
     db.execute(sql(db, HistoryStatement::Insert), insertValues(key, action, fields));
 }
 
-QVariant valueOf(const Row& row, const QString& column)
-{
-    for (const auto& [name, value] : row)
-        if (name == column)
-            return value;
-    return QVariant();
-}
-
 } // namespace
 
 void setOperatorName(const QString& name)
@@ -135,17 +128,21 @@ void recordOpened(DbConnection& db, const QString& key)
 }
 
 void recordChanges(DbConnection& db, const QString& key, const char* action,
-                   const std::optional<Row>& before)
+                   const std::optional<Row>& before, const Row& written)
 {
-    const std::optional<Row> after = ticketRow(db, key);
-    if (!before || !after)
+    if (!before)
         return;
     const bool closing = qstrcmp(action, Closed) == 0;
     QList<Field> fields;
-    for (const auto& [name, value] : *after) {
+    // In the table's column order, whatever order the write bound them in.
+    for (const auto& [name, old] : *before) {
         if (bookkeeping(name))
             continue;
-        const QVariant old = valueOf(*before, name);
+        const auto set = std::find_if(written.cbegin(), written.cend(),
+                                      [&](const auto& w) { return w.first == name; });
+        if (set == written.cend())
+            continue;
+        const QVariant& value = set->second;
         const bool named = closing && (name == QLatin1String("Solution") ||
                                        name == QLatin1String("Tech") ||
                                        name == QLatin1String("DateOut") ||
@@ -155,6 +152,14 @@ void recordChanges(DbConnection& db, const QString& key, const char* action,
     }
     if (!fields.isEmpty())
         insert(db, key, action, fields);
+}
+
+Row written(const QStringList& columns, const QVariantList& values)
+{
+    Row row;
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i)
+        row.append({columns.at(i), values.at(i)});
+    return row;
 }
 
 void recordDeleted(DbConnection& db, const QString& key)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <utility>
@@ -57,10 +58,14 @@ TESSALY_EXPORT QString operatorName();
 TESSALY_EXPORT std::optional<Row> ticketRow(DbConnection& db, const QString& key);
 // The ticket just added, with the values it was given.
 void recordOpened(DbConnection& db, const QString& key);
-// The fields that differ between `before` and the row as it is now; nothing
-// when none does. A closing also names its solution, technician and time.
+// The fields whose `written` value differs from the row `before` the write;
+// nothing when none does. A closing also names its solution, technician and
+// time. `written` holds the columns the write set, with the values bound.
 void recordChanges(DbConnection& db, const QString& key, const char* action,
-                   const std::optional<Row>& before);
+                   const std::optional<Row>& before, const Row& written);
+// The columns a write set paired with the values it bound (as many as there
+// are columns; the rest, such as the key of its WHERE, left out).
+TESSALY_EXPORT Row written(const QStringList& columns, const QVariantList& values);
 // The whole row, read before it is deleted.
 void recordDeleted(DbConnection& db, const QString& key);
 // One entry per open ticket whose `column` holds `from`, before the rename

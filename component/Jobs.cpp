@@ -44,6 +44,20 @@ QString nowText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// The columns UpdateTicket and CloseTicket set, in the order they bind them.
+const QStringList& updatedColumns()
+{
+    static const QStringList columns{"Caller", "Dept",     "Phone1", "Ext1",     "Email",  "Tech",
+                                     "Problem", "Location", "Status", "Priority", "ModDate"};
+    return columns;
+}
+
+const QStringList& closedColumns()
+{
+    static const QStringList columns{"Solution", "DateOut", "TimeOut", "Tech", "Status"};
+    return columns;
+}
+
 // A call's time of day: hours and minutes, seconds zero.
 QTime minutesOnly(const QTime& t)
 {
@@ -572,7 +586,8 @@ bool Jobs::UpDateTicket(QStringList& strText)
             values << OPEN << Impl::stored(strText[9]) << nowText() << Impl::stored(strText[0]);
             db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
             Impl::requireChanged(db);
-            History::recordChanges(db, key, History::Changed, before);
+            History::recordChanges(db, key, History::Changed, before,
+                                   History::written(updatedColumns(), values));
             SearchIndex::flush(db);
             return true;
         });
@@ -589,12 +604,13 @@ bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
         [&](DbConnection& db) {
             const QString key = Impl::stored(strText[0]).toString();
             const auto before = History::ticketRow(db, key);
-            db.execute(Impl::sql(db, Impl::Statement::CloseTicket),
-                       {Impl::stored(strText[1]), QVariant(datDate.value(0).date()),
-                        QVariant(minutesOnly(datDate.value(1).time())), Impl::stored(strText[2]),
-                        CLOSED, Impl::stored(strText[0])});
+            const QVariantList values{Impl::stored(strText[1]), QVariant(datDate.value(0).date()),
+                                      QVariant(minutesOnly(datDate.value(1).time())),
+                                      Impl::stored(strText[2]), CLOSED, Impl::stored(strText[0])};
+            db.execute(Impl::sql(db, Impl::Statement::CloseTicket), values);
             Impl::requireChanged(db);
-            History::recordChanges(db, key, History::Closed, before);
+            History::recordChanges(db, key, History::Closed, before,
+                                   History::written(closedColumns(), values));
             SearchIndex::flush(db);
             return true;
         });

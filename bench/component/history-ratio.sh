@@ -17,7 +17,7 @@ sed -n '/^# A ticket write with its history entry/,$p' "$here/bench/component/CM
 cmake -S "$work" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$work/build" -j6 --target bench_history >/dev/null
 cmake --build "$build" -j6 --target bench_history >/dev/null
-filter='BM_(AddTicket|UpDateTicket)$'
+filter='BM_(AddTicket|UpDateTicket)'
 for round in 1 2; do
     for side in before after; do
         bin=$([ $side = before ] && echo "$work/build/bench/bench_history" || echo "$build/bench/bench_history")
