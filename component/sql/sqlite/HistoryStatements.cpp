@@ -6,8 +6,10 @@ const std::vector<QString>& history()
 {
     using S = HistoryStatement;
     static const std::vector<QString> texts = textTable<S>({
+        // No entry is ever removed, so a plain rowid never hands a number out
+        // twice; AUTOINCREMENT would write its counter's page at every entry.
         {S::CreateTable,
-         "CREATE TABLE IF NOT EXISTS tblHistory (ID INTEGER PRIMARY KEY AUTOINCREMENT, TicketID "
+         "CREATE TABLE IF NOT EXISTS tblHistory (ID INTEGER PRIMARY KEY, TicketID "
          "TEXT NOT NULL, ChangedAt TEXT NOT NULL, Operator TEXT, DbUser TEXT, Action TEXT NOT "
          "NULL, Detail TEXT)"},
         // A ticket's entries in the order they were written: the read of one
