@@ -135,7 +135,9 @@ void recordChanges(DbConnection& db, const QString& key, const char* action,
     const bool closing = qstrcmp(action, Closed) == 0;
     QList<Field> fields;
     // In the table's column order, whatever order the write bound them in.
-    for (const auto& [name, old] : *before) {
+    for (const auto& column : *before) {
+        const QString& name = column.first;
+        const QVariant& old = column.second;
         if (bookkeeping(name))
             continue;
         const auto set = std::find_if(written.cbegin(), written.cend(),
