@@ -4,19 +4,18 @@
 #include <QDir>
 #include <QIcon>
 
-// corvane-help [page]: shows a page of the program's Help folder; without a
-// page, the folder's start page. A page outside that folder is not shown.
+// corvane-help [page]: shows the program's help collection (Help/Corvane.qhc)
+// at a page of it, named alone ("Knowledge_Base.htm"); without a page, at its
+// contents. A name the collection does not hold is not shown.
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvane-help"));
     const QDir programFolder(QCoreApplication::applicationDirPath());
-    const QString helpFolder = programFolder.filePath(QStringLiteral("Help"));
     const QStringList arguments = QCoreApplication::arguments();
-    const QString page = arguments.size() > 1
-                             ? arguments.at(1)
-                             : QDir(helpFolder).filePath(QStringLiteral("index.htm"));
     app.setWindowIcon(QIcon(programFolder.filePath(QStringLiteral("images/help.ico"))));
-    HelpWindow window(helpFolder, page);
+    HelpWindow window(programFolder.filePath(QStringLiteral("Help")),
+                      arguments.size() > 1 ? arguments.at(1) : QString());
     window.show();
     return app.exec();
 }
