@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -133,7 +134,7 @@ bool HelpBrowser::inCollection(const QUrl& url) const
 {
     const QUrl file = url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery);
     return file.scheme() == QLatin1String("qthelp") && file.host() == m_namespace &&
-           file.path().startsWith(pagesFolder) && m_engine->findFile(file).isValid();
+           file.path().startsWith(pagesFolder) && !m_engine->fileData(file).isEmpty();
 }
 
 bool HelpBrowser::isHelpPage(const QUrl& url) const
@@ -211,11 +212,14 @@ HelpWindow::HelpWindow(const QString& helpFolder, const QString& page, QWidget* 
     QString error;
     const QString collection = HelpCollection::userCopy(helpFolder, &error);
     m_engine = std::make_unique<QHelpEngine>(collection);
+    m_engine->setReadOnly(false); // a read-only engine builds no search index
     // Made before the set-up, whose end starts the indexing.
     QHelpSearchEngine* search = m_engine->searchEngine();
+    connect(search, &QHelpSearchEngine::indexingFinished, this, [this] { m_indexed = true; });
     const bool ready = !collection.isEmpty() && m_engine->setupData();
     if (!collection.isEmpty() && !ready)
         error = m_engine->error();
+    m_error = ready ? QString() : error;
 
     m_browser =
         new HelpBrowser(m_engine.get(), QDir(helpFolder).filePath(QStringLiteral("../images")));
@@ -355,6 +359,27 @@ HelpWindow::HelpWindow(const QString& helpFolder, const QString& page, QWidget* 
                               "program's Help folder.</p>")
                                .arg(page.toHtmlEscaped()));
     }
+}
+
+QStringList HelpWindow::searchPages(const QString& words, QString* error)
+{
+    if (!m_error.isEmpty()) {
+        *error = m_error;
+        return {};
+    }
+    QHelpSearchEngine* search = m_engine->searchEngine();
+    QEventLoop loop;
+    if (!m_indexed) {
+        connect(search, &QHelpSearchEngine::indexingFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    connect(search, &QHelpSearchEngine::searchingFinished, &loop, &QEventLoop::quit);
+    search->search(words);
+    loop.exec();
+    QStringList pages;
+    for (const QHelpSearchResult& result : search->searchResults(0, search->searchResultCount()))
+        pages.append(result.url().fileName());
+    return pages;
 }
 
 void HelpWindow::closeOrHideFind()

@@ -69,6 +69,9 @@ public:
     // The window's title for a page's own title: "Corvane Help - <page>", or
     // the page's title alone when it already names the help.
     static QString titleFor(const QString& pageTitle);
+    // The pages whose text holds the words, as the Search tab finds them,
+    // once the index is built; the reason instead when the help cannot be read.
+    QStringList searchPages(const QString& words, QString* error);
 
 private:
     void closeOrHideFind();
@@ -85,4 +88,6 @@ private:
     QLineEdit* m_findBox = nullptr;
     QLabel* m_findState = nullptr;
     QUrl m_contents;
+    QString m_error;
+    bool m_indexed = false;
 };

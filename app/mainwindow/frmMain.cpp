@@ -321,6 +321,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     // Sees the Ctrl+X of every widget of this window before the menu's shortcut does.
     qApp->installEventFilter(this);
+    // F1 in this window, its working windows and the reports.
+    HelpLauncher::installHelpKey();
     Form_Load();
 }
 
