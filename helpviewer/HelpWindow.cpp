@@ -285,6 +285,13 @@ HelpWindow::HelpWindow(const QString& helpFolder, const QString& page, QWidget* 
 
     connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contentsView,
             &QTreeView::expandAll);
+    // A tab chosen is a tab to type in: its box takes the focus.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, lookFor, search](int tab) {
+        if (tab == 1)
+            lookFor->setFocus();
+        else if (tab == 2)
+            search->queryWidget()->setFocus();
+    });
     const auto open = [this](const QUrl& url) { m_browser->setSource(url); };
     connect(contentsView, &QHelpContentWidget::linkActivated, this, open);
     connect(indexView, &QHelpIndexWidget::documentActivated, this,
