@@ -111,6 +111,8 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
             return false;
+        if (key->isAutoRepeat())
+            return true; // a held key opens one viewer, not one a repeat
         const QString topic = HelpLauncher::topicAt(static_cast<QWidget*>(watched));
         passOver([&topic] { HelpLauncher::show(topic); });
         return true;
