@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
@@ -82,8 +83,15 @@ QString HelpCollection::userCopy(const QString& helpFolder, QString* error)
     if (QFileInfo(copy).isFile() && readAll(stampFile) == stamp)
         return copy;
 
-    QDir(folder).removeRecursively(); // the old copy and its search index
-    if (!QDir().mkpath(folder.path())) {
+    // Made under a name of its own beside the place (so the registered paths,
+    // relative to the collection, hold after the rename) and then renamed in,
+    // so a viewer started meanwhile never opens half a copy.
+    if (!QDir().mkpath(QFileInfo(folder.path()).absolutePath())) {
+        *error = QObject::tr("The folder %1 cannot be made.").arg(folder.path());
+        return {};
+    }
+    QTemporaryDir fresh(folder.path() + QStringLiteral("-XXXXXX"));
+    if (!fresh.isValid()) {
         *error = QObject::tr("The folder %1 cannot be made.").arg(folder.path());
         return {};
     }
@@ -101,23 +109,34 @@ QString HelpCollection::userCopy(const QString& helpFolder, QString* error)
         for (const QString& name : source.registeredDocumentations())
             files.append(source.documentationFileName(name));
     }
-    QHelpEngineCore user(copy);
-    user.setReadOnly(false); // Qt's default: an engine that writes nothing
-    if (!user.setupData()) {
-        *error = user.error();
-        return {};
-    }
-    for (const QString& file : std::as_const(files)) {
-        if (!user.registerDocumentation(file)) {
+    {
+        QHelpEngineCore user(fresh.filePath(fileName()));
+        user.setReadOnly(false); // Qt's default: an engine that writes nothing
+        if (!user.setupData()) {
             *error = user.error();
             return {};
         }
+        for (const QString& file : std::as_const(files)) {
+            if (!user.registerDocumentation(file)) {
+                *error = user.error();
+                return {};
+            }
+        }
     }
-    QSaveFile out(stampFile);
+    QSaveFile out(fresh.filePath(QStringLiteral("source")));
     if (out.open(QIODevice::WriteOnly))
         out.write(stamp);
     out.commit(); // without the stamp the copy is only made again next time
-    return copy;
+    QDir(folder).removeRecursively(); // the old copy and its search index
+    if (QDir().rename(fresh.path(), folder.path())) {
+        fresh.setAutoRemove(false);
+        return copy;
+    }
+    // Another viewer put its copy in place first.
+    if (QFileInfo(copy).isFile() && readAll(stampFile) == stamp)
+        return copy;
+    *error = QObject::tr("The folder %1 cannot be made.").arg(folder.path());
+    return {};
 }
 
 HelpBrowser::HelpBrowser(QHelpEngine* engine, const QString& imageFolder, QWidget* parent)

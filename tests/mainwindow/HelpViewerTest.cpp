@@ -295,6 +295,10 @@ TEST_F(HelpViewerTest, AChangedCollectionIsCopiedAgain)
     qch.close();
     EXPECT_EQ(HelpCollection::userCopy(help(), &error), first);
     EXPECT_FALSE(QFile::exists(QFileInfo(first).absolutePath() + QStringLiteral("/marker")));
+    // Nothing of the making stays beside it.
+    EXPECT_EQ(QDir(QFileInfo(QFileInfo(first).absolutePath()).absolutePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(QFileInfo(first).absolutePath()).fileName()});
     HelpWindow window(help(), QStringLiteral("Other.htm"));
     EXPECT_EQ(window.browser()->source(), at("Other.htm"));
 }
