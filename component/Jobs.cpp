@@ -200,7 +200,9 @@ public:
             if (go) {
                 // Names another tool wrote meanwhile are keyed with this write's.
                 Schema::fillNameKeys(*db);
+                db->engine().announceWrite(*db, name);
                 transaction->commit();
+                db->engine().writeCommitted(*db);
             } else {
                 transaction->rollback();
             }
