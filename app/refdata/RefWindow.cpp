@@ -1,5 +1,6 @@
 #include "RefWindow.h"
 
+#include "ChangeNoticeLabel.h"
 #include "FormHelpers.h"
 #include "Registry.h"
 #include "Services.h"
@@ -29,6 +30,32 @@ Recordset& sharedList()
         throw AppError(AppError::ObjectNotSet,
                        QStringLiteral("Object variable or With block variable not set"));
     return *rsShared;
+}
+
+// What another desk changes that the window shows, told by the list it reads.
+unsigned changesShown(const RefWindowSpec& spec)
+{
+    if (spec.loadList == &Jobs::LoadTechs)
+        return Changes::Technicians;
+    if (spec.loadList == &Jobs::LoadDepartments)
+        return Changes::Departments;
+    if (spec.loadList == &Jobs::LoadLocations)
+        return Changes::Locations;
+    return Changes::Company;
+}
+
+QString namesShown(unsigned kinds)
+{
+    switch (kinds) {
+    case Changes::Technicians:
+        return QStringLiteral("technicians");
+    case Changes::Departments:
+        return QStringLiteral("departments");
+    case Changes::Locations:
+        return QStringLiteral("locations");
+    default:
+        return QStringLiteral("the company");
+    }
 }
 
 // Runs a handler body; a failure shows the plain error box with text, or
@@ -119,6 +146,15 @@ void RefWindow::buildControls()
             }
         });
         outer->addWidget(m_listView, 1);
+    }
+    // The lists of another desk's records; the company window reads its row
+    // again with Reload, which F5 runs too.
+    if (m_spec.kind != RefKind::Add) {
+        const unsigned kinds = changesShown(m_spec);
+        lblChanges = new ChangeNoticeLabel(
+            kinds, namesShown(kinds),
+            [this] { m_spec.kind == RefKind::Company ? readCompany() : refreshList(); }, this);
+        outer->addLayout(countAndChanges(nullptr, lblChanges));
     }
 
     auto* grid = new QGridLayout;
@@ -290,6 +326,7 @@ void RefWindow::fillList(const RefField& field, const QString& errorText)
 
 void RefWindow::fillListView()
 {
+    lblChanges->listRead();
     Cursor::busy();
     m_model->clear();
     bool empty = false;
@@ -315,6 +352,17 @@ void RefWindow::fillListView()
     if (filled && empty) {
         Msg(NoRecordsMatching, MsgIcon::Critical);
         clear();
+    }
+}
+
+void RefWindow::refreshList()
+{
+    const QString chosen = lblID->text();
+    const QString name = strOldName;
+    fillListView();
+    if (keepChosenRow(m_listView, *m_model, chosen)) {
+        lblID->setText(chosen);
+        strOldName = name;
     }
 }
 
@@ -493,6 +541,8 @@ void RefWindow::clear()
 
 void RefWindow::readCompany()
 {
+    if (lblChanges)
+        lblChanges->listRead();
     Cursor::busy();
     try {
         CloseRecordset();

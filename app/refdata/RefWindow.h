@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QWidget>
 
+class ChangeNoticeLabel;
 class QLabel;
 class QLineEdit;
 class QTreeView;
@@ -28,6 +29,8 @@ private:
     void fillList(const RefField& field, const QString& errorText);
     void fillListView();
     void listClick();
+    // F5: the list read again, the chosen record still chosen, the input kept.
+    void refreshList();
     void save();
     void saveNew();
     void saveUpdate();
@@ -52,4 +55,5 @@ private:
     QLabel* lblID = nullptr;
     QTreeView* m_listView = nullptr;
     RecordListModel* m_model = nullptr;
+    ChangeNoticeLabel* lblChanges = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "frmClose.h"
 
+#include "ChangeNoticeLabel.h"
 #include "ListFill.h"
 #include "Services.h"
 #include "TicketCommon.h"
@@ -63,6 +64,8 @@ void frmClose::buildControls()
     m_tickets = new RecordListModel(ticketColumns(), this);
     lvTickets = makeListView(
         m_tickets, {92, 330, 140, 130, 120, 92, 88, 140}, [this] { rowClick(); }, this);
+    lblChanges = new ChangeNoticeLabel(Changes::Tickets, QStringLiteral("tickets"),
+                                       [this] { refreshList(); }, this);
 
     auto* labels = new QGridLayout;
     labels->setSpacing(4);
@@ -109,8 +112,9 @@ void frmClose::buildControls()
     auto* top = new QVBoxLayout(this);
     top->addWidget(lblHeader);
     top->addWidget(lvTickets, 3);
-    top->addWidget(
-        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this));
+    top->addLayout(countAndChanges(
+        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this),
+        lblChanges));
     top->addLayout(labels);
     top->addSpacing(6);
     top->addLayout(closing, 2);
@@ -142,6 +146,7 @@ void frmClose::load()
 
 void frmClose::fillTicketList()
 {
+    lblChanges->listRead();
     if (!fillListView(
             m_tickets,
             [] {
@@ -150,6 +155,13 @@ void frmClose::fillTicketList()
             },
             QStringLiteral("LoadSolutions Error "), QStringLiteral("No open tickets found! ")))
         clear();
+}
+
+void frmClose::refreshList()
+{
+    const QString chosen = lblData[0]->text().trimmed();
+    fillTicketList();
+    keepChosenRow(lvTickets, *m_tickets, chosen);
 }
 
 void frmClose::rowClick()

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 
+class ChangeNoticeLabel;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -26,6 +27,8 @@ private:
     void load();
 
     void rowClick();
+    // F5: the list read again, the chosen ticket still chosen, the input kept.
+    void refreshList();
     void closeTicket();
     void clear();
     void exitWindow();
@@ -33,6 +36,7 @@ private:
     QLabel* lblHeader = nullptr;
     RecordListModel* m_tickets = nullptr;
     QTreeView* lvTickets = nullptr;
+    ChangeNoticeLabel* lblChanges = nullptr;
     std::array<QLabel*, 6> lblData{};
     QTextEdit* rtBox = nullptr;
     QComboBox* cboBox = nullptr;

@@ -1,5 +1,6 @@
 #include "frmUpdateTicket.h"
 
+#include "ChangeNoticeLabel.h"
 #include "ListFill.h"
 #include "Services.h"
 #include "modGlobal.h"
@@ -78,6 +79,8 @@ void frmUpdateTicket::buildControls()
         m_tickets, {70, 130, 110, 120, 100, 50, 150, 80, 55, 120, 260, 70}, [this] { rowClick(); },
         this);
     lvTickets->setToolTip(QStringLiteral(" Click to select highlighted record "));
+    lblChanges = new ChangeNoticeLabel(Changes::Tickets, QStringLiteral("tickets"),
+                                       [this] { refreshList(); }, this);
 
     lblTicketID = keyLabel(this);
     txtBox = callerBoxes(this);
@@ -163,8 +166,9 @@ void frmUpdateTicket::buildControls()
     auto* top = new QVBoxLayout(this);
     top->addWidget(lblHeader);
     top->addWidget(lvTickets, 3);
-    top->addWidget(
-        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this));
+    top->addLayout(countAndChanges(
+        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this),
+        lblChanges));
     top->addLayout(fields, 2);
 
     keepDesignedSize(this, DesignedSize);
@@ -204,6 +208,7 @@ void frmUpdateTicket::load()
 
 void frmUpdateTicket::fillTicketList()
 {
+    lblChanges->listRead();
     if (!fillListView(
             m_tickets,
             [] {
@@ -213,6 +218,13 @@ void frmUpdateTicket::fillTicketList()
             QStringLiteral("LoadTicketss Error "),
             QStringLiteral("No records found matching selected Item! ")))
         clear();
+}
+
+void frmUpdateTicket::refreshList()
+{
+    const QString chosen = lblTicketID->text();
+    fillTicketList();
+    keepChosenRow(lvTickets, *m_tickets, chosen);
 }
 
 void frmUpdateTicket::rowClick()

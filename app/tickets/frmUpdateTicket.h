@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+class ChangeNoticeLabel;
 class QPushButton;
 
 // Changes or deletes open tickets picked from the list of all open tickets.
@@ -23,6 +24,8 @@ private:
     void load();
 
     void rowClick();
+    // F5: the list read again, the chosen ticket still chosen, the input kept.
+    void refreshList();
     Tickets::TicketFields fields() const;
     void save();
     void deleteTicket();
@@ -32,6 +35,7 @@ private:
     QLabel* lblHeader = nullptr;
     RecordListModel* m_tickets = nullptr;
     QTreeView* lvTickets = nullptr;
+    ChangeNoticeLabel* lblChanges = nullptr;
 
     QLabel* lblTicketID = nullptr;
     std::array<QLineEdit*, 4> txtBox{};
