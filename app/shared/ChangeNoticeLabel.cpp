@@ -28,7 +28,7 @@ ChangeNoticeLabel::ChangeNoticeLabel(unsigned kinds, const QString& many,
 
 ChangeNoticeLabel::~ChangeNoticeLabel() = default;
 
-QString ChangeNoticeLabel::text(const Changes::Count& count, const QString& many)
+QString ChangeNoticeLabel::wording(const Changes::Count& count, const QString& many)
 {
     if (!count.changed)
         return {};
@@ -44,7 +44,7 @@ QString ChangeNoticeLabel::text(const Changes::Count& count, const QString& many
 
 void ChangeNoticeLabel::check()
 {
-    const QString now = text(m_notice->poll(), m_many);
+    const QString now = wording(m_notice->poll(), m_many);
     if (now != QLabel::text())
         setText(now);
 }

@@ -40,7 +40,7 @@ public:
     void check();
 
     // The texts, for the help page and the tests.
-    static QString text(const Changes::Count& count, const QString& many);
+    static QString wording(const Changes::Count& count, const QString& many);
 
 private:
     std::unique_ptr<ChangeNotice> m_notice;
