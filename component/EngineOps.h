@@ -61,7 +61,7 @@ public:
     // The change notice's watch over its own connection `db` (not yet open)
     // of the installation in `programFolder`.
     virtual std::unique_ptr<Changes::Watch> watchChanges(std::unique_ptr<DbConnection> db,
-                                                        const QString& programFolder) const = 0;
+                                                         const QString& programFolder) const = 0;
     // Inside a write transaction of the component's operation `operation`,
     // just before its commit, and just after the commit: how the engine tells
     // the other desks' notices, and keeps this desk's own notices quiet.

@@ -1,7 +1,6 @@
 #include "EngineOps.h"
 
 #include "ChangeNotice.h"
-
 #include "Database.h"
 #include "PgOrder.h"
 #include "PgSchema.h"
@@ -9,6 +8,7 @@
 #include "Transaction.h"
 #include "sql/NoticeStatements.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -30,11 +30,21 @@ public:
     {
         if (!m_db->isOpen() || !m_db->isCurrent()) {
             m_db->close();
+            // A server that cannot be reached is asked again less and less
+            // often (up to a minute of polls), since each try may wait out
+            // the connect timeout.
+            if (m_skip > 0) {
+                --m_skip;
+                return {};
+            }
             try {
                 m_db->open();
                 m_db->execute(Sql::sql(m_db->dialect(), Sql::NoticeStatement::Listen));
+                m_backoff = 0;
             } catch (...) {
                 m_db->close();
+                m_backoff = std::min(m_backoff * 2 + 1, 60);
+                m_skip = m_backoff;
                 return {};
             }
             // What was sent while nobody listened is lost.
@@ -57,6 +67,8 @@ private:
     std::unique_ptr<DbConnection> m_db;
     QString m_desk;
     bool m_wasOpen = false;
+    int m_backoff = 0;
+    int m_skip = 0;
 };
 
 // A PostgreSQL database: its schema is laid and upgraded by its owner and
@@ -106,8 +118,9 @@ public:
 
     void announceWrite(DbConnection& db, const QString& operation) const override
     {
-        db.execute(Sql::sql(db.dialect(), Sql::NoticeStatement::Announce),
-                   {QStringLiteral("%1 %2").arg(Changes::writtenBy(operation)).arg(Changes::desk())});
+        db.execute(
+            Sql::sql(db.dialect(), Sql::NoticeStatement::Announce),
+            {QStringLiteral("%1 %2").arg(Changes::writtenBy(operation)).arg(Changes::desk())});
     }
 
     void writeCommitted(DbConnection&) const override {}

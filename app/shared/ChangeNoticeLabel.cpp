@@ -73,8 +73,8 @@ bool keepChosenRow(QTreeView* view, const RecordListModel& model, const QString&
     {
         const QSignalBlocker quiet(selection);
         const QModelIndex index = model.index(row, 0);
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                              QItemSelectionModel::Rows);
+        selection->setCurrentIndex(index,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     view->scrollTo(model.index(row, 0));
     view->viewport()->update();

@@ -64,8 +64,8 @@ void frmClose::buildControls()
     m_tickets = new RecordListModel(ticketColumns(), this);
     lvTickets = makeListView(
         m_tickets, {92, 330, 140, 130, 120, 92, 88, 140}, [this] { rowClick(); }, this);
-    lblChanges = new ChangeNoticeLabel(Changes::Tickets, QStringLiteral("tickets"),
-                                       [this] { refreshList(); }, this);
+    lblChanges = new ChangeNoticeLabel(
+        Changes::Tickets, QStringLiteral("tickets"), [this] { refreshList(); }, this);
 
     auto* labels = new QGridLayout;
     labels->setSpacing(4);

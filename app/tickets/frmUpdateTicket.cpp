@@ -79,8 +79,8 @@ void frmUpdateTicket::buildControls()
         m_tickets, {70, 130, 110, 120, 100, 50, 150, 80, 55, 120, 260, 70}, [this] { rowClick(); },
         this);
     lvTickets->setToolTip(QStringLiteral(" Click to select highlighted record "));
-    lblChanges = new ChangeNoticeLabel(Changes::Tickets, QStringLiteral("tickets"),
-                                       [this] { refreshList(); }, this);
+    lblChanges = new ChangeNoticeLabel(
+        Changes::Tickets, QStringLiteral("tickets"), [this] { refreshList(); }, this);
 
     lblTicketID = keyLabel(this);
     txtBox = callerBoxes(this);

@@ -1,4 +1,5 @@
 #include "ChangeNotice.h"
+
 #include "ComponentFixture.h"
 
 #include <chrono>
@@ -110,23 +111,23 @@ TEST_P(ChangeNoticeTest, EachWriteIsSeenByTheListsItChanges)
     const Case cases[] = {
         {"a technician added",
          [](Jobs& jobs, TestInstallation&) {
-             QStringList text{"T-9", "Ida", "Ives", "Ida Ives", "Main Campus", "613", "1",
-                              "i@example.com", "IT"};
+             QStringList text{"T-9", "Ida", "Ives",          "Ida Ives", "Main Campus",
+                              "613", "1",   "i@example.com", "IT"};
              return jobs.AddTech(text);
          },
          Changes::Technicians},
         {"a department renamed, carried into open tickets",
          [](Jobs& jobs, TestInstallation& inst) {
              inst.addTicket(QStringLiteral("Eve"));
-             QStringList text{"D-1", "Accounts", "1", "Main Campus", "613",
+             QStringList text{"D-1", "Accounts",      "1",   "Main Campus", "613",
                               "1",   "d@example.com", "Pat", "Accounting"};
              return jobs.UpdateDept(text);
          },
          Changes::Departments | Changes::Tickets},
         {"the company",
          [](Jobs& jobs, TestInstallation&) {
-             QStringList text{"Orrimoor", "1 Road", "", "Town", "ON", "K7L", "613", "e@example.com",
-                              "www.example.com"};
+             QStringList text{"Orrimoor",      "1 Road",         "", "Town", "ON", "K7L", "613",
+                              "e@example.com", "www.example.com"};
              return jobs.UpdateConfig(text);
          },
          Changes::Company},

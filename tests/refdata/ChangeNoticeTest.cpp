@@ -81,7 +81,8 @@ TEST_F(RefChangeNoticeTest, ListsAreToldAndF5RefreshesKeepingTheChosenRecord)
 // The company window has no list: F5 is its Reload.
 TEST_F(RefChangeNoticeTest, CompanyWindowIsToldAndF5Reloads)
 {
-    inst.exec(QStringLiteral("INSERT INTO tblConfig (ConfigID, Company) VALUES ('C0', 'Orrimoor')"));
+    inst.exec(
+        QStringLiteral("INSERT INTO tblConfig (ConfigID, Company) VALUES ('C0', 'Orrimoor')"));
     open(QStringLiteral("frmConfig"));
     ASSERT_EQ(box(QStringLiteral("txtBox(0)"))->text().trimmed(), QStringLiteral("Orrimoor"));
     inst.exec(QStringLiteral("UPDATE tblConfig SET Company = 'Orrimoor Ltd'"));

@@ -24,8 +24,10 @@ protected:
     ChangeNoticeWindowTest()
     {
         addReferenceData();
-        first = addOpenTicket(QStringLiteral("Abe"), QStringLiteral("Warehouse"), QDate(2026, 11, 2));
-        second = addOpenTicket(QStringLiteral("Bea"), QStringLiteral("Accounts"), QDate(2026, 12, 1));
+        first =
+            addOpenTicket(QStringLiteral("Abe"), QStringLiteral("Warehouse"), QDate(2026, 11, 2));
+        second =
+            addOpenTicket(QStringLiteral("Bea"), QStringLiteral("Accounts"), QDate(2026, 12, 1));
     }
 
     static QLabel* notice(QWidget* w) { return find<QLabel>(w, "lblChanges"); }
@@ -111,7 +113,8 @@ TEST_F(ChangeNoticeWindowTest, F5AfterTheChosenTicketWasClosedElsewhereChoosesNo
     auto* w = open<frmUpdateTicket>();
     auto* view = find<QTreeView>(w, "lvTickets");
     clickRow(view, w->ticketModel().findKey(first));
-    inst.exec(QStringLiteral("UPDATE tblTickets SET Status = 'CLOSED' WHERE TicketID = ?"), {first});
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Status = 'CLOSED' WHERE TicketID = ?"),
+              {first});
     ASSERT_TRUE(told(w));
     QTest::keyClick(view, Qt::Key_F5);
     EXPECT_EQ(w->ticketModel().findKey(first), -1);
@@ -129,9 +132,9 @@ TEST_F(ChangeNoticeWindowTest, TheDesksOwnSaveTellsNothing)
     msgs.answer(MsgAnswer::Yes); // update another
     msgs.answer(MsgAnswer::No);  // no sheet
     click(find<QPushButton>(w, "cmdSave"));
-    ASSERT_EQ(inst.scalar(QStringLiteral("SELECT Caller FROM tblTickets WHERE TicketID = ?"),
-                          {first}),
-              QStringLiteral("Abe Jr"));
+    ASSERT_EQ(
+        inst.scalar(QStringLiteral("SELECT Caller FROM tblTickets WHERE TicketID = ?"), {first}),
+        QStringLiteral("Abe Jr"));
     for (QWidget* window : {static_cast<QWidget*>(w), static_cast<QWidget*>(closing)}) {
         auto* line = find<ChangeNoticeLabel>(window, "lblChanges");
         line->check();
