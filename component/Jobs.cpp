@@ -6,6 +6,7 @@
 #include "MessageService.h"
 #include "SearchIndex.h"
 #include "Schema.h"
+#include "ShownRow.h"
 #include "Transaction.h"
 #include "sql/JobsStatements.h"
 
@@ -70,6 +71,17 @@ AppError notFound()
 
 void showLibraryError(const AppError& error, const QString& function)
 {
+    if (error.number() == AppError::ChangedMeanwhile) {
+        // Not a fault: the operator is told what happened in plain words.
+        MsgBox box;
+        box.text = error.description();
+        box.title = QString::fromLatin1(Jobs::Title);
+        box.icon = MsgIcon::Exclamation;
+        box.buttons = MsgButtons::Ok;
+        box.defaultButton = MsgAnswer::Ok;
+        MessageService::ask(box);
+        return;
+    }
     MsgBox box;
     box.text = QStringLiteral("ERROR # %1\r\n\r\n%2\r\nIn the Dynamic Link Library\r\nFunction: %3")
                    .arg(error.number())
@@ -99,6 +111,7 @@ class Jobs::Impl
 {
 public:
     using Statement = Sql::JobsStatement;
+    using Shown = Jobs::Shown;
 
     static const QString& sql(DbConnection& db, Statement id) { return Sql::sql(db.dialect(), id); }
 
@@ -246,6 +259,34 @@ public:
             throw notFound();
     }
 
+    // A write of a ticket as a window showed it changed nothing: the row as
+    // it is now, read in the same transaction, tells why. Gone: 3021 as any
+    // write; closed or changed: refused, naming when and what.
+    static void requireShownTicket(DbConnection& db, const QString& key, const Shown& shown)
+    {
+        if (changedRows(db) > 0)
+            return;
+        const List now = fetchList(db, sql(db, Statement::ReadTicket), {key});
+        if (!now || now->isEmpty())
+            throw notFound();
+        const auto column = [&](const char* name) {
+            return now->at(0, now->columnIndex(QString::fromLatin1(name)));
+        };
+        const QString who = ShownRow::lastChangedBy(db, ShownRow::Table::Tickets, key);
+        if (column("Status").toString() == CLOSED) {
+            throw AppError(AppError::ChangedMeanwhile,
+                           ShownRow::closedText(
+                               key, ShownRow::whenText(column("DateOut"), column("TimeOut")),
+                               who));
+        }
+        throw AppError(AppError::ChangedMeanwhile,
+                       ShownRow::changedText(key, QStringLiteral("ticket"),
+                                             ShownRow::whenText(column("ModDate")),
+                                             ShownRow::differing(ShownRow::Table::Tickets, shown,
+                                                                 *now),
+                                             who));
+    }
+
     static void showNotFound(Jobs& jobs, const QString& name)
     {
         jobs.strFunction = name;
@@ -290,7 +331,8 @@ public:
     // own. A row that is not there (or went meanwhile) is reported as not
     // found, and a delete that did not happen is not reported as done.
     static bool remove(Jobs& jobs, const QString& name, Statement find, Statement remove,
-                       const QString& key, const QString& question, bool ticket)
+                       const QString& key, const QString& question, bool ticket,
+                       const Shown* shown = nullptr)
     {
         const std::optional<bool> there = exists(jobs, name, find, key);
         if (!there)
@@ -305,7 +347,18 @@ public:
         const bool done = write(
             jobs, name, [] {},
             [&](DbConnection& db) {
-                db.execute(sql(db, remove), {key});
+                if (shown) {
+                    QVariantList values{key};
+                    values << ShownRow::values(ShownRow::Table::Tickets, *shown);
+                    db.execute(sql(db, Statement::DeleteShownTicket), values);
+                    if (changedRows(db) == 0) {
+                        const List now = fetchList(db, sql(db, Statement::ReadTicket), {key});
+                        if (now && !now->isEmpty())
+                            requireShownTicket(db, key, *shown);
+                    }
+                } else {
+                    db.execute(sql(db, remove), {key});
+                }
                 found = changedRows(db) > 0;
                 if (!found)
                     return false;
@@ -414,6 +467,64 @@ public:
             MessageService::ask(box);
             return list;
         }
+    }
+
+    static bool updateTicket(Jobs& jobs, QStringList& strText, const Jobs::Shown* shown)
+    {
+        QVariantList compared;
+        return Jobs::Impl::write(
+            jobs, QStringLiteral("UpdateTicket"),
+            [&] {
+                Jobs::Impl::prepareTexts(jobs, strText, 9);
+                if (shown)
+                    compared = ShownRow::values(ShownRow::Table::Tickets, *shown);
+            },
+            [&](DbConnection& db) {
+                using Impl = Jobs::Impl;
+                const QString key = Impl::stored(strText[0]).toString();
+                QVariantList values = Impl::storedRange(strText, 1, 8);
+                values << OPEN << Impl::stored(strText[9]) << nowText() << key;
+                if (shown) {
+                    db.execute(Impl::sql(db, Impl::Statement::UpdateShownTicket), values + compared);
+                    Impl::requireShownTicket(db, key, *shown);
+                } else {
+                    db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
+                    Impl::requireChanged(db);
+                }
+                SearchIndex::flush(db);
+                return true;
+            });
+    }
+
+    static bool closeTicket(Jobs& jobs, QStringList& strText, QList<QDateTime>& datDate,
+                     const Jobs::Shown* shown)
+    {
+        QVariantList compared;
+        return Jobs::Impl::write(
+            jobs, QStringLiteral("CloseTicket"),
+            [&] {
+                Jobs::Impl::requirePositions(datDate, 1);
+                Jobs::Impl::prepareTexts(jobs, strText, 2);
+                if (shown)
+                    compared = ShownRow::values(ShownRow::Table::Tickets, *shown);
+            },
+            [&](DbConnection& db) {
+                using Impl = Jobs::Impl;
+                const QString key = Impl::stored(strText[0]).toString();
+                const QVariantList values = {Impl::stored(strText[1]),
+                                             QVariant(datDate.value(0).date()),
+                                             QVariant(minutesOnly(datDate.value(1).time())),
+                                             Impl::stored(strText[2]), CLOSED, key};
+                if (shown) {
+                    db.execute(Impl::sql(db, Impl::Statement::CloseShownTicket), values + compared);
+                    Impl::requireShownTicket(db, key, *shown);
+                } else {
+                    db.execute(Impl::sql(db, Impl::Statement::CloseTicket), values);
+                    Impl::requireChanged(db);
+                }
+                SearchIndex::flush(db);
+                return true;
+            });
     }
 };
 
@@ -560,35 +671,27 @@ bool Jobs::AddTicket(QStringList& strText, QList<QDateTime>& datDate)
 
 bool Jobs::UpDateTicket(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateTicket"), [&] { Impl::prepareTexts(*this, strText, 9); },
-        [&](DbConnection& db) {
-            QVariantList values = Impl::storedRange(strText, 1, 8);
-            values << OPEN << Impl::stored(strText[9]) << nowText() << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
-            Impl::requireChanged(db);
-            SearchIndex::flush(db);
-            return true;
-        });
+    return Impl::updateTicket(*this, strText, nullptr);
+}
+
+bool Jobs::UpDateTicket(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateTicket(*this, strText, &shown);
 }
 
 bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
 {
-    return Impl::write(
-        *this, QStringLiteral("CloseTicket"),
-        [&] {
-            Impl::requirePositions(datDate, 1);
-            Impl::prepareTexts(*this, strText, 2);
-        },
-        [&](DbConnection& db) {
-            db.execute(Impl::sql(db, Impl::Statement::CloseTicket),
-                       {Impl::stored(strText[1]), QVariant(datDate.value(0).date()),
-                        QVariant(minutesOnly(datDate.value(1).time())), Impl::stored(strText[2]),
-                        CLOSED, Impl::stored(strText[0])});
-            Impl::requireChanged(db);
-            SearchIndex::flush(db);
-            return true;
-        });
+    return Impl::closeTicket(*this, strText, datDate, nullptr);
+}
+
+bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate, const Shown& shown)
+{
+    return Impl::closeTicket(*this, strText, datDate, &shown);
+}
+
+Jobs::List Jobs::LoadTicket(const QString& strTicketID)
+{
+    return Impl::read(*this, Impl::Statement::ReadTicket, {strTicketID});
 }
 
 bool Jobs::DeleteOpenTicket(const QString& strTicketID)
@@ -603,6 +706,13 @@ bool Jobs::DeleteTicket(const QString& strTicketID)
     return Impl::remove(*this, QStringLiteral("DeleteTicket"), Impl::Statement::FindTicket,
                         Impl::Statement::DeleteTicket, strTicketID,
                         QStringLiteral("Delete this Ticket?"), true);
+}
+
+bool Jobs::DeleteTicket(const QString& strTicketID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteTicket"), Impl::Statement::FindTicket,
+                        Impl::Statement::DeleteTicket, strTicketID,
+                        QStringLiteral("Delete this Ticket?"), true, &shown);
 }
 
 bool Jobs::DeleteClosedTicket(const QString& strTicketID)

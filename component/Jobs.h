@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 
 class DbConnection;
@@ -65,6 +66,20 @@ public:
     bool CloseTicket(QStringList& strText, QList<QDateTime>& datDate);
     bool DeleteOpenTicket(const QString& strTicketID);
     bool DeleteTicket(const QString& strTicketID);
+
+    // The row as a window showed it: column name to the value as read.
+    using Shown = QVariantMap;
+
+    // The same writes of a ticket as the window showed it (its row from the
+    // list). A ticket another desk changed or closed since is not written: a
+    // box names when and which fields, the answer is false and lastFailure()
+    // is ChangedMeanwhile; a closed ticket is never reopened. One deleted
+    // meanwhile fails with 3021 as above.
+    bool UpDateTicket(QStringList& strText, const Shown& shown);
+    bool CloseTicket(QStringList& strText, QList<QDateTime>& datDate, const Shown& shown);
+    bool DeleteTicket(const QString& strTicketID, const Shown& shown);
+    // The ticket as it is now (no rows when it is gone), whatever its state.
+    List LoadTicket(const QString& strTicketID);
     bool DeleteClosedTicket(const QString& strTicketID);
 
     // 14-16, 18-24: reference-data writes

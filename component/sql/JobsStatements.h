@@ -19,6 +19,13 @@ enum class JobsStatement
     AddTicket,
     UpdateTicket,
     CloseTicket,
+    // The writes of a ticket as a window showed it: the key, then the shown
+    // values in ShownRow's order; a row changed or closed since is not matched.
+    UpdateShownTicket,
+    CloseShownTicket,
+    DeleteShownTicket,
+    // The whole row of a ticket as it is now.
+    ReadTicket,
     // One row when a ticket of the key exists.
     FindTicket,
     DeleteTicket,

@@ -32,6 +32,15 @@
     "(SELECT COALESCE(MAX(\"ID\"), 0) FROM \"" table "\")) + 1 FROM turn)," values                \
     ") RETURNING \"ID\") SELECT nextval('\"" table "_ID_seq\"') FROM added"
 
+// The ticket as a window showed it, compared null-safe; the numbers of its
+// ten parameters follow the statement's own.
+#define SHOWN_TICKET(a, b, c, d, e, f, g, h, i, j)                                                 \
+    " AND \"Caller\" IS NOT DISTINCT FROM $" a " AND \"Dept\" IS NOT DISTINCT FROM $" b           \
+    " AND \"Phone1\" IS NOT DISTINCT FROM $" c " AND \"Ext1\" IS NOT DISTINCT FROM $" d           \
+    " AND \"Email\" IS NOT DISTINCT FROM $" e " AND \"Tech\" IS NOT DISTINCT FROM $" f            \
+    " AND \"Problem\" IS NOT DISTINCT FROM $" g " AND \"Location\" IS NOT DISTINCT FROM $" h      \
+    " AND \"Status\" IS NOT DISTINCT FROM $" i " AND \"Priority\" IS NOT DISTINCT FROM $" j
+
 namespace Sql::postgres {
 
 const std::vector<QString>& jobs()
@@ -68,6 +77,19 @@ const std::vector<QString>& jobs()
         {S::CloseTicket,
          COUNTED("UPDATE \"tblTickets\" SET \"Solution\"=$1,\"DateOut\"=$2,\"TimeOut\"=$3,"
                  "\"Tech\"=$4,\"Status\"=$5 WHERE \"TicketID\"=$6")},
+        {S::UpdateShownTicket,
+         COUNTED("UPDATE \"tblTickets\" SET \"Caller\"=$1,\"Dept\"=$2,\"Phone1\"=$3,\"Ext1\"=$4,"
+                 "\"Email\"=$5,\"Tech\"=$6,\"Problem\"=$7,\"Location\"=$8,\"Status\"=$9,"
+                 "\"Priority\"=$10,\"ModDate\"=$11 WHERE \"TicketID\"=$12 AND \"Status\"='OPEN'"
+                 SHOWN_TICKET("13", "14", "15", "16", "17", "18", "19", "20", "21", "22"))},
+        {S::CloseShownTicket,
+         COUNTED("UPDATE \"tblTickets\" SET \"Solution\"=$1,\"DateOut\"=$2,\"TimeOut\"=$3,"
+                 "\"Tech\"=$4,\"Status\"=$5 WHERE \"TicketID\"=$6 AND \"Status\"='OPEN'"
+                 SHOWN_TICKET("7", "8", "9", "10", "11", "12", "13", "14", "15", "16"))},
+        {S::DeleteShownTicket,
+         COUNTED("DELETE FROM \"tblTickets\" WHERE \"TicketID\"=$1"
+                 SHOWN_TICKET("2", "3", "4", "5", "6", "7", "8", "9", "10", "11"))},
+        {S::ReadTicket, "SELECT * FROM \"tblTickets\" WHERE \"TicketID\"=$1"},
         // In turn with the other desks that look for a free key (the function
         // takes a lock until the transaction ends).
         {S::FindTicket, "SELECT 1 WHERE corvane_ticket_taken($1)"},

@@ -1,5 +1,10 @@
 #include "sql/JobsStatements.h"
 
+// The ticket as a window showed it, compared null-safe.
+#define SHOWN_TICKET                                                                               \
+    " AND Caller IS ? AND Dept IS ? AND Phone1 IS ? AND Ext1 IS ? AND Email IS ? AND Tech IS ? "   \
+    "AND Problem IS ? AND Location IS ? AND Status IS ? AND Priority IS ?"
+
 namespace Sql::sqlite {
 
 const std::vector<QString>& jobs()
@@ -24,6 +29,14 @@ const std::vector<QString>& jobs()
                           "Problem=?,Location=?,Status=?,Priority=?,ModDate=? WHERE TicketID=?;"},
         {S::CloseTicket, "UPDATE tblTickets SET Solution=?,DateOut=?,TimeOut=?,Tech=?,Status=? "
                          "WHERE TicketID=?;"},
+        {S::UpdateShownTicket,
+         "UPDATE tblTickets SET Caller=?,Dept=?,Phone1=?,Ext1=?,Email=?,Tech=?,Problem=?,"
+         "Location=?,Status=?,Priority=?,ModDate=? WHERE TicketID=? AND Status='OPEN'" SHOWN_TICKET
+         ";"},
+        {S::CloseShownTicket, "UPDATE tblTickets SET Solution=?,DateOut=?,TimeOut=?,Tech=?,"
+                              "Status=? WHERE TicketID=? AND Status='OPEN'" SHOWN_TICKET ";"},
+        {S::DeleteShownTicket, "DELETE FROM tblTickets WHERE TicketID=?" SHOWN_TICKET ";"},
+        {S::ReadTicket, "SELECT * FROM tblTickets WHERE TicketID=?;"},
         {S::FindTicket, "SELECT 1 FROM tblTickets WHERE TicketID=?;"},
         {S::DeleteTicket, "DELETE FROM tblTickets WHERE TicketID=?;"},
         {S::FindTech, "SELECT 1 FROM tblTechs WHERE TechID=?;"},

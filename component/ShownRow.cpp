@@ -1,0 +1,163 @@
+#include "ShownRow.h"
+
+#include "AppError.h"
+
+#include <QDateTime>
+
+namespace ShownRow {
+
+const std::vector<Column>& compared(Table table)
+{
+    static const std::vector<Column> tickets = {
+        {"Caller", "Caller"},     {"Dept", "Department"},  {"Phone1", "Telephone"},
+        {"Ext1", "Ext"},          {"Email", "Email"},      {"Tech", "Technician"},
+        {"Problem", "Problem"},   {"Location", "Location"}, {"Status", "Status"},
+        {"Priority", "Priority"},
+    };
+    static const std::vector<Column> techs = {
+        {"FName", "First Name"}, {"LName", "Last Name"}, {"Tech", "Technician"},
+        {"Location", "Location"}, {"Phone1", "Telephone"}, {"Ext1", "Ext"},
+        {"Email", "Email"},       {"Dept", "Department"},
+    };
+    static const std::vector<Column> depts = {
+        {"Dept", "Department"}, {"DeptNo", "Department No"}, {"Location", "Location"},
+        {"Phone1", "Telephone"}, {"Ext1", "Ext"},            {"Email", "Email"},
+        {"Contact", "Contact"},
+    };
+    static const std::vector<Column> locations = {
+        {"Location", "Location"}, {"Add1", "Address"},   {"Add2", "Address 2"},
+        {"City", "City"},         {"State", "State"},    {"Zip", "Zip"},
+        {"Phone1", "Telephone"},  {"Ext1", "Ext"},       {"Contact", "Contact"},
+        {"Email", "Email"},       {"URL", "Web Site"},
+    };
+    static const std::vector<Column> config = {
+        {"Company", "Company"}, {"Add1", "Address"},  {"Add2", "Address 2"},
+        {"City", "City"},       {"State", "State"},   {"Zip", "Zip"},
+        {"Phone1", "Telephone"}, {"Email", "Email"},  {"URL", "Web Site"},
+    };
+    switch (table) {
+    case Table::Tickets:
+        return tickets;
+    case Table::Techs:
+        return techs;
+    case Table::Depts:
+        return depts;
+    case Table::Locations:
+        return locations;
+    case Table::Config:
+        break;
+    }
+    return config;
+}
+
+namespace {
+
+// Values compare as stored text: a date or number read back compares as the
+// engine keeps it, and an empty text is not a null.
+bool same(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+QVariantList values(Table table, const QVariantMap& shown)
+{
+    QVariantList list;
+    for (const Column& column : compared(table)) {
+        const auto it = shown.constFind(QString::fromLatin1(column.name));
+        if (it == shown.constEnd())
+            throw AppError(AppError::ItemNotFound,
+                           QStringLiteral("Item not found in this collection: %1")
+                               .arg(QString::fromLatin1(column.name)));
+        list << *it;
+    }
+    return list;
+}
+
+QStringList differing(Table table, const QVariantMap& shown, const Recordset& now)
+{
+    QStringList captions;
+    for (const Column& column : compared(table)) {
+        const int at = now.columnIndex(QString::fromLatin1(column.name));
+        const QVariant current = at < 0 ? QVariant() : now.at(0, at);
+        if (!same(shown.value(QString::fromLatin1(column.name)), current))
+            captions << QString::fromLatin1(column.caption);
+    }
+    return captions;
+}
+
+QString lastChangedBy(DbConnection&, Table, const QString&)
+{
+    return QString();
+}
+
+QString whenText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString text = value.toString();
+    // Stored to the second; the message names the minute.
+    if (text.size() == 19 && text.at(16) == QLatin1Char(':'))
+        text.truncate(16);
+    text.replace(QLatin1Char('T'), QLatin1Char(' '));
+    return text;
+}
+
+QString whenText(const QVariant& date, const QVariant& time)
+{
+    QString day = date.typeId() == QMetaType::QDate ? date.toDate().toString(Qt::ISODate)
+                                                   : whenText(date).left(10);
+    QString minute;
+    if (time.typeId() == QMetaType::QTime)
+        minute = time.toTime().toString(QStringLiteral("HH:mm"));
+    else if (time.typeId() == QMetaType::QDateTime)
+        minute = time.toDateTime().time().toString(QStringLiteral("HH:mm"));
+    else if (!time.isNull()) {
+        // A time kept as text, with or without the day before it.
+        const QString text = time.toString();
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        if (colon >= 2)
+            minute = text.mid(colon - 2, 5);
+    }
+    return (day + QLatin1Char(' ') + minute).trimmed();
+}
+
+namespace {
+
+QString byWhom(const QString& who)
+{
+    return who.isEmpty() ? QString() : QStringLiteral(" by %1").arg(who);
+}
+
+const QString Kept = QStringLiteral("Your changes are still in the window; select the %1 again "
+                                    "to see it as it is now.");
+
+} // namespace
+
+QString changedText(const QString& key, const QString& what, const QString& when,
+                    const QStringList& fields, const QString& who)
+{
+    QString detail = when.isEmpty() ? QString() : QStringLiteral("at %1").arg(when);
+    if (!fields.isEmpty())
+        detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) +
+                  fields.join(QStringLiteral(", "));
+    return QStringLiteral("%1 was changed at another desk%2 since you opened it%3. ")
+               .arg(key, byWhom(who),
+                    detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)) +
+           Kept.arg(what);
+}
+
+QString closedText(const QString& key, const QString& when, const QString& who)
+{
+    return QStringLiteral("%1 was closed at another desk%2 since you opened it%3. ")
+               .arg(key, byWhom(who),
+                    when.isEmpty() ? QString() : QStringLiteral(" (at %1)").arg(when)) +
+           Kept.arg(QStringLiteral("ticket"));
+}
+
+} // namespace ShownRow
