@@ -144,9 +144,22 @@ int RecordListModel::fill(const Recordset& list)
         }
         rows.push_back(std::move(texts));
     }
+    std::vector<QVariantList> records;
+    if (m_keepRecords) {
+        records.reserve(list.rowCount());
+        for (int row = 0; row < list.rowCount(); ++row) {
+            QVariantList record;
+            record.reserve(list.columnCount());
+            for (int c = 0; c < list.columnCount(); ++c)
+                record.append(list.at(row, c));
+            records.push_back(std::move(record));
+        }
+    }
     beginResetModel();
     m_rows = std::move(rows);
     m_values = std::move(values);
+    m_records = std::move(records);
+    m_recordColumns = m_keepRecords ? list.columns() : QStringList();
     if (m_sortColumn >= 0)
         reorder(sortedOrder(m_sortColumn, m_sortOrder));
     endResetModel();
@@ -279,6 +292,13 @@ void RecordListModel::reorder(const std::vector<int>& from)
     for (int row : from)
         rows.push_back(std::move(m_rows[row]));
     m_rows = std::move(rows);
+    if (m_records.size() == from.size()) {
+        std::vector<QVariantList> records;
+        records.reserve(from.size());
+        for (int row : from)
+            records.push_back(std::move(m_records[row]));
+        m_records = std::move(records);
+    }
     for (std::vector<qint64>& values : m_values) {
         if (values.size() != from.size())
             continue;
@@ -288,6 +308,40 @@ void RecordListModel::reorder(const std::vector<int>& from)
             sorted.push_back(values[row]);
         values = std::move(sorted);
     }
+}
+
+QVariantMap RecordListModel::record(int row) const
+{
+    QVariantMap map;
+    if (row < 0 || row >= static_cast<int>(m_records.size()))
+        return map;
+    const QVariantList& values = m_records[row];
+    for (qsizetype c = 0; c < m_recordColumns.size() && c < values.size(); ++c)
+        map.insert(m_recordColumns[c], values[c]);
+    return map;
+}
+
+void RecordListModel::replaceRow(int row, const Recordset& list)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || list.rowCount() < 1)
+        return;
+    QStringList texts;
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        const int from = list.columnIndex(m_columns[c].field);
+        const QVariant value = from < 0 ? QVariant() : list.at(0, from);
+        texts.append(formatValue(value, m_columns[c].format));
+        if (m_columns[c].format != ColumnFormat::Text &&
+            static_cast<int>(m_values[c].size()) > row)
+            m_values[c][row] = valueKey(value, m_columns[c].format);
+    }
+    m_rows[row] = std::move(texts);
+    if (static_cast<int>(m_records.size()) > row && m_recordColumns == list.columns()) {
+        QVariantList record;
+        for (int c = 0; c < list.columnCount(); ++c)
+            record.append(list.at(0, c));
+        m_records[row] = std::move(record);
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 QString RecordListModel::text(int row, int column) const
@@ -312,6 +366,8 @@ bool RecordListModel::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    if (static_cast<int>(m_records.size()) >= row + count)
+        m_records.erase(m_records.begin() + row, m_records.begin() + row + count);
     for (std::vector<qint64>& values : m_values)
         if (static_cast<int>(values.size()) >= row + count)
             values.erase(values.begin() + row, values.begin() + row + count);

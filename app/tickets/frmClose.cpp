@@ -62,6 +62,7 @@ void frmClose::buildControls()
     lblHeader->setFrameShape(QFrame::Box);
 
     m_tickets = new RecordListModel(ticketColumns(), this);
+    m_tickets->keepRecords();
     lvTickets = makeListView(
         m_tickets, {92, 330, 140, 130, 120, 92, 88, 140}, [this] { rowClick(); }, this);
     lblChanges = new ChangeNoticeLabel(
@@ -174,6 +175,7 @@ void frmClose::rowClick()
         const std::array<int, 6> columns = {ColKey, ColCaller, ColDept, ColDate, ColTime, ColTech};
         for (int i = 0; i < 6; ++i)
             lblData[i]->setText(QLatin1Char(' ') + m_tickets->text(row, columns[i]));
+        m_shown = m_tickets->record(row);
         Cursor::normal();
     });
 }
@@ -211,7 +213,7 @@ void frmClose::closeTicket()
         };
         const QString ticketKey = strText.at(0);
         Cursor::busy();
-        const bool closed = jobs().CloseTicket(strText, datDate);
+        const bool closed = jobs().CloseTicket(strText, datDate, m_shown);
         Cursor::normal();
         strText.clear();
         datDate.clear();
@@ -219,6 +221,8 @@ void frmClose::closeTicket()
             Msg(QStringLiteral("Ticket was NOT closed. "), MsgIcon::Critical);
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
+            else
+                showIfChanged(m_tickets, ticketKey);
             return;
         }
         const MsgAnswer another =
@@ -236,6 +240,7 @@ void frmClose::closeTicket()
 
 void frmClose::clear()
 {
+    m_shown.clear();
     for (QLabel* label : lblData)
         label->clear();
     rtBox->clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Jobs.h"
+
 #include <QWidget>
 #include <array>
 
@@ -35,6 +37,8 @@ private:
 
     QLabel* lblHeader = nullptr;
     RecordListModel* m_tickets = nullptr;
+    // The selected ticket's row as the list showed it; the close acts on it only.
+    Jobs::Shown m_shown;
     QTreeView* lvTickets = nullptr;
     ChangeNoticeLabel* lblChanges = nullptr;
     std::array<QLabel*, 6> lblData{};

@@ -75,6 +75,7 @@ void frmUpdateTicket::buildControls()
     lblHeader = headerLabel(this);
 
     m_tickets = new RecordListModel(ticketColumns(), this);
+    m_tickets->keepRecords();
     lvTickets = makeListView(
         m_tickets, {70, 130, 110, 120, 100, 50, 150, 80, 55, 120, 260, 70}, [this] { rowClick(); },
         this);
@@ -243,6 +244,7 @@ void frmUpdateTicket::rowClick()
                 cboBox[list]->setCurrentIndex(-1);
         };
         m_stored = {};
+        m_shown = m_tickets->record(row);
         lblTicketID->setText(m_tickets->key(row));
         showStoredText(txtBox[0], cell(ColCaller), CallerLimits[0]);
         showChoice(2, cell(ColLocation));
@@ -287,13 +289,15 @@ void frmUpdateTicket::save()
         const QString ticketKey = strText.at(0);
 
         Cursor::busy();
-        const bool updated = jobs().UpDateTicket(strText);
+        const bool updated = jobs().UpDateTicket(strText, m_shown);
         strText.clear();
         if (!updated) {
             Cursor::normal();
             Msg(QStringLiteral("Ticket record was NOT updated! "), MsgIcon::Critical);
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
+            else
+                showIfChanged(m_tickets, ticketKey);
             return;
         }
         Cursor::normal();
@@ -324,12 +328,14 @@ void frmUpdateTicket::deleteTicket()
     try {
         Cursor::busy();
         const QString ticketKey = lblTicketID->text();
-        const bool deleted = jobs().DeleteTicket(ticketKey);
+        const bool deleted = jobs().DeleteTicket(ticketKey, m_shown);
         Cursor::normal();
         if (!deleted) {
             Msg(QStringLiteral("Ticket was NOT deleted! "), MsgIcon::Exclamation);
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
+            else
+                showIfChanged(m_tickets, ticketKey);
             return;
         }
         const MsgAnswer another =
@@ -352,6 +358,7 @@ void frmUpdateTicket::deleteTicket()
 void frmUpdateTicket::clear()
 {
     m_stored = {};
+    m_shown.clear();
     clearTicketFields(fields());
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());

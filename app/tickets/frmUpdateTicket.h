@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Jobs.h"
 #include "TicketCommon.h" // also declares the widget classes the fields use
 
 #include <QWidget>
@@ -42,6 +43,8 @@ private:
     std::array<QComboBox*, 3> cboBox{};
     // Department, technician and location stored with the selected ticket.
     std::array<QString, 3> m_stored;
+    // The selected ticket's row as the list showed it; the writes act on it only.
+    Jobs::Shown m_shown;
     QTextEdit* rtBox = nullptr;
     QDateEdit* datDate = nullptr;
     QTimeEdit* datTime = nullptr;
