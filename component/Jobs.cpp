@@ -259,32 +259,88 @@ public:
             throw notFound();
     }
 
-    // A write of a ticket as a window showed it changed nothing: the row as
+    // What a record's writes compare, and how its row is read as it is now.
+    struct Guarded
+    {
+        ShownRow::Table table;
+        Statement read;
+        Statement remove; // the delete as shown
+    };
+
+    static Guarded guardOf(ShownRow::Table table)
+    {
+        using T = ShownRow::Table;
+        switch (table) {
+        case T::Tickets:
+            return {table, Statement::ReadTicket, Statement::DeleteShownTicket};
+        case T::Techs:
+            return {table, Statement::ReadTech, Statement::DeleteShownTech};
+        case T::Depts:
+            return {table, Statement::ReadDept, Statement::DeleteShownDept};
+        case T::Locations:
+            return {table, Statement::ReadLocation, Statement::DeleteShownLocation};
+        case T::Config:
+            break;
+        }
+        return {table, Statement::ReadConfig, Statement::ReadConfig};
+    }
+
+    // A write of a record as a window showed it changed nothing: the row as
     // it is now, read in the same transaction, tells why. Gone: 3021 as any
-    // write; closed or changed: refused, naming when and what.
-    static void requireShownTicket(DbConnection& db, const QString& key, const Shown& shown)
+    // write; a ticket closed or any record changed: refused, naming when and
+    // what.
+    static void requireShown(DbConnection& db, ShownRow::Table table, const QString& key,
+                             const Shown& shown)
     {
         if (changedRows(db) > 0)
             return;
-        const List now = fetchList(db, sql(db, Statement::ReadTicket), {key});
+        const List now = fetchList(db, sql(db, guardOf(table).read), {key});
         if (!now || now->isEmpty())
             throw notFound();
         const auto column = [&](const char* name) {
-            return now->at(0, now->columnIndex(QString::fromLatin1(name)));
+            const int at = now->columnIndex(QString::fromLatin1(name));
+            return at < 0 ? QVariant() : now->at(0, at);
         };
-        const QString who = ShownRow::lastChangedBy(db, ShownRow::Table::Tickets, key);
-        if (column("Status").toString() == CLOSED) {
+        const QString who = ShownRow::lastChangedBy(db, table, key);
+        const bool ticket = table == ShownRow::Table::Tickets;
+        if (ticket && column("Status").toString() == CLOSED)
             throw AppError(AppError::ChangedMeanwhile,
                            ShownRow::closedText(
                                key, ShownRow::whenText(column("DateOut"), column("TimeOut")),
                                who));
+        const bool company = table == ShownRow::Table::Config;
+        throw AppError(
+            AppError::ChangedMeanwhile,
+            ShownRow::changedText(
+                company ? QStringLiteral("The company information") : key,
+                ShownRow::whenText(column("ModDate")), ShownRow::differing(table, shown, *now), who,
+                company  ? QStringLiteral("Reload shows it as it is now.")
+                : ticket ? QStringLiteral("select the ticket again to see it as it is now.")
+                         : QStringLiteral("select the record again to see it as it is now.")));
+    }
+
+    static void requireShownTicket(DbConnection& db, const QString& key, const Shown& shown)
+    {
+        requireShown(db, ShownRow::Table::Tickets, key, shown);
+    }
+
+    // The first statement of a reference update: as the window showed the
+    // record when it hands one over, else as before.
+    static void writeRecord(DbConnection& db, Statement plain, Statement guarded,
+                            ShownRow::Table table, const QVariantList& values, const QString& key,
+                            const Shown* shown, const QVariantList& compared)
+    {
+        if (!shown) {
+            db.execute(sql(db, plain), values);
+            return;
         }
-        throw AppError(AppError::ChangedMeanwhile,
-                       ShownRow::changedText(key, QStringLiteral("ticket"),
-                                             ShownRow::whenText(column("ModDate")),
-                                             ShownRow::differing(ShownRow::Table::Tickets, shown,
-                                                                 *now),
-                                             who));
+        db.execute(sql(db, guarded), values + compared);
+        requireShown(db, table, key, *shown);
+    }
+
+    static QVariantList comparedValues(ShownRow::Table table, const Shown* shown)
+    {
+        return shown ? ShownRow::values(table, *shown) : QVariantList();
     }
 
     static void showNotFound(Jobs& jobs, const QString& name)
@@ -332,7 +388,8 @@ public:
     // found, and a delete that did not happen is not reported as done.
     static bool remove(Jobs& jobs, const QString& name, Statement find, Statement remove,
                        const QString& key, const QString& question, bool ticket,
-                       const Shown* shown = nullptr)
+                       const Shown* shown = nullptr,
+                       ShownRow::Table table = ShownRow::Table::Tickets)
     {
         const std::optional<bool> there = exists(jobs, name, find, key);
         if (!there)
@@ -348,13 +405,14 @@ public:
             jobs, name, [] {},
             [&](DbConnection& db) {
                 if (shown) {
+                    const Guarded guard = guardOf(table);
                     QVariantList values{key};
-                    values << ShownRow::values(ShownRow::Table::Tickets, *shown);
-                    db.execute(sql(db, Statement::DeleteShownTicket), values);
+                    values << ShownRow::values(table, *shown);
+                    db.execute(sql(db, guard.remove), values);
                     if (changedRows(db) == 0) {
-                        const List now = fetchList(db, sql(db, Statement::ReadTicket), {key});
+                        const List now = fetchList(db, sql(db, guard.read), {key});
                         if (now && !now->isEmpty())
-                            requireShownTicket(db, key, *shown);
+                            requireShown(db, table, key, *shown);
                     }
                 } else {
                     db.execute(sql(db, remove), {key});
@@ -523,6 +581,89 @@ public:
                     Impl::requireChanged(db);
                 }
                 SearchIndex::flush(db);
+                return true;
+            });
+    }
+    static bool updateConfig(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateConfig"),
+            [&] {
+                prepareTexts(jobs, strText, 8);
+                compared = comparedValues(ShownRow::Table::Config, shown);
+            },
+            [&](DbConnection& db) {
+                // A missing company row is created rather than losing the input.
+                db.execute(sql(db, Statement::AddConfigRow));
+                QVariantList values = storedRange(strText, 0, 8);
+                values << nowText();
+                writeRecord(db, Statement::UpdateConfig, Statement::UpdateShownConfig,
+                            ShownRow::Table::Config, values, QStringLiteral("C0"), shown,
+                            compared);
+                return true;
+            });
+    }
+
+    static bool updateLocation(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateLocation"),
+            [&] {
+                prepareTexts(jobs, strText, 12);
+                compared = comparedValues(ShownRow::Table::Locations, shown);
+            },
+            [&](DbConnection& db) {
+                const QString key = stored(strText[0]).toString();
+                QVariantList values = storedRange(strText, 1, 11);
+                values << key;
+                writeRecord(db, Statement::UpdateLocation, Statement::UpdateShownLocation,
+                            ShownRow::Table::Locations, values, key, shown, compared);
+                db.execute(sql(db, Statement::RenameLocationInOpenTickets),
+                           {stored(strText[1]), nowText(), stored(strText[12])});
+                return true;
+            });
+    }
+
+    static bool updateDept(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateDept"),
+            [&] {
+                prepareTexts(jobs, strText, 8);
+                compared = comparedValues(ShownRow::Table::Depts, shown);
+            },
+            [&](DbConnection& db) {
+                const QString key = stored(strText[0]).toString();
+                QVariantList values = storedRange(strText, 1, 7);
+                values << nowText() << key;
+                writeRecord(db, Statement::UpdateDept, Statement::UpdateShownDept,
+                            ShownRow::Table::Depts, values, key, shown, compared);
+                db.execute(sql(db, Statement::RenameDeptInOpenTickets),
+                           {stored(strText[1]), nowText(), stored(strText[8])});
+                return true;
+            });
+    }
+
+    static bool updateTech(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateTech"),
+            [&] {
+                prepareTexts(jobs, strText, 9);
+                compared = comparedValues(ShownRow::Table::Techs, shown);
+            },
+            [&](DbConnection& db) {
+                const QString key = stored(strText[0]).toString();
+                QVariantList values = storedRange(strText, 1, 8);
+                values << nowText() << key;
+                writeRecord(db, Statement::UpdateTech, Statement::UpdateShownTech,
+                            ShownRow::Table::Techs, values, key, shown, compared);
+                db.execute(sql(db, Statement::RenameTechInOpenTickets),
+                           {stored(strText[3]), nowText(), stored(strText[9])});
                 return true;
             });
     }
@@ -731,11 +872,27 @@ bool Jobs::DeleteTech(const QString& strID)
                         QStringLiteral("Delete this Technician?"), false);
 }
 
+bool Jobs::DeleteTech(const QString& strID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteTech"), Impl::Statement::FindTech,
+                        Impl::Statement::DeleteTech, strID,
+                        QStringLiteral("Delete this Technician?"), false, &shown,
+                        ShownRow::Table::Techs);
+}
+
 bool Jobs::DeleteDept(const QString& strID)
 {
     return Impl::remove(*this, QStringLiteral("DeleteDept"), Impl::Statement::FindDept,
                         Impl::Statement::DeleteDept, strID,
                         QStringLiteral("Delete this Deptartment?"), false);
+}
+
+bool Jobs::DeleteDept(const QString& strID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteDept"), Impl::Statement::FindDept,
+                        Impl::Statement::DeleteDept, strID,
+                        QStringLiteral("Delete this Deptartment?"), false, &shown,
+                        ShownRow::Table::Depts);
 }
 
 bool Jobs::DeleteLocation(const QString& strID)
@@ -745,18 +902,23 @@ bool Jobs::DeleteLocation(const QString& strID)
                         QStringLiteral("Delete this Location?"), false);
 }
 
+bool Jobs::DeleteLocation(const QString& strID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteLocation"), Impl::Statement::FindLocation,
+                        Impl::Statement::DeleteLocation, strID,
+                        QStringLiteral("Delete this Location?"), false, &shown,
+                        ShownRow::Table::Locations);
+}
+
 bool Jobs::UpdateConfig(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateConfig"), [&] { Impl::prepareTexts(*this, strText, 8); },
-        [&](DbConnection& db) {
-            // A missing company row is created rather than losing the input.
-            db.execute(Impl::sql(db, Impl::Statement::AddConfigRow));
-            QVariantList values = Impl::storedRange(strText, 0, 8);
-            values << nowText();
-            db.execute(Impl::sql(db, Impl::Statement::UpdateConfig), values);
-            return true;
-        });
+    return Impl::updateConfig(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateConfig(QStringList& strText, const Shown& shown)
+{
+    // A company row missing when the window read it has nothing to compare.
+    return Impl::updateConfig(*this, strText, shown.isEmpty() ? nullptr : &shown);
 }
 
 bool Jobs::AddDept(QStringList& strText)
@@ -784,30 +946,22 @@ bool Jobs::AddLocation(QStringList& strText)
 
 bool Jobs::UpdateLocation(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateLocation"), [&] { Impl::prepareTexts(*this, strText, 12); },
-        [&](DbConnection& db) {
-            QVariantList values = Impl::storedRange(strText, 1, 11);
-            values << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateLocation), values);
-            db.execute(Impl::sql(db, Impl::Statement::RenameLocationInOpenTickets),
-                       {Impl::stored(strText[1]), nowText(), Impl::stored(strText[12])});
-            return true;
-        });
+    return Impl::updateLocation(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateLocation(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateLocation(*this, strText, &shown);
 }
 
 bool Jobs::UpdateDept(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateDept"), [&] { Impl::prepareTexts(*this, strText, 8); },
-        [&](DbConnection& db) {
-            QVariantList values = Impl::storedRange(strText, 1, 7);
-            values << nowText() << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateDept), values);
-            db.execute(Impl::sql(db, Impl::Statement::RenameDeptInOpenTickets),
-                       {Impl::stored(strText[1]), nowText(), Impl::stored(strText[8])});
-            return true;
-        });
+    return Impl::updateDept(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateDept(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateDept(*this, strText, &shown);
 }
 
 bool Jobs::AddTech(QStringList& strText)
@@ -824,16 +978,12 @@ bool Jobs::AddTech(QStringList& strText)
 
 bool Jobs::UpdateTech(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateTech"), [&] { Impl::prepareTexts(*this, strText, 9); },
-        [&](DbConnection& db) {
-            QVariantList values = Impl::storedRange(strText, 1, 8);
-            values << nowText() << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateTech), values);
-            db.execute(Impl::sql(db, Impl::Statement::RenameTechInOpenTickets),
-                       {Impl::stored(strText[3]), nowText(), Impl::stored(strText[9])});
-            return true;
-        });
+    return Impl::updateTech(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateTech(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateTech(*this, strText, &shown);
 }
 
 // ---- key look-ups: from the highest number ever handed out, so that a deleted

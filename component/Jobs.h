@@ -94,6 +94,20 @@ public:
     bool AddTech(QStringList& strText);
     bool UpdateTech(QStringList& strText);
 
+    // The same writes of a record as the window showed it (its row from the
+    // list; the company row as read). A record another desk changed since is
+    // not written and no rename is carried into the tickets: a box names when
+    // and which fields, the answer is false and lastFailure() is
+    // ChangedMeanwhile. A company row that was missing when read is written as
+    // without one.
+    bool DeleteTech(const QString& strID, const Shown& shown);
+    bool DeleteDept(const QString& strID, const Shown& shown);
+    bool DeleteLocation(const QString& strID, const Shown& shown);
+    bool UpdateConfig(QStringList& strText, const Shown& shown);
+    bool UpdateLocation(QStringList& strText, const Shown& shown);
+    bool UpdateDept(QStringList& strText, const Shown& shown);
+    bool UpdateTech(QStringList& strText, const Shown& shown);
+
     // 25-28: key look-ups, one row with the highest ID (null on an empty table)
     List FetchDeptID();
     List FetchLocationID();

@@ -134,22 +134,21 @@ QString byWhom(const QString& who)
     return who.isEmpty() ? QString() : QStringLiteral(" by %1").arg(who);
 }
 
-const QString Kept = QStringLiteral("Your changes are still in the window; select the %1 again "
-                                    "to see it as it is now.");
+const QString Kept = QStringLiteral("Your changes are still in the window; %1");
 
 } // namespace
 
-QString changedText(const QString& key, const QString& what, const QString& when,
-                    const QStringList& fields, const QString& who)
+QString changedText(const QString& subject, const QString& when, const QStringList& fields,
+                    const QString& who, const QString& seeAgain)
 {
     QString detail = when.isEmpty() ? QString() : QStringLiteral("at %1").arg(when);
     if (!fields.isEmpty())
         detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) +
                   fields.join(QStringLiteral(", "));
     return QStringLiteral("%1 was changed at another desk%2 since you opened it%3. ")
-               .arg(key, byWhom(who),
+               .arg(subject, byWhom(who),
                     detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)) +
-           Kept.arg(what);
+           Kept.arg(seeAgain);
 }
 
 QString closedText(const QString& key, const QString& when, const QString& who)
@@ -157,7 +156,7 @@ QString closedText(const QString& key, const QString& when, const QString& who)
     return QStringLiteral("%1 was closed at another desk%2 since you opened it%3. ")
                .arg(key, byWhom(who),
                     when.isEmpty() ? QString() : QStringLiteral(" (at %1)").arg(when)) +
-           Kept.arg(QStringLiteral("ticket"));
+           Kept.arg(QStringLiteral("select the ticket again to see it as it is now."));
 }
 
 } // namespace ShownRow

@@ -46,9 +46,9 @@ QStringList differing(Table table, const QVariantMap& shown, const Recordset& no
 QString lastChangedBy(DbConnection& db, Table table, const QString& key);
 
 // The refusal's text: what was shown is no longer so, since when, which
-// fields, and that the typed input is kept.
-QString changedText(const QString& key, const QString& what, const QString& when,
-                    const QStringList& fields, const QString& who);
+// fields, that the typed input is kept, and how to see the record as it is.
+QString changedText(const QString& subject, const QString& when, const QStringList& fields,
+                    const QString& who, const QString& seeAgain);
 QString closedText(const QString& key, const QString& when, const QString& who);
 
 // A stored date and time as the message names it, to the minute.

@@ -133,6 +133,7 @@ void RefWindow::buildControls()
 
     if (m_spec.kind == RefKind::Update) {
         m_model = new RecordListModel(m_spec.columns, this);
+        m_model->keepRecords();
         m_listView = makeListView(
             m_model, m_spec.listView, {}, [this] { listClick(); }, this);
         m_listView->setMinimumSize(720, 170);
@@ -375,6 +376,7 @@ void RefWindow::listClick()
         if (row < 0)
             return;
         lblID->setText(m_model->key(row));
+        m_shown = m_model->record(row);
         for (const RefField& field : m_spec.fields) {
             const QString text = m_model->text(row, columnOf(field.column));
             if (auto* list = qobject_cast<QComboBox*>(control(field.control))) {
@@ -449,12 +451,14 @@ void RefWindow::saveUpdate()
         return;
     QStringList record = buildArray(lblID->text());
     record.append(strOldName);
-    const bool updated = (jobs().*m_spec.write)(record);
+    const bool updated = m_spec.writeShown ? (jobs().*m_spec.writeShown)(record, m_shown)
+                                           : (jobs().*m_spec.write)(record);
     Cursor::normal();
     // Whatever the outcome, the next Save must not carry a rename again.
     strOldName.clear();
     if (!updated) {
         Msg(m_spec.notDoneText, MsgIcon::Critical);
+        showIfChanged(lblID->text());
         return;
     }
     const MsgAnswer another =
@@ -476,7 +480,8 @@ void RefWindow::saveCompany()
     if (!requiredFieldsPresent())
         return;
     QStringList record = buildArray(QString());
-    const bool saved = (jobs().*m_spec.write)(record);
+    const bool saved = m_spec.writeShown ? (jobs().*m_spec.writeShown)(record, m_shown)
+                                         : (jobs().*m_spec.write)(record);
     Cursor::normal();
     if (!saved) {
         Msg(m_spec.notDoneText, MsgIcon::Critical);
@@ -500,10 +505,13 @@ void RefWindow::deleteRecord()
     }
     try {
         Cursor::busy();
-        const bool deleted = (jobs().*m_spec.remove)(lblID->text());
+        const bool deleted = m_spec.removeShown
+                                 ? (jobs().*m_spec.removeShown)(lblID->text(), m_shown)
+                                 : (jobs().*m_spec.remove)(lblID->text());
         Cursor::normal();
         if (!deleted) {
             Msg(m_spec.notDeletedText, MsgIcon::Exclamation);
+            showIfChanged(lblID->text());
             return;
         }
         const MsgAnswer another =
@@ -547,8 +555,12 @@ void RefWindow::readCompany()
     try {
         CloseRecordset();
         rsShared = (jobs().*m_spec.loadList)();
+        m_shown.clear();
         if (rsShared) {
             for (rsShared->MoveFirst(); !rsShared->isEOF(); rsShared->MoveNext()) {
+                if (rsShared->text(QStringLiteral("ConfigID")) == QLatin1String("C0"))
+                    for (const QString& column : rsShared->columns())
+                        m_shown.insert(column, rsShared->value(column));
                 for (const RefField& field : m_spec.fields) {
                     try {
                         const QVariant value = rsShared->value(field.column);
@@ -566,6 +578,32 @@ void RefWindow::readCompany()
     }
     CloseRecordset();
     Cursor::normal();
+}
+
+void RefWindow::showIfChanged(const QString& key)
+{
+    const AppError* failure = jobs().lastFailure();
+    if (!failure || failure->number() != AppError::ChangedMeanwhile || !m_model)
+        return;
+    const int row = m_model->findKey(key.trimmed());
+    if (row < 0)
+        return;
+    // The whole list is read again (the reference lists are short) and only
+    // this row taken from it, so that the selection and the fields stay.
+    const Jobs::List list = (jobs().*m_spec.loadList)();
+    if (!list)
+        return;
+    const int keyColumn = list->columnIndex(m_spec.columns.value(0).field);
+    for (int r = 0; keyColumn >= 0 && r < list->rowCount(); ++r) {
+        if (list->at(r, keyColumn).toString() != key.trimmed())
+            continue;
+        QStringList columns = list->columns();
+        QList<QVariantList> rows{QVariantList()};
+        for (int c = 0; c < list->columnCount(); ++c)
+            rows[0].append(list->at(r, c));
+        m_model->replaceRow(row, Recordset(columns, rows));
+        return;
+    }
 }
 
 void RefWindow::trimTextBoxes()

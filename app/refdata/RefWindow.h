@@ -49,8 +49,14 @@ private:
     QLineEdit* firstTextBox() const;
     int columnOf(const QString& field) const;
 
+    // After a write refused because another desk changed the record since:
+    // its row shows the record as it is now; the fields keep what was typed.
+    void showIfChanged(const QString& key);
+
     const RefWindowSpec m_spec;
     QString strOldName;
+    // The selected record (the company row as read), as the window showed it.
+    Jobs::Shown m_shown;
     QHash<QString, QWidget*> m_controls;
     QLabel* lblID = nullptr;
     QTreeView* m_listView = nullptr;

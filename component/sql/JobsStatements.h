@@ -47,6 +47,20 @@ enum class JobsStatement
     AddTech,
     UpdateTech,
     RenameTechInOpenTickets,
+    // The reference records and the company row as a window showed them:
+    // the update's values (and key), then the shown values in ShownRow's
+    // order; the record's whole row as it is now.
+    UpdateShownTech,
+    DeleteShownTech,
+    ReadTech,
+    UpdateShownDept,
+    DeleteShownDept,
+    ReadDept,
+    UpdateShownLocation,
+    DeleteShownLocation,
+    ReadLocation,
+    UpdateShownConfig,
+    ReadConfig,
     // The highest record number ever handed out (null when none was), as
     // NewDeptID, NewLocationID, NewTicketID, NewTechID.
     HighestDeptNumber,
