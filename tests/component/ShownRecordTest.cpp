@@ -136,6 +136,7 @@ TEST_P(ShownRecordTest, AWriteOfARecordChangedMeanwhileIsRefused)
 
         msgs.answer(MsgAnswer::Yes);
         EXPECT_FALSE((jobs.*kind.remove)(key, seen));
+        ASSERT_NE(jobs.lastFailure(), nullptr);
         EXPECT_EQ(jobs.lastFailure()->number(), AppError::ChangedMeanwhile);
         EXPECT_EQ(value(kind, key, kind.keyColumn), key);
         EXPECT_EQ(refusals(), 2);
@@ -185,6 +186,7 @@ TEST_P(ShownRecordTest, TheCompanyRowChangedMeanwhileIsNotOverwritten)
 
     QStringList mine = companyText(QStringLiteral("Mine"));
     EXPECT_FALSE(jobs.UpdateConfig(mine, seen));
+    ASSERT_NE(jobs.lastFailure(), nullptr);
     EXPECT_EQ(jobs.lastFailure()->number(), AppError::ChangedMeanwhile);
     EXPECT_EQ(inst.scalar(QStringLiteral("SELECT \"Company\" FROM \"tblConfig\"")).toString(),
               QStringLiteral("Theirs"));
