@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace ShownRow {
 
@@ -100,12 +101,13 @@ QString whenText(const QVariant& value)
         return QString();
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    QString text = value.toString();
-    // Stored to the second; the message names the minute.
-    if (text.size() == 19 && text.at(16) == QLatin1Char(':'))
-        text.truncate(16);
-    text.replace(QLatin1Char('T'), QLatin1Char(' '));
-    return text;
+    // A text as stored: to the minute whatever follows (seconds, a fraction,
+    // a zone another tool wrote).
+    static const QRegularExpression minute(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[ T](\\d{2}:\\d{2})"));
+    const QString text = value.toString();
+    const QRegularExpressionMatch match = minute.match(text);
+    return match.hasMatch() ? match.captured(1) + QLatin1Char(' ') + match.captured(2) : text;
 }
 
 QString whenText(const QVariant& date, const QVariant& time)

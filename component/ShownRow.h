@@ -52,7 +52,7 @@ QString changedText(const QString& subject, const QString& when, const QStringLi
 QString closedText(const QString& key, const QString& when, const QString& who);
 
 // A stored date and time as the message names it, to the minute.
-QString whenText(const QVariant& value);
+TESSALY_EXPORT QString whenText(const QVariant& value);
 // A stored date and a stored time of day, as one.
 QString whenText(const QVariant& date, const QVariant& time);
 

@@ -1,4 +1,5 @@
 #include "ComponentFixture.h"
+#include "ShownRow.h"
 
 #include <functional>
 
@@ -211,4 +212,24 @@ TEST_P(ShownRowTest, AShownRowWithoutACompareColumnWritesNothing)
     seen.remove(QStringLiteral("Priority"));
     EXPECT_THROW(kOperations[0].run(jobs, key, seen), AppError);
     EXPECT_EQ(text(key, QStringLiteral("Ext1")), QStringLiteral("42"));
+}
+
+// The refusal names the stored date and time to the minute, however it is kept.
+TEST(ShownRowWhen, NamesTheStoredDateAndTimeToTheMinute)
+{
+    const struct
+    {
+        QVariant stored;
+        const char* shown;
+    } cases[] = {
+        {QStringLiteral("2026-12-17 10:42:31"), "2026-12-17 10:42"},
+        {QStringLiteral("2026-12-17T10:42:31.000"), "2026-12-17 10:42"},
+        {QStringLiteral("2026-12-18 00:43:03.930249+00"), "2026-12-18 00:43"},
+        {QDateTime(QDate(2026, 12, 17), QTime(10, 42, 59)), "2026-12-17 10:42"},
+        {QStringLiteral("yesterday"), "yesterday"},
+        {QVariant(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownRow::whenText(c.stored), QString::fromLatin1(c.shown))
+            << c.stored.toString().toStdString();
 }
