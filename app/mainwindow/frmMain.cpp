@@ -590,6 +590,10 @@ void frmMain::buildMenus()
         if (report.separator)
             addSeparator(reports, report.separator);
     }
+    addSeparator(reports, "R6");
+    // The one item with an access key: S is no other item's first letter.
+    connect(addItem(reports, "mnuReportsStatistics", QStringLiteral("&Statistics")),
+            &QAction::triggered, this, [this] { openChecked(QStringLiteral("frmStatistics"), {}); });
 
     m_windowsMenu = bar->addMenu(QStringLiteral("&Windows"));
     m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));
