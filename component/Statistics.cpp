@@ -236,8 +236,8 @@ CloseTimes closeTimes(DbConnection& db, const Period& period, Group by)
 
 QString ageBandName(int band)
 {
-    static const char* const names[Ages::Bands] = {"Under a day", "1 to 3 days", "3 to 7 days",
-                                                   "7 to 30 days", "Over 30 days"};
+    static const char* const names[Ages::Bands] = {"< 1 day", "1-3 days", "3-7 days",
+                                                   "7-30 days", "30+ days"};
     return band >= 0 && band < Ages::Bands ? QString::fromLatin1(names[band]) : QString();
 }
 

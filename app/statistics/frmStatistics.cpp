@@ -14,6 +14,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QSvgGenerator>
@@ -68,7 +70,8 @@ QString stepLabel(Statistics::Step step, const Statistics::StepRow& row)
 {
     if (step == Statistics::Step::Month)
         return row.first.toString(QStringLiteral("MMM yyyy"));
-    return row.first.toString(QStringLiteral("yyyy-MM-dd"));
+    // The year is in the table; on the axis it would leave no room.
+    return row.first.toString(QStringLiteral("MM-dd"));
 }
 
 QValueAxis* valueAxis(double largest, bool whole)
@@ -77,6 +80,20 @@ QValueAxis* valueAxis(double largest, bool whole)
     axis->setRange(0, std::max(largest, whole ? 4.0 : 1.0));
     axis->applyNiceNumbers();
     axis->setLabelFormat(whole ? QStringLiteral("%d") : QStringLiteral("%.1f"));
+    return axis;
+}
+
+// The steps along the bottom: every label would not fit under a month of
+// days, so about ten of them are named, each under its own step.
+QCategoryAxis* stepAxis(const QStringList& steps)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(-0.5, std::max<double>(0.5, static_cast<double>(steps.size()) - 0.5));
+    const qsizetype every = std::max<qsizetype>(1, (steps.size() + 9) / 10);
+    for (qsizetype i = 0; i < steps.size(); i += every)
+        axis->append(steps[i], static_cast<double>(i));
+    axis->setGridLineVisible(false);
     return axis;
 }
 
@@ -169,31 +186,38 @@ frmStatistics::frmStatistics(QWidget* parent) : QWidget(parent)
     tabCharts = new QTabWidget(this);
     tabCharts->setObjectName(QStringLiteral("tabCharts"));
     for (int c = 0; c < Charts; ++c) {
-        auto* page = new QSplitter(Qt::Vertical);
+        // The chart with its left-out line on the left, its table beside it.
+        auto* page = new QSplitter(Qt::Horizontal);
         page->setObjectName(QStringLiteral("page%1").arg(c + 1));
-        m_views[c] = new QChartView(newChart(QString::fromLatin1(kTitles[c])), page);
+        page->setChildrenCollapsible(false);
+        auto* left = new QWidget(page);
+        auto* leftLayout = new QVBoxLayout(left);
+        leftLayout->setContentsMargins(0, 0, 0, 0);
+        m_views[c] = new QChartView(newChart(QString::fromLatin1(kTitles[c])), left);
         m_views[c]->setObjectName(QStringLiteral("chart%1").arg(c + 1));
         m_views[c]->setRenderHint(QPainter::Antialiasing);
-        m_views[c]->setMinimumHeight(220);
+        m_views[c]->setMinimumSize(360, 300);
         m_views[c]->setFocusPolicy(Qt::NoFocus);
-        auto* lower = new QWidget(page);
-        auto* lowerLayout = new QVBoxLayout(lower);
-        lowerLayout->setContentsMargins(0, 0, 0, 0);
-        m_leftOut[c] = plainLabel(QString(), lower);
+        m_leftOut[c] = plainLabel(QString(), left);
         m_leftOut[c]->setObjectName(QStringLiteral("leftOut%1").arg(c + 1));
-        m_tables[c] = new QTableWidget(lower);
+        m_leftOut[c]->setWordWrap(true);
+        leftLayout->addWidget(m_views[c], 1);
+        leftLayout->addWidget(m_leftOut[c]);
+        m_tables[c] = new QTableWidget(page);
         m_tables[c]->setObjectName(QStringLiteral("table%1").arg(c + 1));
         m_tables[c]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_tables[c]->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_tables[c]->verticalHeader()->hide();
+        m_tables[c]->verticalHeader()->setDefaultSectionSize(
+            m_tables[c]->fontMetrics().height() + 8);
+        m_tables[c]->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         m_tables[c]->horizontalHeader()->setStretchLastSection(true);
         m_tables[c]->setTabKeyNavigation(false);
-        lowerLayout->addWidget(m_leftOut[c]);
-        lowerLayout->addWidget(m_tables[c]);
-        page->addWidget(m_views[c]);
-        page->addWidget(lower);
-        page->setStretchFactor(0, 3);
-        page->setStretchFactor(1, 2);
+        m_tables[c]->setMinimumWidth(240);
+        page->addWidget(left);
+        page->addWidget(m_tables[c]);
+        page->setStretchFactor(0, 1);
+        page->setStretchFactor(1, 0);
         tabCharts->addTab(page, QString::fromLatin1(kTabs[c]));
     }
 
@@ -245,7 +269,7 @@ frmStatistics::frmStatistics(QWidget* parent) : QWidget(parent)
     m_settingPeriod = true;
     periodChosen();
     m_settingPeriod = false;
-    resize(900, 640);
+    keepDesignedSize(this, QSize(980, 640));
     // The first read starts once the opening command is over (it ends with
     // the normal pointer).
     QTimer::singleShot(0, this, [this] {
@@ -289,7 +313,6 @@ void frmStatistics::refresh()
 {
     if (m_settingPeriod)
         return;
-    ++m_generation;
     m_failed = false;
     if (!period().isValid()) {
         for (int c : {Calls, Backlog, CloseTimes, TopTen}) {
@@ -314,7 +337,8 @@ void frmStatistics::startRead(Chart chart)
     if (m_pending++ == 0)
         Cursor::busy();
     Figures request;
-    request.generation = m_generation;
+    request.generation = ++m_generation;
+    m_latest[chart == Backlog ? Calls : chart] = m_generation;
     request.chart = chart;
     const Statistics::Period span = period();
     const Statistics::Group breakdown = breakdownGroup(cboBreakdown->currentIndex());
@@ -364,9 +388,10 @@ void frmStatistics::startRead(Chart chart)
 
 void frmStatistics::readDone(const Figures& figures)
 {
-    if (figures.generation != m_generation)
-        return; // the period changed meanwhile
+    if (figures.generation != m_latest[figures.chart == Backlog ? Calls : figures.chart])
+        return; // the period or the choice changed meanwhile
     if (figures.failure) {
+        // One box for the reads of one change, however many of them fail.
         if (m_failed)
             return;
         m_failed = true;
@@ -412,7 +437,16 @@ void frmStatistics::fillTable(Chart chart, const QStringList& headings,
         for (int c = 0; c < rows[r].size(); ++c)
             table->setItem(r, c, cell(rows[r][c]));
     table->setSortingEnabled(true);
-    table->resizeColumnsToContents();
+    // The table as wide as its columns need, the chart the rest.
+    int need = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width() + 4;
+    const QFontMetrics metrics = table->fontMetrics();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        int widest = table->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < table->rowCount(); ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(table->item(r, c)->text()) + 16);
+        need += widest;
+    }
+    table->setMinimumWidth(std::clamp(need, 240, 460));
 }
 
 void frmStatistics::showActivity(const Statistics::Activity& activity)
@@ -449,9 +483,7 @@ void frmStatistics::showActivity(const Statistics::Activity& activity)
     bars->append(opened);
     bars->append(closed);
     calls->addSeries(bars);
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(steps);
-    axisX->setLabelsAngle(steps.size() > 8 ? -90 : 0);
+    QCategoryAxis* axisX = stepAxis(steps);
     calls->addAxis(axisX, Qt::AlignBottom);
     bars->attachAxis(axisX);
     QValueAxis* axisY = valueAxis(most, true);
@@ -470,9 +502,7 @@ void frmStatistics::showActivity(const Statistics::Activity& activity)
     QChart* backlog =
         newChart(QStringLiteral("Open tickets at the end of each %1").arg(QLatin1String(per)));
     backlog->addSeries(open);
-    auto* backlogX = new QBarCategoryAxis;
-    backlogX->append(steps);
-    backlogX->setLabelsAngle(steps.size() > 8 ? -90 : 0);
+    QCategoryAxis* backlogX = stepAxis(steps);
     backlog->addAxis(backlogX, Qt::AlignBottom);
     open->attachAxis(backlogX);
     QValueAxis* backlogY = valueAxis(mostOpen, true);
@@ -523,8 +553,8 @@ void frmStatistics::showCloseTimes(const Statistics::CloseTimes& times)
     m_views[CloseTimes]->setChart(chart);
     delete old;
     fillTable(CloseTimes,
-              {by, QStringLiteral("Closed"), QStringLiteral("Median (hours)"),
-               QStringLiteral("90th percentile (hours)")},
+              {by, QStringLiteral("Closed"), QStringLiteral("Median (h)"),
+               QStringLiteral("90th pct. (h)")},
               rows);
     m_leftOut[CloseTimes]->setText(
         QStringLiteral("Left out: %1 closed ticket(s) whose dates cannot be used (no close time, "
@@ -539,7 +569,7 @@ void frmStatistics::showAges(const Statistics::Ages& ages)
     QList<QVariantList> rows;
     double most = 0;
     for (int band = 0; band < Statistics::Ages::Bands; ++band) {
-        bands.append(Statistics::ageBandName(band));
+        bands.append(plain(Statistics::ageBandName(band)));
         *set << static_cast<double>(ages.tickets[band]);
         most = std::max(most, static_cast<double>(ages.tickets[band]));
         rows.append({Statistics::ageBandName(band), ages.tickets[band]});
@@ -561,7 +591,8 @@ void frmStatistics::showAges(const Statistics::Ages& ages)
     delete old;
     fillTable(Ages, {QStringLiteral("Age"), QStringLiteral("Open tickets")}, rows);
     m_leftOut[Ages]->setText(
-        QStringLiteral("Left out: %1 open ticket(s) without a usable call date and time.")
+        QStringLiteral("Left out: %1 open ticket(s) without a usable call date and time, or "
+                       "called later than now.")
             .arg(ages.leftOut));
 }
 
