@@ -241,18 +241,8 @@ frmStatistics::frmStatistics(QWidget* parent) : QWidget(parent)
     layout->addWidget(tabCharts, 1);
     layout->addLayout(buttons);
 
-    setTabOrder(cboPeriod, datFrom);
-    setTabOrder(datFrom, datTo);
-    setTabOrder(datTo, cboBreakdown);
-    setTabOrder(cboBreakdown, cboTop);
-    setTabOrder(cboTop, tabCharts);
-    setTabOrder(tabCharts, m_tables[0]);
-    for (int c = 0; c + 1 < Charts; ++c)
-        setTabOrder(m_tables[c], m_tables[c + 1]);
-    setTabOrder(m_tables[Charts - 1], cmdExportChart);
-    setTabOrder(cmdExportChart, cmdExportTable);
-    setTabOrder(cmdExportTable, cmdPrint);
-    setTabOrder(cmdPrint, cmdExit);
+    // Tab goes as the controls were made: the choices, the chart's tab and
+    // table, the buttons (reordering would tear the chain at the hidden tabs).
 
     connect(cboPeriod, &QComboBox::currentIndexChanged, this, &frmStatistics::periodChosen);
     connect(datFrom, &QDateEdit::dateChanged, this, &frmStatistics::refresh);
@@ -284,6 +274,12 @@ frmStatistics::~frmStatistics()
     // stay busy.
     if (m_pending > 0)
         Cursor::normal();
+}
+
+QString frmStatistics::periodText() const
+{
+    return QStringLiteral("%1 to %2").arg(datFrom->date().toString(Qt::ISODate),
+                                          datTo->date().toString(Qt::ISODate));
 }
 
 Statistics::Period frmStatistics::period() const
@@ -474,11 +470,12 @@ void frmStatistics::showActivity(const Statistics::Activity& activity)
         callRows.append({first, last, row.opened, row.closed});
         backlogRows.append({last, row.openAtEnd});
     }
+    const QString span = periodText();
     const char* per = activity.step == Statistics::Step::Day    ? "day"
                       : activity.step == Statistics::Step::Week ? "week"
                                                                 : "month";
 
-    QChart* calls = newChart(QStringLiteral("Calls opened and closed per %1").arg(QLatin1String(per)));
+    QChart* calls = newChart(QStringLiteral("Calls opened and closed per %1, %2").arg(QLatin1String(per), span));
     auto* bars = new QBarSeries;
     bars->append(opened);
     bars->append(closed);
@@ -500,7 +497,7 @@ void frmStatistics::showActivity(const Statistics::Activity& activity)
     m_leftOut[Calls]->setVisible(false);
 
     QChart* backlog =
-        newChart(QStringLiteral("Open tickets at the end of each %1").arg(QLatin1String(per)));
+        newChart(QStringLiteral("Open tickets at the end of each %1, %2").arg(QLatin1String(per), span));
     backlog->addSeries(open);
     QCategoryAxis* backlogX = stepAxis(steps);
     backlog->addAxis(backlogX, Qt::AlignBottom);
@@ -535,7 +532,7 @@ void frmStatistics::showCloseTimes(const Statistics::CloseTimes& times)
                      std::round(row.p90Hours * 10) / 10});
     }
     const QString by = cboBreakdown->currentText();
-    QChart* chart = newChart(QStringLiteral("Time to close per %1").arg(by.toLower()));
+    QChart* chart = newChart(QStringLiteral("Time to close per %1, %2").arg(by.toLower(), periodText()));
     auto* bars = new QBarSeries;
     bars->append(median);
     bars->append(p90);
@@ -611,7 +608,7 @@ void frmStatistics::showTopTen(const QList<Statistics::NameCount>& top)
     for (const Statistics::NameCount& row : top)
         rows.append({nameOrNone(row.name), row.calls});
     const QString by = cboTop->currentText();
-    QChart* chart = newChart(QStringLiteral("The ten %1s with the most calls").arg(by.toLower()));
+    QChart* chart = newChart(QStringLiteral("The ten %1s with the most calls, %2").arg(by.toLower(), periodText()));
     auto* bars = new QHorizontalBarSeries;
     bars->append(set);
     chart->addSeries(bars);

@@ -69,6 +69,7 @@ private:
     void print();
     void exitWindow();
     Chart currentChart() const;
+    QString periodText() const;
     QString chartTitle(Chart chart) const;
     QString suggestedPath(Chart chart, const QString& suffix) const;
     void sayWritten(const QString& path);

@@ -108,7 +108,8 @@ protected:
     {
         // The first read starts once the command is over.
         QCoreApplication::processEvents();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->isReading(), 60000);
+        // QTest's own checks would not fail a gtest test: wait, then expect.
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isReading(); }, 60000));
         QCoreApplication::processEvents();
     }
 
@@ -283,7 +284,7 @@ TEST_F(StatisticsWindowTest, ExportsChartsAndNeutralisedTables)
     // A button's key presses it after its short press animation.
     for (int i = 1; i <= 3; ++i) {
         QTest::keyClick(focused(), Qt::Key_C, Qt::AltModifier);
-        QTRY_COMPARE(printing.suggested.size(), i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printing.suggested.size() == i; }, 10000));
     }
     EXPECT_FALSE(QImage(png).isNull());
     QFile svgFile(svg);
@@ -305,19 +306,19 @@ TEST_F(StatisticsWindowTest, ExportsChartsAndNeutralisedTables)
     settle(window);
     printing.saveNames = {csv};
     QTest::keyClick(focused(), Qt::Key_A, Qt::AltModifier);
-    QTRY_COMPARE(printing.suggested.size(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printing.suggested.size() == 4; }, 10000));
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
-    const QString csvText = QString::fromUtf8(csvFile.readAll());
-    EXPECT_TRUE(csvText.startsWith(QChar(0xFEFF) + QStringLiteral("Caller,Calls\r\n")))
-        << csvText.toStdString();
+    const QByteArray csvBytes = csvFile.readAll();
+    const QString csvText = QString::fromUtf8(csvBytes);
+    EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF" "Caller,Calls\r\n")) << csvText.toStdString();
     EXPECT_TRUE(csvText.contains(QStringLiteral("'=SUM(A1),1"))) << csvText.toStdString();
     EXPECT_TRUE(printing.suggested.last().endsWith(QStringLiteral("Statistics Top ten 2025-06-08.csv")));
 
     // Print into a PDF file through the print dialog.
     printing.printFile = out.filePath("printed.pdf");
     QTest::keyClick(focused(), Qt::Key_R, Qt::AltModifier);
-    QTRY_COMPARE(printing.printDialogs, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printing.printDialogs == 1; }, 10000));
     QFile printed(printing.printFile);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.read(5).startsWith("%PDF-"));
