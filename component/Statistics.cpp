@@ -70,11 +70,16 @@ template <typename Value> struct Groups
         Value value{};
     };
     QHash<QString, qsizetype> index;
+    QHash<QString, qsizetype> spellings; // each stored spelling met, to its group
     QList<Entry> entries;
 
     Value& at(const QVariant& stored)
     {
         const QString name = stored.toString();
+        // Most rows repeat a spelling already met: no folding for them.
+        const auto seen = spellings.constFind(name);
+        if (seen != spellings.constEnd())
+            return entries[*seen].value;
         const QString key = name.toCaseFolded();
         auto it = index.constFind(key);
         if (it == index.constEnd()) {
@@ -83,6 +88,7 @@ template <typename Value> struct Groups
         } else if (compareNames(name, entries[*it].name) < 0) {
             entries[*it].name = name;
         }
+        spellings.insert(name, *it);
         return entries[*it].value;
     }
 };
@@ -143,7 +149,7 @@ Step stepFor(const Period& period)
     const qint64 days = period.from.daysTo(period.to) + 1;
     if (days <= 31)
         return Step::Day;
-    if (days <= 26 * 7)
+    if (days <= qint64(26) * 7)
         return Step::Week;
     return Step::Month;
 }
@@ -282,7 +288,11 @@ QList<NameCount> topTen(DbConnection& db, const Period& period, Group by)
 
 std::unique_ptr<DbConnection> connect(const QString& programFolder)
 {
-    return ReportData::connect(programFolder);
+    auto db = ReportData::connect(programFolder);
+    // A read scans the tickets more than once: the pages of the first scan
+    // serve the next (memory taken as pages are read, given back at close).
+    ReportData::keepPages(*db);
+    return db;
 }
 
 } // namespace Statistics

@@ -128,6 +128,11 @@ void BM_Raw_Activity(benchmark::State& state)
         engine.each("SELECT 0, COUNT(*) FROM tblTickets WHERE DateIn < ?1 AND (Status = 'OPEN' "
                     "OR DateOut >= ?1)",
                     {kDays[0]}, add);
+        // The closed tickets without usable times, kept out of the backlog.
+        engine.each("SELECT 0, COUNT(*) FROM tblTickets WHERE Status = 'CLOSED' AND NOT "
+                    "COALESCE(DateOut || ' ' || TimeOut >= DateIn || ' ' || TimeIn, 0) AND "
+                    "DateIn <= ?2",
+                    kDays, add);
         benchmark::DoNotOptimize(sum);
     }
 }
