@@ -87,6 +87,7 @@ constexpr WindowTopic windowTopics[] = {
     {"rptClosedTech", "Reports.htm"},
     {"rptDeptList", "Reports.htm"},
     {"rptTicketOpen", "Reports.htm"},
+    {"frmStatistics", "Statistics.htm"},
 };
 
 const WindowTopic* findTopic(const QString& windowName)
