@@ -18,6 +18,8 @@ public:
         InvalidUseOfNull = 94,
         ItemNotFound = 3265,
         NoCurrentRecord = 3021,
+        // A record another desk changed since the window showed it.
+        ChangedMeanwhile = 3197,
     };
 
     AppError(int number, QString description);

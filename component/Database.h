@@ -65,6 +65,9 @@ public:
     // Whether an open connection still reaches the file and key it was opened
     // with, so that it may serve another operation. False when in doubt.
     virtual bool isCurrent() const { return false; }
+    // The payloads of the notifications the server delivered since the last
+    // call, read without waiting; the file has none.
+    virtual QStringList takeNotifications() { return {}; }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;

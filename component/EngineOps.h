@@ -5,9 +5,14 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <span>
 
 class DbConnection;
+
+namespace Changes {
+class Watch;
+}
 
 namespace Schema {
 struct Step;
@@ -52,6 +57,16 @@ public:
     // The page cache a report run reads with after its first slice, and back.
     virtual void keepReportPages(DbConnection& db) const = 0;
     virtual void releaseReportPages(DbConnection& db) const = 0;
+
+    // The change notice's watch over its own connection `db` (not yet open)
+    // of the installation in `programFolder`.
+    virtual std::unique_ptr<Changes::Watch> watchChanges(std::unique_ptr<DbConnection> db,
+                                                         const QString& programFolder) const = 0;
+    // Inside a write transaction of the component's operation `operation`,
+    // just before its commit, and just after the commit: how the engine tells
+    // the other desks' notices, and keeps this desk's own notices quiet.
+    virtual void announceWrite(DbConnection& db, const QString& operation) const = 0;
+    virtual void writeCommitted(DbConnection& db) const = 0;
 
     static const EngineOps& file();
     static const EngineOps& server();

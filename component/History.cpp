@@ -166,11 +166,14 @@ Row written(const QStringList& columns, const QVariantList& values)
 
 void recordDeleted(DbConnection& db, const QString& key)
 {
-    const std::optional<Row> row = ticketRow(db, key);
-    if (!row)
-        return;
+    if (const std::optional<Row> row = ticketRow(db, key))
+        recordDeleted(db, key, *row);
+}
+
+void recordDeleted(DbConnection& db, const QString& key, const Row& row)
+{
     QList<Field> fields;
-    for (const auto& [name, value] : *row)
+    for (const auto& [name, value] : row)
         if (name != QLatin1String("TicketID"))
             fields << Field{name, storedText(value), QVariant()};
     insert(db, key, Deleted, fields);

@@ -68,6 +68,8 @@ void recordChanges(DbConnection& db, const QString& key, const char* action,
 TESSALY_EXPORT Row written(const QStringList& columns, const QVariantList& values);
 // The whole row, read before it is deleted.
 void recordDeleted(DbConnection& db, const QString& key);
+// The same with the row as it was read before the delete.
+void recordDeleted(DbConnection& db, const QString& key, const Row& row);
 // One entry per open ticket whose `column` holds `from`, before the rename
 // carries `to` into it.
 void recordRename(DbConnection& db, const QString& column, const QVariant& from,

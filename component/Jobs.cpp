@@ -7,6 +7,7 @@
 #include "MessageService.h"
 #include "SearchIndex.h"
 #include "Schema.h"
+#include "ShownRow.h"
 #include "Transaction.h"
 #include "sql/HistoryStatements.h"
 #include "sql/JobsStatements.h"
@@ -86,6 +87,17 @@ AppError notFound()
 
 void showLibraryError(const AppError& error, const QString& function)
 {
+    if (error.number() == AppError::ChangedMeanwhile) {
+        // Not a fault: the operator is told what happened in plain words.
+        MsgBox box;
+        box.text = error.description();
+        box.title = QString::fromLatin1(Jobs::Title);
+        box.icon = MsgIcon::Exclamation;
+        box.buttons = MsgButtons::Ok;
+        box.defaultButton = MsgAnswer::Ok;
+        MessageService::ask(box);
+        return;
+    }
     MsgBox box;
     box.text = QStringLiteral("ERROR # %1\r\n\r\n%2\r\nIn the Dynamic Link Library\r\nFunction: %3")
                    .arg(error.number())
@@ -115,6 +127,7 @@ class Jobs::Impl
 {
 public:
     using Statement = Sql::JobsStatement;
+    using Shown = Jobs::Shown;
 
     static const QString& sql(DbConnection& db, Statement id) { return Sql::sql(db.dialect(), id); }
 
@@ -216,7 +229,9 @@ public:
             if (go) {
                 // Names another tool wrote meanwhile are keyed with this write's.
                 Schema::fillNameKeys(*db);
+                db->engine().announceWrite(*db, name);
                 transaction->commit();
+                db->engine().writeCommitted(*db);
             } else {
                 transaction->rollback();
             }
@@ -258,6 +273,91 @@ public:
     {
         if (changedRows(db) == 0)
             throw notFound();
+    }
+
+    // What a record's writes compare, and how its row is read as it is now.
+    struct Guarded
+    {
+        ShownRow::Table table;
+        Statement read;
+        Statement remove; // the delete as shown
+    };
+
+    static Guarded guardOf(ShownRow::Table table)
+    {
+        using T = ShownRow::Table;
+        switch (table) {
+        case T::Tickets:
+            return {table, Statement::ReadTicket, Statement::DeleteShownTicket};
+        case T::Techs:
+            return {table, Statement::ReadTech, Statement::DeleteShownTech};
+        case T::Depts:
+            return {table, Statement::ReadDept, Statement::DeleteShownDept};
+        case T::Locations:
+            return {table, Statement::ReadLocation, Statement::DeleteShownLocation};
+        case T::Config:
+            break;
+        }
+        return {table, Statement::ReadConfig, Statement::ReadConfig};
+    }
+
+    // A write of a record as a window showed it changed nothing: the row as
+    // it is now, read in the same transaction, tells why. Gone: 3021 as any
+    // write; a ticket closed or any record changed: refused, naming when and
+    // what.
+    static void requireShown(DbConnection& db, ShownRow::Table table, const QString& key,
+                             const Shown& shown)
+    {
+        if (changedRows(db) > 0)
+            return;
+        const List now = fetchList(db, sql(db, guardOf(table).read), {key});
+        if (!now || now->isEmpty())
+            throw notFound();
+        const auto column = [&](const char* name) {
+            const int at = now->columnIndex(QString::fromLatin1(name));
+            return at < 0 ? QVariant() : now->at(0, at);
+        };
+        const bool ticket = table == ShownRow::Table::Tickets;
+        const bool closed = ticket && column("Status").toString() == CLOSED;
+        const QString who = ShownRow::lastChangedBy(db, table, key, closed);
+        if (closed)
+            throw AppError(AppError::ChangedMeanwhile,
+                           ShownRow::closedText(
+                               key, ShownRow::whenText(column("DateOut"), column("TimeOut")),
+                               who));
+        const bool company = table == ShownRow::Table::Config;
+        throw AppError(
+            AppError::ChangedMeanwhile,
+            ShownRow::changedText(
+                company ? QStringLiteral("The company information") : key,
+                ShownRow::whenText(column("ModDate")), ShownRow::differing(table, shown, *now), who,
+                company  ? QStringLiteral("Reload shows it as it is now.")
+                : ticket ? QStringLiteral("select the ticket again to see it as it is now.")
+                         : QStringLiteral("select the record again to see it as it is now.")));
+    }
+
+    static void requireShownTicket(DbConnection& db, const QString& key, const Shown& shown)
+    {
+        requireShown(db, ShownRow::Table::Tickets, key, shown);
+    }
+
+    // The first statement of a reference update: as the window showed the
+    // record when it hands one over, else as before.
+    static void writeRecord(DbConnection& db, Statement plain, Statement guarded,
+                            ShownRow::Table table, const QVariantList& values, const QString& key,
+                            const Shown* shown, const QVariantList& compared)
+    {
+        if (!shown) {
+            db.execute(sql(db, plain), values);
+            return;
+        }
+        db.execute(sql(db, guarded), values + compared);
+        requireShown(db, table, key, *shown);
+    }
+
+    static QVariantList comparedValues(ShownRow::Table table, const Shown* shown)
+    {
+        return shown ? ShownRow::values(table, *shown) : QVariantList();
     }
 
     static void showNotFound(Jobs& jobs, const QString& name)
@@ -304,7 +404,9 @@ public:
     // own. A row that is not there (or went meanwhile) is reported as not
     // found, and a delete that did not happen is not reported as done.
     static bool remove(Jobs& jobs, const QString& name, Statement find, Statement remove,
-                       const QString& key, const QString& question, bool ticket)
+                       const QString& key, const QString& question, bool ticket,
+                       const Shown* shown = nullptr,
+                       ShownRow::Table table = ShownRow::Table::Tickets)
     {
         const std::optional<bool> there = exists(jobs, name, find, key);
         if (!there)
@@ -319,12 +421,30 @@ public:
         const bool done = write(
             jobs, name, [] {},
             [&](DbConnection& db) {
+                // The whole row as it stood, recorded once it is gone, so a
+                // refused delete's question of who changed it meets the
+                // other desk's entry, not this one.
+                std::optional<History::Row> before;
                 if (ticket)
-                    History::recordDeleted(db, key);
-                db.execute(sql(db, remove), {key});
+                    before = History::ticketRow(db, key);
+                if (shown) {
+                    const Guarded guard = guardOf(table);
+                    QVariantList values{key};
+                    values << ShownRow::values(table, *shown);
+                    db.execute(sql(db, guard.remove), values);
+                    if (changedRows(db) == 0) {
+                        const List now = fetchList(db, sql(db, guard.read), {key});
+                        if (now && !now->isEmpty())
+                            requireShown(db, table, key, *shown);
+                    }
+                } else {
+                    db.execute(sql(db, remove), {key});
+                }
                 found = changedRows(db) > 0;
                 if (!found)
                     return false;
+                if (before)
+                    History::recordDeleted(db, key, *before);
                 if (ticket)
                     SearchIndex::flush(db);
                 return true;
@@ -430,6 +550,156 @@ public:
             MessageService::ask(box);
             return list;
         }
+    }
+
+    static bool updateTicket(Jobs& jobs, QStringList& strText, const Jobs::Shown* shown)
+    {
+        QVariantList compared;
+        return Jobs::Impl::write(
+            jobs, QStringLiteral("UpdateTicket"),
+            [&] {
+                Jobs::Impl::prepareTexts(jobs, strText, 9);
+                if (shown)
+                    compared = ShownRow::values(ShownRow::Table::Tickets, *shown);
+            },
+            [&](DbConnection& db) {
+                using Impl = Jobs::Impl;
+                const QString key = Impl::stored(strText[0]).toString();
+                const auto before = History::ticketRow(db, key);
+                QVariantList values = Impl::storedRange(strText, 1, 8);
+                values << OPEN << Impl::stored(strText[9]) << nowText() << key;
+                if (shown) {
+                    db.execute(Impl::sql(db, Impl::Statement::UpdateShownTicket), values + compared);
+                    Impl::requireShownTicket(db, key, *shown);
+                } else {
+                    db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
+                    Impl::requireChanged(db);
+                }
+                History::recordChanges(db, key, History::Changed, before,
+                                       History::written(updatedColumns(), values));
+                SearchIndex::flush(db);
+                return true;
+            });
+    }
+
+    static bool closeTicket(Jobs& jobs, QStringList& strText, QList<QDateTime>& datDate,
+                     const Jobs::Shown* shown)
+    {
+        QVariantList compared;
+        return Jobs::Impl::write(
+            jobs, QStringLiteral("CloseTicket"),
+            [&] {
+                Jobs::Impl::requirePositions(datDate, 1);
+                Jobs::Impl::prepareTexts(jobs, strText, 2);
+                if (shown)
+                    compared = ShownRow::values(ShownRow::Table::Tickets, *shown);
+            },
+            [&](DbConnection& db) {
+                using Impl = Jobs::Impl;
+                const QString key = Impl::stored(strText[0]).toString();
+                const QVariantList values = {Impl::stored(strText[1]),
+                                             QVariant(datDate.value(0).date()),
+                                             QVariant(minutesOnly(datDate.value(1).time())),
+                                             Impl::stored(strText[2]), CLOSED, key};
+                const auto before = History::ticketRow(db, key);
+                if (shown) {
+                    db.execute(Impl::sql(db, Impl::Statement::CloseShownTicket), values + compared);
+                    Impl::requireShownTicket(db, key, *shown);
+                } else {
+                    db.execute(Impl::sql(db, Impl::Statement::CloseTicket), values);
+                    Impl::requireChanged(db);
+                }
+                History::recordChanges(db, key, History::Closed, before,
+                                       History::written(closedColumns(), values));
+                SearchIndex::flush(db);
+                return true;
+            });
+    }
+    static bool updateConfig(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateConfig"),
+            [&] {
+                prepareTexts(jobs, strText, 8);
+                compared = comparedValues(ShownRow::Table::Config, shown);
+            },
+            [&](DbConnection& db) {
+                // A missing company row is created rather than losing the input.
+                db.execute(sql(db, Statement::AddConfigRow));
+                QVariantList values = storedRange(strText, 0, 8);
+                values << nowText();
+                writeRecord(db, Statement::UpdateConfig, Statement::UpdateShownConfig,
+                            ShownRow::Table::Config, values, QStringLiteral("C0"), shown,
+                            compared);
+                return true;
+            });
+    }
+
+    static bool updateLocation(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateLocation"),
+            [&] {
+                prepareTexts(jobs, strText, 12);
+                compared = comparedValues(ShownRow::Table::Locations, shown);
+            },
+            [&](DbConnection& db) {
+                const QString key = stored(strText[0]).toString();
+                QVariantList values = storedRange(strText, 1, 11);
+                values << key;
+                writeRecord(db, Statement::UpdateLocation, Statement::UpdateShownLocation,
+                            ShownRow::Table::Locations, values, key, shown, compared);
+                History::recordRename(db, QStringLiteral("Location"), stored(strText[12]), stored(strText[1]));
+                db.execute(sql(db, Statement::RenameLocationInOpenTickets),
+                           {stored(strText[1]), nowText(), stored(strText[12])});
+                return true;
+            });
+    }
+
+    static bool updateDept(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateDept"),
+            [&] {
+                prepareTexts(jobs, strText, 8);
+                compared = comparedValues(ShownRow::Table::Depts, shown);
+            },
+            [&](DbConnection& db) {
+                const QString key = stored(strText[0]).toString();
+                QVariantList values = storedRange(strText, 1, 7);
+                values << nowText() << key;
+                writeRecord(db, Statement::UpdateDept, Statement::UpdateShownDept,
+                            ShownRow::Table::Depts, values, key, shown, compared);
+                History::recordRename(db, QStringLiteral("Dept"), stored(strText[8]), stored(strText[1]));
+                db.execute(sql(db, Statement::RenameDeptInOpenTickets),
+                           {stored(strText[1]), nowText(), stored(strText[8])});
+                return true;
+            });
+    }
+
+    static bool updateTech(Jobs& jobs, QStringList& strText, const Shown* shown)
+    {
+        QVariantList compared;
+        return write(
+            jobs, QStringLiteral("UpdateTech"),
+            [&] {
+                prepareTexts(jobs, strText, 9);
+                compared = comparedValues(ShownRow::Table::Techs, shown);
+            },
+            [&](DbConnection& db) {
+                const QString key = stored(strText[0]).toString();
+                QVariantList values = storedRange(strText, 1, 8);
+                values << nowText() << key;
+                writeRecord(db, Statement::UpdateTech, Statement::UpdateShownTech,
+                            ShownRow::Table::Techs, values, key, shown, compared);
+                History::recordRename(db, QStringLiteral("Tech"), stored(strText[9]), stored(strText[3]));
+                db.execute(sql(db, Statement::RenameTechInOpenTickets),
+                           {stored(strText[3]), nowText(), stored(strText[9])});
+                return true;
+            });
     }
 };
 
@@ -577,43 +847,27 @@ bool Jobs::AddTicket(QStringList& strText, QList<QDateTime>& datDate)
 
 bool Jobs::UpDateTicket(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateTicket"), [&] { Impl::prepareTexts(*this, strText, 9); },
-        [&](DbConnection& db) {
-            const QString key = Impl::stored(strText[0]).toString();
-            const auto before = History::ticketRow(db, key);
-            QVariantList values = Impl::storedRange(strText, 1, 8);
-            values << OPEN << Impl::stored(strText[9]) << nowText() << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
-            Impl::requireChanged(db);
-            History::recordChanges(db, key, History::Changed, before,
-                                   History::written(updatedColumns(), values));
-            SearchIndex::flush(db);
-            return true;
-        });
+    return Impl::updateTicket(*this, strText, nullptr);
+}
+
+bool Jobs::UpDateTicket(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateTicket(*this, strText, &shown);
 }
 
 bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate)
 {
-    return Impl::write(
-        *this, QStringLiteral("CloseTicket"),
-        [&] {
-            Impl::requirePositions(datDate, 1);
-            Impl::prepareTexts(*this, strText, 2);
-        },
-        [&](DbConnection& db) {
-            const QString key = Impl::stored(strText[0]).toString();
-            const auto before = History::ticketRow(db, key);
-            const QVariantList values{Impl::stored(strText[1]), QVariant(datDate.value(0).date()),
-                                      QVariant(minutesOnly(datDate.value(1).time())),
-                                      Impl::stored(strText[2]), CLOSED, Impl::stored(strText[0])};
-            db.execute(Impl::sql(db, Impl::Statement::CloseTicket), values);
-            Impl::requireChanged(db);
-            History::recordChanges(db, key, History::Closed, before,
-                                   History::written(closedColumns(), values));
-            SearchIndex::flush(db);
-            return true;
-        });
+    return Impl::closeTicket(*this, strText, datDate, nullptr);
+}
+
+bool Jobs::CloseTicket(QStringList& strText, QList<QDateTime>& datDate, const Shown& shown)
+{
+    return Impl::closeTicket(*this, strText, datDate, &shown);
+}
+
+Jobs::List Jobs::LoadTicket(const QString& strTicketID)
+{
+    return Impl::read(*this, Impl::Statement::ReadTicket, {strTicketID});
 }
 
 bool Jobs::DeleteOpenTicket(const QString& strTicketID)
@@ -628,6 +882,13 @@ bool Jobs::DeleteTicket(const QString& strTicketID)
     return Impl::remove(*this, QStringLiteral("DeleteTicket"), Impl::Statement::FindTicket,
                         Impl::Statement::DeleteTicket, strTicketID,
                         QStringLiteral("Delete this Ticket?"), true);
+}
+
+bool Jobs::DeleteTicket(const QString& strTicketID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteTicket"), Impl::Statement::FindTicket,
+                        Impl::Statement::DeleteTicket, strTicketID,
+                        QStringLiteral("Delete this Ticket?"), true, &shown);
 }
 
 bool Jobs::DeleteClosedTicket(const QString& strTicketID)
@@ -646,11 +907,27 @@ bool Jobs::DeleteTech(const QString& strID)
                         QStringLiteral("Delete this Technician?"), false);
 }
 
+bool Jobs::DeleteTech(const QString& strID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteTech"), Impl::Statement::FindTech,
+                        Impl::Statement::DeleteTech, strID,
+                        QStringLiteral("Delete this Technician?"), false, &shown,
+                        ShownRow::Table::Techs);
+}
+
 bool Jobs::DeleteDept(const QString& strID)
 {
     return Impl::remove(*this, QStringLiteral("DeleteDept"), Impl::Statement::FindDept,
                         Impl::Statement::DeleteDept, strID,
                         QStringLiteral("Delete this Deptartment?"), false);
+}
+
+bool Jobs::DeleteDept(const QString& strID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteDept"), Impl::Statement::FindDept,
+                        Impl::Statement::DeleteDept, strID,
+                        QStringLiteral("Delete this Deptartment?"), false, &shown,
+                        ShownRow::Table::Depts);
 }
 
 bool Jobs::DeleteLocation(const QString& strID)
@@ -660,18 +937,23 @@ bool Jobs::DeleteLocation(const QString& strID)
                         QStringLiteral("Delete this Location?"), false);
 }
 
+bool Jobs::DeleteLocation(const QString& strID, const Shown& shown)
+{
+    return Impl::remove(*this, QStringLiteral("DeleteLocation"), Impl::Statement::FindLocation,
+                        Impl::Statement::DeleteLocation, strID,
+                        QStringLiteral("Delete this Location?"), false, &shown,
+                        ShownRow::Table::Locations);
+}
+
 bool Jobs::UpdateConfig(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateConfig"), [&] { Impl::prepareTexts(*this, strText, 8); },
-        [&](DbConnection& db) {
-            // A missing company row is created rather than losing the input.
-            db.execute(Impl::sql(db, Impl::Statement::AddConfigRow));
-            QVariantList values = Impl::storedRange(strText, 0, 8);
-            values << nowText();
-            db.execute(Impl::sql(db, Impl::Statement::UpdateConfig), values);
-            return true;
-        });
+    return Impl::updateConfig(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateConfig(QStringList& strText, const Shown& shown)
+{
+    // A company row missing when the window read it has nothing to compare.
+    return Impl::updateConfig(*this, strText, shown.isEmpty() ? nullptr : &shown);
 }
 
 bool Jobs::AddDept(QStringList& strText)
@@ -699,34 +981,22 @@ bool Jobs::AddLocation(QStringList& strText)
 
 bool Jobs::UpdateLocation(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateLocation"), [&] { Impl::prepareTexts(*this, strText, 12); },
-        [&](DbConnection& db) {
-            QVariantList values = Impl::storedRange(strText, 1, 11);
-            values << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateLocation), values);
-            History::recordRename(db, QStringLiteral("Location"), Impl::stored(strText[12]),
-                                  Impl::stored(strText[1]));
-            db.execute(Impl::sql(db, Impl::Statement::RenameLocationInOpenTickets),
-                       {Impl::stored(strText[1]), nowText(), Impl::stored(strText[12])});
-            return true;
-        });
+    return Impl::updateLocation(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateLocation(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateLocation(*this, strText, &shown);
 }
 
 bool Jobs::UpdateDept(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateDept"), [&] { Impl::prepareTexts(*this, strText, 8); },
-        [&](DbConnection& db) {
-            QVariantList values = Impl::storedRange(strText, 1, 7);
-            values << nowText() << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateDept), values);
-            History::recordRename(db, QStringLiteral("Dept"), Impl::stored(strText[8]),
-                                  Impl::stored(strText[1]));
-            db.execute(Impl::sql(db, Impl::Statement::RenameDeptInOpenTickets),
-                       {Impl::stored(strText[1]), nowText(), Impl::stored(strText[8])});
-            return true;
-        });
+    return Impl::updateDept(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateDept(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateDept(*this, strText, &shown);
 }
 
 bool Jobs::AddTech(QStringList& strText)
@@ -743,18 +1013,12 @@ bool Jobs::AddTech(QStringList& strText)
 
 bool Jobs::UpdateTech(QStringList& strText)
 {
-    return Impl::write(
-        *this, QStringLiteral("UpdateTech"), [&] { Impl::prepareTexts(*this, strText, 9); },
-        [&](DbConnection& db) {
-            QVariantList values = Impl::storedRange(strText, 1, 8);
-            values << nowText() << Impl::stored(strText[0]);
-            db.execute(Impl::sql(db, Impl::Statement::UpdateTech), values);
-            History::recordRename(db, QStringLiteral("Tech"), Impl::stored(strText[9]),
-                                  Impl::stored(strText[3]));
-            db.execute(Impl::sql(db, Impl::Statement::RenameTechInOpenTickets),
-                       {Impl::stored(strText[3]), nowText(), Impl::stored(strText[9])});
-            return true;
-        });
+    return Impl::updateTech(*this, strText, nullptr);
+}
+
+bool Jobs::UpdateTech(QStringList& strText, const Shown& shown)
+{
+    return Impl::updateTech(*this, strText, &shown);
 }
 
 // ---- key look-ups: from the highest number ever handed out, so that a deleted
@@ -793,14 +1057,6 @@ Jobs::List Jobs::LoadTicketHistory(const QString& strTicketID)
 {
     return Impl::readCycle(*this, [&](DbConnection& db) {
         return fetchList(db, Sql::sql(db.dialect(), Sql::HistoryStatement::TicketHistory),
-                         {strTicketID});
-    });
-}
-
-Jobs::List Jobs::LoadTicket(const QString& strTicketID)
-{
-    return Impl::readCycle(*this, [&](DbConnection& db) {
-        return fetchList(db, Sql::sql(db.dialect(), Sql::HistoryStatement::TicketRow),
                          {strTicketID});
     });
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,20 @@ public:
     bool CloseTicket(QStringList& strText, QList<QDateTime>& datDate);
     bool DeleteOpenTicket(const QString& strTicketID);
     bool DeleteTicket(const QString& strTicketID);
+
+    // The row as a window showed it: column name to the value as read.
+    using Shown = QVariantMap;
+
+    // The same writes of a ticket as the window showed it (its row from the
+    // list). A ticket another desk changed or closed since is not written: a
+    // box names when and which fields, the answer is false and lastFailure()
+    // is ChangedMeanwhile; a closed ticket is never reopened. One deleted
+    // meanwhile fails with 3021 as above.
+    bool UpDateTicket(QStringList& strText, const Shown& shown);
+    bool CloseTicket(QStringList& strText, QList<QDateTime>& datDate, const Shown& shown);
+    bool DeleteTicket(const QString& strTicketID, const Shown& shown);
+    // The ticket as it is now (no rows when it is gone), whatever its state.
+    List LoadTicket(const QString& strTicketID);
     bool DeleteClosedTicket(const QString& strTicketID);
 
     // 14-16, 18-24: reference-data writes
@@ -80,6 +95,20 @@ public:
     bool UpdateDept(QStringList& strText);
     bool AddTech(QStringList& strText);
     bool UpdateTech(QStringList& strText);
+
+    // The same writes of a record as the window showed it (its row from the
+    // list; the company row as read). A record another desk changed since is
+    // not written and no rename is carried into the tickets: a box names when
+    // and which fields, the answer is false and lastFailure() is
+    // ChangedMeanwhile. A company row that was missing when read is written as
+    // without one.
+    bool DeleteTech(const QString& strID, const Shown& shown);
+    bool DeleteDept(const QString& strID, const Shown& shown);
+    bool DeleteLocation(const QString& strID, const Shown& shown);
+    bool UpdateConfig(QStringList& strText, const Shown& shown);
+    bool UpdateLocation(QStringList& strText, const Shown& shown);
+    bool UpdateDept(QStringList& strText, const Shown& shown);
+    bool UpdateTech(QStringList& strText, const Shown& shown);
 
     // 25-28: key look-ups, one row with the highest ID (null on an empty table)
     List FetchDeptID();
@@ -99,8 +128,6 @@ public:
     // DbUser, Action, Detail; History::entries reads it), whatever the
     // ticket's state, also once it is deleted.
     List LoadTicketHistory(const QString& strTicketID);
-    // The ticket of the key as it stands, open or closed (no row when gone).
-    List LoadTicket(const QString& strTicketID);
     // Who last wrote the ticket, when, and which fields: its newest entry;
     // none when it has none or the read failed (lastFailure() tells).
     std::optional<History::Entry> LastTicketChange(const QString& strTicketID);

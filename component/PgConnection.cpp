@@ -408,6 +408,18 @@ public:
         return m_conn && !m_lost && reachable() && PQtransactionStatus(m_conn) != PQTRANS_INERROR;
     }
 
+    QStringList takeNotifications() override
+    {
+        QStringList payloads;
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || !PQconsumeInput(m_conn))
+            return payloads;
+        while (PGnotify* note = PQnotifies(m_conn)) {
+            payloads << QString::fromUtf8(note->extra);
+            PQfreemem(note);
+        }
+        return payloads;
+    }
+
     void commit() override
     {
         requireOpen();

@@ -1,14 +1,75 @@
 #include "EngineOps.h"
 
+#include "ChangeNotice.h"
 #include "Database.h"
 #include "PgOrder.h"
 #include "PgSchema.h"
 #include "PgSearch.h"
 #include "Transaction.h"
+#include "sql/NoticeStatements.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
+
+// The writes announce themselves on a channel inside their transaction (the
+// server delivers it at the commit, and drops it at a roll-back): the kinds
+// they change and the desk that made them. The watch listens on a connection
+// of its own, so the desk's connection stays free, and reads what arrived
+// without waiting.
+class ServerWatch final : public Changes::Watch
+{
+public:
+    explicit ServerWatch(std::unique_ptr<DbConnection> db)
+        : m_db(std::move(db)), m_desk(Changes::desk())
+    {
+    }
+
+    Changes::Count poll(unsigned kinds) override
+    {
+        if (!m_db->isOpen() || !m_db->isCurrent()) {
+            m_db->close();
+            // A server that cannot be reached is asked again less and less
+            // often (up to a minute of polls), since each try may wait out
+            // the connect timeout.
+            if (m_skip > 0) {
+                --m_skip;
+                return {};
+            }
+            try {
+                m_db->open();
+                m_db->execute(Sql::sql(m_db->dialect(), Sql::NoticeStatement::Listen));
+                m_backoff = 0;
+            } catch (...) {
+                m_db->close();
+                m_backoff = std::min(m_backoff * 2 + 1, 60);
+                m_skip = m_backoff;
+                return {};
+            }
+            // What was sent while nobody listened is lost.
+            const bool missed = std::exchange(m_wasOpen, true);
+            return {missed, 0, false};
+        }
+        Changes::Count count{false, 0, true};
+        for (const QString& payload : m_db->takeNotifications()) {
+            const qsizetype space = payload.indexOf(QLatin1Char(' '));
+            const unsigned written = payload.left(space).toUInt();
+            if ((written & kinds) == 0 || payload.mid(space + 1) == m_desk)
+                continue;
+            count.changed = true;
+            ++count.writes;
+        }
+        return count;
+    }
+
+private:
+    std::unique_ptr<DbConnection> m_db;
+    QString m_desk;
+    bool m_wasOpen = false;
+    int m_backoff = 0;
+    int m_skip = 0;
+};
 
 // A PostgreSQL database: its schema is laid and upgraded by its owner and
 // only checked by a desk, its trigram index keeps itself, names sort by
@@ -48,6 +109,21 @@ public:
     bool reportNeedsCollation(DbConnection&) const override { return false; }
     void keepReportPages(DbConnection&) const override {}
     void releaseReportPages(DbConnection&) const override {}
+
+    std::unique_ptr<Changes::Watch> watchChanges(std::unique_ptr<DbConnection> db,
+                                                 const QString&) const override
+    {
+        return std::make_unique<ServerWatch>(std::move(db));
+    }
+
+    void announceWrite(DbConnection& db, const QString& operation) const override
+    {
+        db.execute(
+            Sql::sql(db.dialect(), Sql::NoticeStatement::Announce),
+            {QStringLiteral("%1 %2").arg(Changes::writtenBy(operation)).arg(Changes::desk())});
+    }
+
+    void writeCommitted(DbConnection&) const override {}
 };
 
 } // namespace

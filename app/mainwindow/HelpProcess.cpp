@@ -11,8 +11,10 @@ QString HelpProcess::program()
 
 QStringList HelpProcess::arguments(const QString& topicPage)
 {
-    const QString page = topicPage.isEmpty() ? QStringLiteral("index.htm") : topicPage;
-    return {ProgramPath(QStringLiteral("Help/") + page)};
+    // The viewer takes a page of its collection by name; none opens the contents.
+    if (topicPage.isEmpty())
+        return {};
+    return {topicPage};
 }
 
 void HelpProcess::open(const QString& topicPage)

@@ -5,8 +5,9 @@
 #include <QStringList>
 
 // The production help launcher: starts the help viewer program corvane-help
-// from the program folder as a separate process, with Help/index.htm or a
-// topic page of Help/. The program keeps no hold on the viewer.
+// from the program folder as a separate process, with the name of a page of
+// the help collection, or none for its contents. The program keeps no hold on
+// the viewer.
 class HelpProcess : public HelpLauncher
 {
 public:

@@ -329,6 +329,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     statusBar()->addPermanentWidget(operatorLabel);
     // Sees the Ctrl+X of every widget of this window before the menu's shortcut does.
     qApp->installEventFilter(this);
+    // F1 in this window, its working windows and the reports.
+    HelpLauncher::installHelpKey();
     Form_Load();
 }
 
@@ -601,6 +603,10 @@ void frmMain::buildMenus()
         if (report.separator)
             addSeparator(reports, report.separator);
     }
+    addSeparator(reports, "R6");
+    // The one item with an access key: S is no other item's first letter.
+    connect(addItem(reports, "mnuReportsStatistics", QStringLiteral("&Statistics")),
+            &QAction::triggered, this, [this] { openChecked(QStringLiteral("frmStatistics"), {}); });
 
     m_windowsMenu = bar->addMenu(QStringLiteral("&Windows"));
     m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));

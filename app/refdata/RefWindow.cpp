@@ -1,5 +1,6 @@
 #include "RefWindow.h"
 
+#include "ChangeNoticeLabel.h"
 #include "FormHelpers.h"
 #include "Registry.h"
 #include "Services.h"
@@ -29,6 +30,32 @@ Recordset& sharedList()
         throw AppError(AppError::ObjectNotSet,
                        QStringLiteral("Object variable or With block variable not set"));
     return *rsShared;
+}
+
+// What another desk changes that the window shows, told by the list it reads.
+unsigned changesShown(const RefWindowSpec& spec)
+{
+    if (spec.loadList == &Jobs::LoadTechs)
+        return Changes::Technicians;
+    if (spec.loadList == &Jobs::LoadDepartments)
+        return Changes::Departments;
+    if (spec.loadList == &Jobs::LoadLocations)
+        return Changes::Locations;
+    return Changes::Company;
+}
+
+QString namesShown(unsigned kinds)
+{
+    switch (kinds) {
+    case Changes::Technicians:
+        return QStringLiteral("technicians");
+    case Changes::Departments:
+        return QStringLiteral("departments");
+    case Changes::Locations:
+        return QStringLiteral("locations");
+    default:
+        return QStringLiteral("the company");
+    }
 }
 
 // Runs a handler body; a failure shows the plain error box with text, or
@@ -106,6 +133,7 @@ void RefWindow::buildControls()
 
     if (m_spec.kind == RefKind::Update) {
         m_model = new RecordListModel(m_spec.columns, this);
+        m_model->keepRecords();
         m_listView = makeListView(
             m_model, m_spec.listView, {}, [this] { listClick(); }, this);
         m_listView->setMinimumSize(720, 170);
@@ -119,6 +147,15 @@ void RefWindow::buildControls()
             }
         });
         outer->addWidget(m_listView, 1);
+    }
+    // The lists of another desk's records; the company window reads its row
+    // again with Reload, which F5 runs too.
+    if (m_spec.kind != RefKind::Add) {
+        const unsigned kinds = changesShown(m_spec);
+        lblChanges = new ChangeNoticeLabel(
+            kinds, namesShown(kinds),
+            [this] { m_spec.kind == RefKind::Company ? readCompany() : refreshList(); }, this);
+        outer->addLayout(countAndChanges(nullptr, lblChanges));
     }
 
     auto* grid = new QGridLayout;
@@ -290,6 +327,7 @@ void RefWindow::fillList(const RefField& field, const QString& errorText)
 
 void RefWindow::fillListView()
 {
+    lblChanges->listRead();
     Cursor::busy();
     m_model->clear();
     bool empty = false;
@@ -318,6 +356,17 @@ void RefWindow::fillListView()
     }
 }
 
+void RefWindow::refreshList()
+{
+    const QString chosen = lblID->text();
+    const QString name = strOldName;
+    fillListView();
+    if (keepChosenRow(m_listView, *m_model, chosen)) {
+        lblID->setText(chosen);
+        strOldName = name;
+    }
+}
+
 void RefWindow::listClick()
 {
     Guarded(ErrorForm::Icon, m_spec.clickError, [this] {
@@ -327,6 +376,7 @@ void RefWindow::listClick()
         if (row < 0)
             return;
         lblID->setText(m_model->key(row));
+        m_shown = m_model->record(row);
         for (const RefField& field : m_spec.fields) {
             const QString text = m_model->text(row, columnOf(field.column));
             if (auto* list = qobject_cast<QComboBox*>(control(field.control))) {
@@ -401,12 +451,14 @@ void RefWindow::saveUpdate()
         return;
     QStringList record = buildArray(lblID->text());
     record.append(strOldName);
-    const bool updated = (jobs().*m_spec.write)(record);
+    const bool updated = m_spec.writeShown ? (jobs().*m_spec.writeShown)(record, m_shown)
+                                           : (jobs().*m_spec.write)(record);
     Cursor::normal();
     // Whatever the outcome, the next Save must not carry a rename again.
     strOldName.clear();
     if (!updated) {
         Msg(m_spec.notDoneText, MsgIcon::Critical);
+        showIfChanged(lblID->text());
         return;
     }
     const MsgAnswer another =
@@ -428,7 +480,8 @@ void RefWindow::saveCompany()
     if (!requiredFieldsPresent())
         return;
     QStringList record = buildArray(QString());
-    const bool saved = (jobs().*m_spec.write)(record);
+    const bool saved = m_spec.writeShown ? (jobs().*m_spec.writeShown)(record, m_shown)
+                                         : (jobs().*m_spec.write)(record);
     Cursor::normal();
     if (!saved) {
         Msg(m_spec.notDoneText, MsgIcon::Critical);
@@ -452,10 +505,13 @@ void RefWindow::deleteRecord()
     }
     try {
         Cursor::busy();
-        const bool deleted = (jobs().*m_spec.remove)(lblID->text());
+        const bool deleted = m_spec.removeShown
+                                 ? (jobs().*m_spec.removeShown)(lblID->text(), m_shown)
+                                 : (jobs().*m_spec.remove)(lblID->text());
         Cursor::normal();
         if (!deleted) {
             Msg(m_spec.notDeletedText, MsgIcon::Exclamation);
+            showIfChanged(lblID->text());
             return;
         }
         const MsgAnswer another =
@@ -493,12 +549,18 @@ void RefWindow::clear()
 
 void RefWindow::readCompany()
 {
+    if (lblChanges)
+        lblChanges->listRead();
     Cursor::busy();
     try {
         CloseRecordset();
         rsShared = (jobs().*m_spec.loadList)();
+        m_shown.clear();
         if (rsShared) {
             for (rsShared->MoveFirst(); !rsShared->isEOF(); rsShared->MoveNext()) {
+                if (rsShared->text(QStringLiteral("ConfigID")) == QLatin1String("C0"))
+                    for (const QString& column : rsShared->columns())
+                        m_shown.insert(column, rsShared->value(column));
                 for (const RefField& field : m_spec.fields) {
                     try {
                         const QVariant value = rsShared->value(field.column);
@@ -516,6 +578,32 @@ void RefWindow::readCompany()
     }
     CloseRecordset();
     Cursor::normal();
+}
+
+void RefWindow::showIfChanged(const QString& key)
+{
+    const AppError* failure = jobs().lastFailure();
+    if (!failure || failure->number() != AppError::ChangedMeanwhile || !m_model)
+        return;
+    const int row = m_model->findKey(key.trimmed());
+    if (row < 0)
+        return;
+    // The whole list is read again (the reference lists are short) and only
+    // this row taken from it, so that the selection and the fields stay.
+    const Jobs::List list = (jobs().*m_spec.loadList)();
+    if (!list)
+        return;
+    const int keyColumn = list->columnIndex(m_spec.columns.value(0).field);
+    for (int r = 0; keyColumn >= 0 && r < list->rowCount(); ++r) {
+        if (list->at(r, keyColumn).toString() != key.trimmed())
+            continue;
+        QStringList columns = list->columns();
+        QList<QVariantList> rows{QVariantList()};
+        for (int c = 0; c < list->columnCount(); ++c)
+            rows[0].append(list->at(r, c));
+        m_model->replaceRow(row, Recordset(columns, rows));
+        return;
+    }
 }
 
 void RefWindow::trimTextBoxes()

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QWidget>
 
+class ChangeNoticeLabel;
 class QLabel;
 class QLineEdit;
 class QTreeView;
@@ -28,6 +29,8 @@ private:
     void fillList(const RefField& field, const QString& errorText);
     void fillListView();
     void listClick();
+    // F5: the list read again, the chosen record still chosen, the input kept.
+    void refreshList();
     void save();
     void saveNew();
     void saveUpdate();
@@ -46,10 +49,17 @@ private:
     QLineEdit* firstTextBox() const;
     int columnOf(const QString& field) const;
 
+    // After a write refused because another desk changed the record since:
+    // its row shows the record as it is now; the fields keep what was typed.
+    void showIfChanged(const QString& key);
+
     const RefWindowSpec m_spec;
     QString strOldName;
+    // The selected record (the company row as read), as the window showed it.
+    Jobs::Shown m_shown;
     QHash<QString, QWidget*> m_controls;
     QLabel* lblID = nullptr;
     QTreeView* m_listView = nullptr;
     RecordListModel* m_model = nullptr;
+    ChangeNoticeLabel* lblChanges = nullptr;
 };

@@ -29,6 +29,9 @@ enum class TextCase
 using ListOperation = Jobs::List (Jobs::*)();
 using WriteOperation = bool (Jobs::*)(QStringList&);
 using DeleteOperation = bool (Jobs::*)(const QString&);
+// The same, handed the record as the window showed it.
+using ShownWriteOperation = bool (Jobs::*)(QStringList&, const Jobs::Shown&);
+using ShownDeleteOperation = bool (Jobs::*)(const QString&, const Jobs::Shown&);
 
 struct RefField
 {
@@ -90,6 +93,9 @@ struct RefWindowSpec
     int arraySize = 0; // strings of the record array, the old name not counted
     WriteOperation write = nullptr;
     DeleteOperation remove = nullptr;
+    // Update and company windows write the record as they showed it.
+    ShownWriteOperation writeShown = nullptr;
+    ShownDeleteOperation removeShown = nullptr;
     // Positions computed from others (the technician's display name).
     std::function<void(QStringList&)> completeArray = {};
 

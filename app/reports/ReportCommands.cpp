@@ -1,7 +1,5 @@
 #include "ReportCommands.h"
 
-#include "UserSettings.h"
-
 #include "DataReport.h"
 #include "ReportDefinitions.h"
 #include "ReportWindow.h"

@@ -3,6 +3,7 @@
 #include "FormHelpers.h"
 #include "NameOrder.h"
 #include "Services.h"
+#include "UserSettings.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 QString formatValue(const QVariant& value, ColumnFormat format)
 {
@@ -142,9 +144,22 @@ int RecordListModel::fill(const Recordset& list)
         }
         rows.push_back(std::move(texts));
     }
+    std::vector<QVariantList> records;
+    if (m_keepRecords) {
+        records.reserve(list.rowCount());
+        for (int row = 0; row < list.rowCount(); ++row) {
+            QVariantList record;
+            record.reserve(list.columnCount());
+            for (int c = 0; c < list.columnCount(); ++c)
+                record.append(list.at(row, c));
+            records.push_back(std::move(record));
+        }
+    }
     beginResetModel();
     m_rows = std::move(rows);
     m_values = std::move(values);
+    m_records = std::move(records);
+    m_recordColumns = m_keepRecords ? list.columns() : QStringList();
     if (m_sortColumn >= 0)
         reorder(sortedOrder(m_sortColumn, m_sortOrder));
     endResetModel();
@@ -277,6 +292,13 @@ void RecordListModel::reorder(const std::vector<int>& from)
     for (int row : from)
         rows.push_back(std::move(m_rows[row]));
     m_rows = std::move(rows);
+    if (m_records.size() == from.size()) {
+        std::vector<QVariantList> records;
+        records.reserve(from.size());
+        for (int row : from)
+            records.push_back(std::move(m_records[row]));
+        m_records = std::move(records);
+    }
     for (std::vector<qint64>& values : m_values) {
         if (values.size() != from.size())
             continue;
@@ -286,6 +308,40 @@ void RecordListModel::reorder(const std::vector<int>& from)
             sorted.push_back(values[row]);
         values = std::move(sorted);
     }
+}
+
+QVariantMap RecordListModel::record(int row) const
+{
+    QVariantMap map;
+    if (row < 0 || row >= static_cast<int>(m_records.size()))
+        return map;
+    const QVariantList& values = m_records[row];
+    for (qsizetype c = 0; c < m_recordColumns.size() && c < values.size(); ++c)
+        map.insert(m_recordColumns[c], values[c]);
+    return map;
+}
+
+void RecordListModel::replaceRow(int row, const Recordset& list)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || list.rowCount() < 1)
+        return;
+    QStringList texts;
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        const int from = list.columnIndex(m_columns[c].field);
+        const QVariant value = from < 0 ? QVariant() : list.at(0, from);
+        texts.append(formatValue(value, m_columns[c].format));
+        if (m_columns[c].format != ColumnFormat::Text &&
+            static_cast<int>(m_values[c].size()) > row)
+            m_values[c][row] = valueKey(value, m_columns[c].format);
+    }
+    m_rows[row] = std::move(texts);
+    if (static_cast<int>(m_records.size()) > row && m_recordColumns == list.columns()) {
+        QVariantList record;
+        for (int c = 0; c < list.columnCount(); ++c)
+            record.append(list.at(0, c));
+        m_records[row] = std::move(record);
+    }
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 QString RecordListModel::text(int row, int column) const
@@ -310,6 +366,8 @@ bool RecordListModel::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    if (static_cast<int>(m_records.size()) >= row + count)
+        m_records.erase(m_records.begin() + row, m_records.begin() + row + count);
     for (std::vector<qint64>& values : m_values)
         if (static_cast<int>(values.size()) >= row + count)
             values.erase(values.begin() + row, values.begin() + row + count);
@@ -443,6 +501,108 @@ private:
     bool m_painting = false;
 };
 
+// Keeps a list's column widths and sort order for the user between runs, under
+// the name of the window it belongs to and its own. They are given back when the
+// list first shows (its window named by then); a saved value that no longer fits
+// the list (another number of columns, a damaged file) is left unused.
+class ListMemory : public QObject
+{
+public:
+    explicit ListMemory(QTreeView* view) : QObject(view), m_view(view)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static constexpr int MaxWidth = 4000;
+
+    // The saved widths when they fit a list of `columns` columns: as many, each
+    // a width a heading can have.
+    static std::optional<QList<int>> widths(const QVariant& saved, int columns)
+    {
+        // The settings file gives a list back as a list of texts.
+        const QVariantList list = saved.toList();
+        if (list.size() != columns)
+            return std::nullopt;
+        QList<int> widths;
+        for (const QVariant& value : list) {
+            bool number = false;
+            const int width = value.toInt(&number);
+            if (!number || width < 1 || width > MaxWidth)
+                return std::nullopt;
+            widths.append(width);
+        }
+        return widths;
+    }
+
+    static QString keyOf(const QTreeView* view);
+    void restore();
+    void saveWidths();
+
+    QTreeView* m_view;
+    QString m_key;
+};
+
+bool ListMemory::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Show && m_key.isEmpty()) {
+        m_key = keyOf(m_view);
+        restore();
+        QHeaderView* header = m_view->header();
+        connect(header, &QHeaderView::sectionResized, this, &ListMemory::saveWidths);
+        connect(header, &QHeaderView::sortIndicatorChanged, this,
+                [this](int column, Qt::SortOrder order) {
+                    if (column >= 0)
+                        UserSettings::setValue(m_key + QLatin1String("/sort"),
+                                               QVariantList{column, static_cast<int>(order)});
+                });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// "lists/frmUpdateTicket/lvTickets": the nearest named window above the list.
+QString ListMemory::keyOf(const QTreeView* view)
+{
+    QString window;
+    for (const QWidget* w = view->parentWidget(); w; w = w->parentWidget()) {
+        if (!w->objectName().isEmpty())
+            window = w->objectName();
+        if (w->isWindow() || w->objectName().startsWith(QLatin1String("frm")))
+            break;
+    }
+    return QStringLiteral("lists/%1/%2").arg(window, view->objectName());
+}
+
+void ListMemory::restore()
+{
+    const int columns = m_view->model()->columnCount();
+    if (const auto saved = widths(UserSettings::value(m_key + QLatin1String("/widths")), columns)) {
+        for (int column = 0; column < columns; ++column)
+            m_view->setColumnWidth(column, saved->at(column));
+    }
+    const QVariantList pair = UserSettings::value(m_key + QLatin1String("/sort")).toList();
+    if (pair.size() == 2) {
+        bool isColumn = false;
+        bool isOrder = false;
+        const int column = pair[0].toInt(&isColumn);
+        const int order = pair[1].toInt(&isOrder);
+        if (isColumn && isOrder && column >= 0 && column < columns &&
+            (order == Qt::AscendingOrder || order == Qt::DescendingOrder))
+            m_view->header()->setSortIndicator(column, static_cast<Qt::SortOrder>(order));
+    }
+}
+
+void ListMemory::saveWidths()
+{
+    QVariantList widths;
+    for (int column = 0; column < m_view->model()->columnCount(); ++column)
+        widths.append(m_view->columnWidth(column));
+    UserSettings::setValue(m_key + QLatin1String("/widths"), widths);
+}
+
 } // namespace
 
 QTreeView* makeListView(QAbstractItemModel* model, const QString& objectName,
@@ -488,6 +648,7 @@ QTreeView* makeListView(QAbstractItemModel* model, const QString& objectName,
     for (int width : widths)
         view->setColumnWidth(column++, width);
     new RowWatcher(view, std::move(onRow));
+    new ListMemory(view);
     return view;
 }
 

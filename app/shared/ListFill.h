@@ -3,6 +3,7 @@
 #include "Recordset.h"
 
 #include <QAbstractTableModel>
+#include <QVariantMap>
 #include <QDate>
 #include <QStringList>
 #include <QVariant>
@@ -78,6 +79,14 @@ public:
 
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Windows that write a row as they showed it keep each row's whole record
+    // (every column of the list, as read); set before the fill.
+    void keepRecords() { m_keepRecords = true; }
+    // The record of a row as read, column name to value; empty when not kept.
+    QVariantMap record(int row) const;
+    // The row shown again from the first row of list (the record as it is now).
+    void replaceRow(int row, const Recordset& list);
+
     // Takes rows out, their stored values with them (a record gone meanwhile).
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
@@ -101,6 +110,9 @@ private:
     std::vector<std::vector<qint64>> m_values;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_keepRecords = false;
+    QStringList m_recordColumns;
+    std::vector<QVariantList> m_records;
 };
 
 // The one list view of every window: report view over model, whole-row single

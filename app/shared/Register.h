@@ -6,3 +6,4 @@ void registerMainWindow();
 void registerTickets();
 void registerRefdata();
 void registerReports();
+void registerStatistics();

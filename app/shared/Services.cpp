@@ -1,7 +1,11 @@
 #include "Services.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -53,6 +57,102 @@ void HelpLauncher::show(const QString& topicPage)
 {
     if (g_help)
         g_help->open(topicPage);
+}
+
+namespace {
+// Every window with a help page of its own. The main window, the About box
+// and any window not named here open the contents.
+struct WindowTopic
+{
+    const char* window;
+    const char* page;
+};
+constexpr WindowTopic windowTopics[] = {
+    {"frmAddTicket", "Taking_A_Call.htm"},
+    {"frmUpdateTicket", "Updating_Tickets.htm"},
+    {"frmClose", "Closing_Tickets.htm"},
+    {"frmAddTech", "Reference_Lists.htm"},
+    {"frmUpdateTech", "Reference_Lists.htm"},
+    {"frmAddDept", "Reference_Lists.htm"},
+    {"frmUpdateDept", "Reference_Lists.htm"},
+    {"frmAddLocation", "Reference_Lists.htm"},
+    {"frmUpdateLocation", "Reference_Lists.htm"},
+    {"frmConfig", "Reference_Lists.htm"},
+    {"rptOpenTickets", "Reports.htm"},
+    {"rptClosedTickets", "Reports.htm"},
+    {"rptOpenDept", "Reports.htm"},
+    {"rptOpenTech", "Reports.htm"},
+    {"rptOpenPriority", "Reports.htm"},
+    {"rptClosedDept", "Reports.htm"},
+    {"rptClosedTech", "Reports.htm"},
+    {"rptDeptList", "Reports.htm"},
+    {"rptTicketOpen", "Reports.htm"},
+    {"frmStatistics", "Statistics.htm"},
+};
+
+const WindowTopic* findTopic(const QString& windowName)
+{
+    for (const WindowTopic& topic : windowTopics)
+        if (windowName == QLatin1String(topic.window))
+            return &topic;
+    return nullptr;
+}
+
+// Sees F1 before any widget does: a filter on the application.
+class HelpKey : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        if (key->isAutoRepeat())
+            return true; // a held key opens one viewer, not one a repeat
+        const QString topic = HelpLauncher::topicAt(static_cast<QWidget*>(watched));
+        passOver([&topic] { HelpLauncher::show(topic); });
+        return true;
+    }
+};
+} // namespace
+
+QString HelpLauncher::topicFor(const QString& windowName)
+{
+    const WindowTopic* topic = findTopic(windowName);
+    return topic ? QString::fromLatin1(topic->page) : QString();
+}
+
+QString HelpLauncher::topicAt(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (findTopic(w->objectName()))
+            return topicFor(w->objectName());
+        if (!w->isWindow())
+            continue;
+        // A key on the main window itself: the working window in front. The
+        // search ends at the window, so a box over a window is not taken for it.
+        if (const auto* area = w->findChild<QMdiArea*>()) {
+            const QMdiSubWindow* active = area->activeSubWindow();
+            if (active && active->widget())
+                return topicFor(active->widget()->objectName());
+        }
+        break;
+    }
+    return {};
+}
+
+void HelpLauncher::installHelpKey()
+{
+    static QPointer<HelpKey> installed;
+    if (installed || !qApp)
+        return;
+    installed = new HelpKey(qApp);
+    qApp->installEventFilter(installed);
 }
 
 MsgAnswer QtMessageService::show(const MsgBox& box)

@@ -33,6 +33,16 @@ public:
     static void install(HelpLauncher* launcher); // not owned
     static HelpLauncher* current();
     static void show(const QString& topicPage = QString());
+
+    // The help page of a window, by the window's name; empty (the contents)
+    // for a window without a page of its own.
+    static QString topicFor(const QString& windowName);
+    // The page for a key pressed on this widget: that of the nearest window
+    // around it that has one, the active child of a window's workspace first.
+    static QString topicAt(const QWidget* widget);
+    // F1 in any window of the program opens the help at that window's page.
+    // Once for the application; calling it again changes nothing.
+    static void installHelpKey();
 };
 
 // Production message boxes, backed by QMessageBox.

@@ -9,4 +9,5 @@ void registerAll()
     registerTickets();
     registerRefdata();
     registerReports();
+    registerStatistics();
 }

@@ -575,6 +575,23 @@ bool dropIfGone(RecordListModel* tickets, const QString& ticketKey)
     return true;
 }
 
+bool showIfChanged(RecordListModel* tickets, const QString& ticketKey)
+{
+    const AppError* failure = jobs().lastFailure();
+    if (!failure || failure->number() != AppError::ChangedMeanwhile)
+        return false;
+    const QString key = ticketKey.trimmed();
+    const int row = tickets->findKey(key);
+    if (row < 0)
+        return true;
+    // The row stays where it is, so that the selection and the fields stay
+    // as they are; a closed one leaves the list at the next reload.
+    const Jobs::List now = jobs().LoadTicket(key);
+    if (now && !now->isEmpty())
+        tickets->replaceRow(row, *now);
+    return true;
+}
+
 void offerTicketSheet(const QString& question, const QString& ticketKey)
 {
     Cursor::normal();

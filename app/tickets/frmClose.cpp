@@ -1,5 +1,6 @@
 #include "frmClose.h"
 
+#include "ChangeNoticeLabel.h"
 #include "ListFill.h"
 #include "Services.h"
 #include "TicketCommon.h"
@@ -62,8 +63,11 @@ void frmClose::buildControls()
     lblHeader->setFrameShape(QFrame::Box);
 
     m_tickets = new RecordListModel(ticketColumns(), this);
+    m_tickets->keepRecords();
     lvTickets = makeListView(
         m_tickets, {92, 330, 140, 130, 120, 92, 88, 140}, [this] { rowClick(); }, this);
+    lblChanges = new ChangeNoticeLabel(
+        Changes::Tickets, QStringLiteral("tickets"), [this] { refreshList(); }, this);
 
     auto* labels = new QGridLayout;
     labels->setSpacing(4);
@@ -114,8 +118,9 @@ void frmClose::buildControls()
     auto* top = new QVBoxLayout(this);
     top->addWidget(lblHeader);
     top->addWidget(lvTickets, 3);
-    top->addWidget(
-        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this));
+    top->addLayout(countAndChanges(
+        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this),
+        lblChanges));
     top->addLayout(labels);
     top->addSpacing(6);
     top->addLayout(closing, 2);
@@ -149,6 +154,7 @@ void frmClose::load()
 
 void frmClose::fillTicketList()
 {
+    lblChanges->listRead();
     if (!fillListView(
             m_tickets,
             [] {
@@ -157,6 +163,13 @@ void frmClose::fillTicketList()
             },
             QStringLiteral("LoadSolutions Error "), QStringLiteral("No open tickets found! ")))
         clear();
+}
+
+void frmClose::refreshList()
+{
+    const QString chosen = lblData[0]->text().trimmed();
+    fillTicketList();
+    keepChosenRow(lvTickets, *m_tickets, chosen);
 }
 
 void frmClose::rowClick()
@@ -169,6 +182,7 @@ void frmClose::rowClick()
         const std::array<int, 6> columns = {ColKey, ColCaller, ColDept, ColDate, ColTime, ColTech};
         for (int i = 0; i < 6; ++i)
             lblData[i]->setText(QLatin1Char(' ') + m_tickets->text(row, columns[i]));
+        m_shown = m_tickets->record(row);
         Cursor::normal();
     });
 }
@@ -206,7 +220,7 @@ void frmClose::closeTicket()
         };
         const QString ticketKey = strText.at(0);
         Cursor::busy();
-        const bool closed = jobs().CloseTicket(strText, datDate);
+        const bool closed = jobs().CloseTicket(strText, datDate, m_shown);
         Cursor::normal();
         strText.clear();
         datDate.clear();
@@ -214,6 +228,8 @@ void frmClose::closeTicket()
             Msg(QStringLiteral("Ticket was NOT closed. "), MsgIcon::Critical);
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
+            else
+                showIfChanged(m_tickets, ticketKey);
             return;
         }
         const MsgAnswer another =
@@ -231,6 +247,7 @@ void frmClose::closeTicket()
 
 void frmClose::clear()
 {
+    m_shown.clear();
     for (QLabel* label : lblData)
         label->clear();
     rtBox->clear();

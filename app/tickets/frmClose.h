@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Jobs.h"
+
 #include <QWidget>
 #include <array>
 
+class ChangeNoticeLabel;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -26,13 +29,18 @@ private:
     void load();
 
     void rowClick();
+    // F5: the list read again, the chosen ticket still chosen, the input kept.
+    void refreshList();
     void closeTicket();
     void clear();
     void exitWindow();
 
     QLabel* lblHeader = nullptr;
     RecordListModel* m_tickets = nullptr;
+    // The selected ticket's row as the list showed it; the close acts on it only.
+    Jobs::Shown m_shown;
     QTreeView* lvTickets = nullptr;
+    ChangeNoticeLabel* lblChanges = nullptr;
     std::array<QLabel*, 6> lblData{};
     QTextEdit* rtBox = nullptr;
     QComboBox* cboBox = nullptr;

@@ -1,5 +1,6 @@
 #include "frmUpdateTicket.h"
 
+#include "ChangeNoticeLabel.h"
 #include "ListFill.h"
 #include "Services.h"
 #include "frmTicketHistory.h"
@@ -75,10 +76,13 @@ void frmUpdateTicket::buildControls()
     lblHeader = headerLabel(this);
 
     m_tickets = new RecordListModel(ticketColumns(), this);
+    m_tickets->keepRecords();
     lvTickets = makeListView(
         m_tickets, {70, 130, 110, 120, 100, 50, 150, 80, 55, 120, 260, 70}, [this] { rowClick(); },
         this);
     lvTickets->setToolTip(QStringLiteral(" Click to select highlighted record "));
+    lblChanges = new ChangeNoticeLabel(
+        Changes::Tickets, QStringLiteral("tickets"), [this] { refreshList(); }, this);
 
     lblTicketID = keyLabel(this);
     txtBox = callerBoxes(this);
@@ -168,8 +172,9 @@ void frmUpdateTicket::buildControls()
     auto* top = new QVBoxLayout(this);
     top->addWidget(lblHeader);
     top->addWidget(lvTickets, 3);
-    top->addWidget(
-        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this));
+    top->addLayout(countAndChanges(
+        makeRowCountLabel(m_tickets, QStringLiteral("ticket"), QStringLiteral("tickets"), this),
+        lblChanges));
     top->addLayout(fields, 2);
 
     keepDesignedSize(this, DesignedSize);
@@ -211,6 +216,7 @@ void frmUpdateTicket::load()
 
 void frmUpdateTicket::fillTicketList()
 {
+    lblChanges->listRead();
     if (!fillListView(
             m_tickets,
             [] {
@@ -220,6 +226,13 @@ void frmUpdateTicket::fillTicketList()
             QStringLiteral("LoadTicketss Error "),
             QStringLiteral("No records found matching selected Item! ")))
         clear();
+}
+
+void frmUpdateTicket::refreshList()
+{
+    const QString chosen = lblTicketID->text();
+    fillTicketList();
+    keepChosenRow(lvTickets, *m_tickets, chosen);
 }
 
 void frmUpdateTicket::rowClick()
@@ -238,6 +251,7 @@ void frmUpdateTicket::rowClick()
                 cboBox[list]->setCurrentIndex(-1);
         };
         m_stored = {};
+        m_shown = m_tickets->record(row);
         lblTicketID->setText(m_tickets->key(row));
         showStoredText(txtBox[0], cell(ColCaller), CallerLimits[0]);
         showChoice(2, cell(ColLocation));
@@ -282,13 +296,15 @@ void frmUpdateTicket::save()
         const QString ticketKey = strText.at(0);
 
         Cursor::busy();
-        const bool updated = jobs().UpDateTicket(strText);
+        const bool updated = jobs().UpDateTicket(strText, m_shown);
         strText.clear();
         if (!updated) {
             Cursor::normal();
             Msg(QStringLiteral("Ticket record was NOT updated! "), MsgIcon::Critical);
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
+            else
+                showIfChanged(m_tickets, ticketKey);
             return;
         }
         Cursor::normal();
@@ -319,12 +335,14 @@ void frmUpdateTicket::deleteTicket()
     try {
         Cursor::busy();
         const QString ticketKey = lblTicketID->text();
-        const bool deleted = jobs().DeleteTicket(ticketKey);
+        const bool deleted = jobs().DeleteTicket(ticketKey, m_shown);
         Cursor::normal();
         if (!deleted) {
             Msg(QStringLiteral("Ticket was NOT deleted! "), MsgIcon::Exclamation);
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
+            else
+                showIfChanged(m_tickets, ticketKey);
             return;
         }
         const MsgAnswer another =
@@ -347,6 +365,7 @@ void frmUpdateTicket::deleteTicket()
 void frmUpdateTicket::clear()
 {
     m_stored = {};
+    m_shown.clear();
     clearTicketFields(fields());
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());

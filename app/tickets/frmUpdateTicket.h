@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Jobs.h"
 #include "TicketCommon.h" // also declares the widget classes the fields use
 
 #include <QWidget>
 #include <array>
 
+class ChangeNoticeLabel;
 class QPushButton;
 
 // Changes or deletes open tickets picked from the list of all open tickets.
@@ -23,6 +25,8 @@ private:
     void load();
 
     void rowClick();
+    // F5: the list read again, the chosen ticket still chosen, the input kept.
+    void refreshList();
     Tickets::TicketFields fields() const;
     void save();
     void deleteTicket();
@@ -32,12 +36,15 @@ private:
     QLabel* lblHeader = nullptr;
     RecordListModel* m_tickets = nullptr;
     QTreeView* lvTickets = nullptr;
+    ChangeNoticeLabel* lblChanges = nullptr;
 
     QLabel* lblTicketID = nullptr;
     std::array<QLineEdit*, 4> txtBox{};
     std::array<QComboBox*, 3> cboBox{};
     // Department, technician and location stored with the selected ticket.
     std::array<QString, 3> m_stored;
+    // The selected ticket's row as the list showed it; the writes act on it only.
+    Jobs::Shown m_shown;
     QTextEdit* rtBox = nullptr;
     QDateEdit* datDate = nullptr;
     QTimeEdit* datTime = nullptr;

@@ -19,6 +19,13 @@ enum class JobsStatement
     AddTicket,
     UpdateTicket,
     CloseTicket,
+    // The writes of a ticket as a window showed it: the key, then the shown
+    // values in ShownRow's order; a row changed or closed since is not matched.
+    UpdateShownTicket,
+    CloseShownTicket,
+    DeleteShownTicket,
+    // The whole row of a ticket as it is now.
+    ReadTicket,
     // One row when a ticket of the key exists.
     FindTicket,
     DeleteTicket,
@@ -40,6 +47,20 @@ enum class JobsStatement
     AddTech,
     UpdateTech,
     RenameTechInOpenTickets,
+    // The reference records and the company row as a window showed them:
+    // the update's values (and key), then the shown values in ShownRow's
+    // order; the record's whole row as it is now.
+    UpdateShownTech,
+    DeleteShownTech,
+    ReadTech,
+    UpdateShownDept,
+    DeleteShownDept,
+    ReadDept,
+    UpdateShownLocation,
+    DeleteShownLocation,
+    ReadLocation,
+    UpdateShownConfig,
+    ReadConfig,
     // The highest record number ever handed out (null when none was), as
     // NewDeptID, NewLocationID, NewTicketID, NewTechID.
     HighestDeptNumber,

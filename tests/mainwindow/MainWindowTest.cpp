@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, MenuTable)
          {"mnuReportsOpenTickets", "R0", "mnuReportsOpenTicketsByDept", "R2",
           "mnuReportsOpenTicketsByTech", "R1", "mnuReportsOpenTicketsByPriority", "R14",
           "mnuReportsClosedTickets", "R3", "mnuReportsClosedTicketsByDept", "R4",
-          "mnuReportsClosedTicketsByTech", "R5", "mnuReportsDeptList"}},
+          "mnuReportsClosedTicketsByTech", "R5", "mnuReportsDeptList", "R6", "mnuReportsStatistics"}},
         {"mnuWindows",
          "&Windows",
          {"mnuWindowsCascade", "W0", "mnuWindowsVertical", "W1", "mnuWindowsHorizontal", "W2",
@@ -93,8 +93,10 @@ TEST_F(MainWindowTest, MenuTable)
             const bool separator = !action->objectName().startsWith(QLatin1String("mn"));
             EXPECT_EQ(action->isSeparator(), separator) << action->objectName().toStdString();
             // The menus' entries go without access keys; the ticket
-            // history's has O, which no other entry of the bar takes.
-            if (!separator && action->objectName() != QLatin1String("mnuUtilsTicketHistory")) {
+            // history's has O and the statistics' S, which no other entry of
+            // the bar takes.
+            if (!separator && action->objectName() != QLatin1String("mnuUtilsTicketHistory") &&
+                action->objectName() != QLatin1String("mnuReportsStatistics")) {
                 EXPECT_FALSE(action->text().remove(QLatin1String("&&")).contains(QLatin1Char('&')));
             }
         }
@@ -105,6 +107,7 @@ TEST_F(MainWindowTest, MenuTable)
     EXPECT_EQ(item("mnuHelpUserInstructions")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
     EXPECT_EQ(item("mnuReportsDeptList")->text(), QStringLiteral("Department && Location List"));
     EXPECT_EQ(item("mnHelpAbout")->text(), QStringLiteral("About Corvane"));
+    EXPECT_EQ(item("mnuReportsStatistics")->text(), QStringLiteral("&Statistics"));
 }
 
 TEST_F(MainWindowTest, CtrlXEndsTheProgramWithoutAQuestion)

@@ -130,16 +130,15 @@ TEST_F(PresentationTest, AboutOkClosesTheModalBox)
 TEST_F(PresentationTest, HelpViewerArguments)
 {
     EXPECT_EQ(HelpProcess::program(), m_install.folder() + QStringLiteral("/corvane-help"));
-    EXPECT_EQ(HelpProcess::arguments(QString()),
-              QStringList{m_install.folder() + QStringLiteral("/Help/index.htm")});
+    // The viewer is given a page of its collection by name, or nothing for the contents.
+    EXPECT_EQ(HelpProcess::arguments(QString()), QStringList());
     EXPECT_EQ(HelpProcess::arguments(QStringLiteral("Knowledge_Base.htm")),
-              QStringList{m_install.folder() + QStringLiteral("/Help/Knowledge_Base.htm")});
-    // The pages the program opens by name are installed.
-    for (const char* page :
-         {"index.htm", "Knowledge_Base.htm", "Updating_Tickets.htm", "Restoring_Backup.htm"})
+              QStringList{QStringLiteral("Knowledge_Base.htm")});
+    // The collection is installed (its pages: HelpViewerTest).
+    for (const char* file : {"Corvane.qhc", "Corvane.qch"})
         EXPECT_TRUE(
-            QFile::exists(m_install.folder() + QStringLiteral("/Help/") + QLatin1String(page)))
-            << page;
+            QFile::exists(m_install.folder() + QStringLiteral("/Help/") + QLatin1String(file)))
+            << file;
     // Without the viewer program nothing is shown and nothing fails.
     HelpProcess().open(QStringLiteral("Knowledge_Base.htm"));
     EXPECT_TRUE(m_messages.boxes().isEmpty());

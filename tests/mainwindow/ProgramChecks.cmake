@@ -40,7 +40,7 @@ elseif(CHECK STREQUAL "install")
   if(NOT result EQUAL 0)
     fail("cmake --install failed: ${err}")
   endif()
-  foreach(file corvane corvane-help corvane-setup Help/index.htm
+  foreach(file corvane corvane-help corvane-setup Help/Corvane.qhc Help/Corvane.qch
                share/man/man1/corvane.1 share/man/man1/corvane-setup.1
                share/icons/hicolor/scalable/apps/corvane.svg
                share/icons/hicolor/48x48/apps/corvane.png

@@ -200,3 +200,33 @@ TEST_F(CompanyWindow, ASuccessfulSaveReloadsTheCompanyValues)
     EXPECT_EQ(seen, QStringList{"Orrimoor Trust"});
     Registry::addAction("company.reload", [](const QString&) {});
 }
+
+// Another desk saved the company row after this window read it: the save is
+// refused naming the field, the other desk's row stays, the typed input stays;
+// Reload shows the row as it is now, which then saves.
+TEST_F(CompanyWindow, ASaveOfTheRowChangedMeanwhileIsRefusedAndKeepsTheInput)
+{
+    inst.setCompany("Orrimoor Trust", "Leeds", "WY", "LS1 4AB");
+    open("frmConfig");
+    type("txtBox(6)", "0113 496000");
+    inst.exec("UPDATE tblConfig SET City = 'York', ModDate = '2026-12-15 13:58:12'");
+    click("cmdSave");
+
+    ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "The company information was changed at another desk since you opened it (at "
+              "2026-12-15 13:58: City). Your changes are still in the window; Reload shows it as "
+              "it is now.");
+    EXPECT_EQ(boxes.last().text, "Company information was NOT saved. ");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(box("txtBox(6)")->text(), "0113 496000");
+    EXPECT_EQ(cell("SELECT City FROM tblConfig"), "York");
+
+    click("cmdReload");
+    EXPECT_EQ(box("txtBox(3)")->text(), "York");
+    type("txtBox(6)", "0113 496000");
+    click("cmdSave");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(cell("SELECT Phone1 FROM tblConfig"), "0113 496000");
+    EXPECT_EQ(cell("SELECT City FROM tblConfig"), "York");
+}

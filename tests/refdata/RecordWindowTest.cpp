@@ -834,3 +834,43 @@ TEST_F(RefdataTest, ADropDownListWithoutAListStaysEmptyAndTheWindowOpens)
     EXPECT_EQ(list("cboBox(1)")->count(), 1);
     EXPECT_EQ(list("cboBox(1)")->currentIndex(), -1);
 }
+
+// Another desk changed the record after this window showed it: the save is
+// refused naming the field, nothing is written, the typed name stays, and
+// selecting the row again shows the record as it is now, which then saves.
+TEST_P(RecordWindows, ASaveOfARecordChangedMeanwhileIsRefusedAndKeepsTheInput)
+{
+    addPrerequisites();
+    const QString key = addRecord("Lovelace");
+    const QString ticket = ticketWith(storedName("Lovelace"), "OPEN");
+    open(kind().updateWindow);
+    clickRow(kind().listView, 0);
+    type(kind().renameBox, "Byron");
+    inst.exec(QString("UPDATE %1 SET Phone1 = '0113 496 0777' WHERE %2 = ?")
+                  .arg(kind().table, kind().keyColumn),
+              {key});
+    click("cmdSave");
+
+    ASSERT_EQ(boxes.boxes().size(), 2) << boxes.texts().join('|').toStdString();
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(key + " was changed at another desk since you "
+                                                       "opened it"))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("Telephone)"));
+    EXPECT_EQ(boxes.last().text, text("%1 record was NOT updated! "));
+    EXPECT_EQ(nameOf(key), storedName("Lovelace"));
+    EXPECT_EQ(ticketName(ticket), storedName("Lovelace"));
+    EXPECT_EQ(box(kind().renameBox)->text(), "Byron");
+    EXPECT_EQ(child<QLabel>("lblID")->text(), key);
+
+    clickRow(kind().listView, 0);
+    EXPECT_EQ(box(kind().renameBox)->text(), " Lovelace");
+    type(kind().renameBox, "Byron");
+    boxes.clear();
+    boxes.answer(MsgAnswer::No);
+    click("cmdSave");
+    EXPECT_EQ(nameOf(key), storedName("Byron"));
+    EXPECT_EQ(ticketName(ticket), storedName("Byron"));
+    EXPECT_EQ(cell(QString("SELECT Phone1 FROM %1 WHERE %2 = ?").arg(kind().table, kind().keyColumn),
+                   {key}),
+              "0113 496 0777");
+}

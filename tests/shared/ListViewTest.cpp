@@ -1,5 +1,6 @@
 #include "ListFill.h"
 #include "ScriptedMessages.h"
+#include "UserSettings.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -276,3 +277,78 @@ TEST_F(ListViewTest, TheCountLabelSaysHowManyRowsTheListHolds)
 }
 
 } // namespace
+
+namespace {
+
+// A window of the given name with a three-row list, shown as the operator
+// would see it.
+struct NamedListWindow
+{
+    explicit NamedListWindow(const QString& name)
+    {
+        window.setObjectName(name);
+        model = new RecordListModel({{QStringLiteral("Key"), QStringLiteral("Key")},
+                                     {QStringLiteral("Name"), QStringLiteral("Name")}},
+                                    &window);
+        model->fill(Recordset({QStringLiteral("Key"), QStringLiteral("Name")},
+                              {{QStringLiteral("T-2"), QStringLiteral("Bo")},
+                               {QStringLiteral("T-3"), QStringLiteral("Cy")},
+                               {QStringLiteral("T-1"), QStringLiteral("Ann")}}));
+        view = makeListView(
+            model, QStringLiteral("lvTest"), {60, 80}, [] {}, &window);
+        window.resize(320, 320);
+        window.show();
+    }
+
+    QWidget window;
+    RecordListModel* model = nullptr;
+    QTreeView* view = nullptr;
+};
+
+} // namespace
+
+TEST(ListMemory, ColumnWidthsAndSortOrderComeBackInTheNextWindowOfThatName)
+{
+    {
+        NamedListWindow first(QStringLiteral("frmTest"));
+        first.view->header()->resizeSection(1, 150); // as a drag of the heading's edge does
+        clickHeading(first.view, 1);
+        clickHeading(first.view, 1);
+        ASSERT_EQ(column(*first.model, 1), QStringList({"Cy", "Bo", "Ann"}));
+    }
+    NamedListWindow again(QStringLiteral("frmTest"));
+    EXPECT_EQ(again.view->columnWidth(0), 60);
+    EXPECT_EQ(again.view->columnWidth(1), 150);
+    EXPECT_EQ(again.view->header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(again.view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(column(*again.model, 1), QStringList({"Cy", "Bo", "Ann"}));
+
+    // Another window's list of the same name keeps its own.
+    NamedListWindow other(QStringLiteral("frmOther"));
+    EXPECT_EQ(other.view->columnWidth(1), 80);
+    EXPECT_EQ(column(*other.model, 1), QStringList({"Bo", "Cy", "Ann"}));
+}
+
+TEST(ListMemory, SavedValuesThatNoLongerFitAreIgnored)
+{
+    const struct
+    {
+        QVariant widths;
+        QVariant sort;
+    } cases[] = {
+        {QVariantList{100}, QVariantList{5, 0}},             // a column fewer; no such column
+        {QVariantList{100, 200, 300}, QVariantList{1, 7}},   // a column more; no such order
+        {QVariantList{100, -4}, QVariantList{1}},            // a width no heading has; half a pair
+        {QVariantList{100, 999999}, QStringLiteral("junk")}, // too wide; not a pair
+        {QStringLiteral("garbage"), QVariantList{"a", "b"}}, // not a list; not numbers
+    };
+    for (const auto& c : cases) {
+        UserSettings::setValue(QStringLiteral("lists/frmTest/lvTest/widths"), c.widths);
+        UserSettings::setValue(QStringLiteral("lists/frmTest/lvTest/sort"), c.sort);
+        NamedListWindow window(QStringLiteral("frmTest"));
+        EXPECT_EQ(window.view->columnWidth(0), 60) << c.widths.toString().toStdString();
+        EXPECT_EQ(window.view->columnWidth(1), 80) << c.widths.toString().toStdString();
+        EXPECT_EQ(column(*window.model, 1), QStringList({"Bo", "Cy", "Ann"}))
+            << c.sort.toString().toStdString();
+    }
+}

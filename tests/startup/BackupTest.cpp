@@ -363,8 +363,9 @@ TEST_F(BackupTest, FailedCopyKeepsThePreviousBackupWhole)
 // The help page says which files a restore puts back and which it removes.
 TEST_F(BackupTest, RestoringHelpPageNamesEveryFile)
 {
-    const QString page = QString::fromUtf8(
-        readAll(m_install.folder() + QStringLiteral("/Help/Restoring_Backup.htm")));
+    // The page as it is compiled into the help collection.
+    const QString page =
+        QString::fromUtf8(readAll(QStringLiteral(CORVANE_INSTALL_TREE "/Help/Restoring_Backup.htm")));
     ASSERT_FALSE(page.isEmpty());
     for (const char* file : {"DataBackup/tessaly.db", "mdb/tessaly.db", "tessaly.db-journal",
                              "tessaly.db-wal", "tessaly.db-shm", "corvane.ini"})

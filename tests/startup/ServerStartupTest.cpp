@@ -283,7 +283,8 @@ TEST_F(ServerStartup, ServerDatabaseStartsWithoutTheBackupOffer)
 TEST_F(ServerStartup, HelpTellsHowToSetUpSeveralDesks)
 {
     auto read = [&](const char* page) {
-        QFile file(QDir(m_install.folder()).filePath(QStringLiteral("Help/") + page));
+        // The pages as they are compiled into the help collection.
+        QFile file(QStringLiteral(CORVANE_INSTALL_TREE "/Help/") + QLatin1String(page));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     for (const char* page : {"index.htm", "Getting_Started.htm"})

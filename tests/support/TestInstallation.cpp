@@ -50,8 +50,10 @@ TestInstallation::TestInstallation(TestEngine engine) : m_previousFolder(Jobs::p
     if (!Installation::create(folder(), &error))
         throw std::runtime_error(error.toStdString());
     const QDir source(QStringLiteral(CORVANE_INSTALL_TREE));
-    for (const char* sub : {"images", "text", "Help"})
+    for (const char* sub : {"images", "text"})
         copyTree(source.filePath(QLatin1String(sub)), QDir(folder()).filePath(QLatin1String(sub)));
+    // The help collection is compiled by the build.
+    copyTree(QStringLiteral(CORVANE_BUILT_HELP), QDir(folder()).filePath(QStringLiteral("Help")));
     if (engine == TestEngine::Server) {
         m_ready = ScratchDatabase::available();
         if (m_ready) {

@@ -216,3 +216,28 @@ TEST_F(CloseTest, AnsweringNoClosesTheWindowAndExitSavesNothing)
 }
 
 } // namespace
+
+// Another desk changed the ticket after this window showed it: the close is
+// refused naming the field, the ticket stays open, the solution typed stays,
+// and the row shows the ticket as it is now.
+TEST_F(CloseTest, AClosingOfATicketChangedMeanwhileIsRefusedAndKeepsTheSolution)
+{
+    auto* w = open<frmClose>();
+    select(w, first);
+    typeInto(find<QTextEdit>(w, "rtBox"), QStringLiteral("Cleaned the rollers"));
+    choose(find<QComboBox>(w, "cboBox"), QStringLiteral("Adam Brook"));
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Dept = 'Sales' WHERE TicketID = ?"), {first});
+    click(find<QPushButton>(w, "cmdClose"));
+
+    ASSERT_EQ(msgs.boxes().size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_EQ(msgs.boxes()[0].text,
+              first + QStringLiteral(" was changed at another desk since you opened it "
+                                     "(Department). Your changes are still in the window; select "
+                                     "the ticket again to see it as it is now."));
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket was NOT closed. "));
+    EXPECT_EQ(column(first, "Status").toString(), QStringLiteral("OPEN"));
+    EXPECT_TRUE(column(first, "Solution").isNull());
+    EXPECT_EQ(find<QTextEdit>(w, "rtBox")->toPlainText(), QStringLiteral("Cleaned the rollers"));
+    select(w, first);
+    EXPECT_EQ(labels(w).at(2), QStringLiteral(" Sales"));
+}

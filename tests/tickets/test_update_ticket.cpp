@@ -429,3 +429,67 @@ TEST_F(UpdateTicketTest, HelpOpensTheUpdatingPage)
 }
 
 } // namespace
+
+// Another desk changed the ticket after this window showed it: the save is
+// refused naming the field, nothing of it is written, the typed input stays,
+// and selecting the ticket again shows it as it is now.
+TEST_F(UpdateTicketTest, ASaveOfATicketChangedMeanwhileIsRefusedAndKeepsTheInput)
+{
+    auto* w = open<frmUpdateTicket>();
+    select(w, oldest);
+    auto* phone = find<QLineEdit>(w, "txtBox(1)");
+    phone->setText(QStringLiteral("613-555-0000"));
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Caller = 'Beatrice', "
+                             "ModDate = '2026-12-15 13:58:12' WHERE TicketID = ?"),
+              {oldest});
+    click(find<QPushButton>(w, "cmdSave"));
+
+    ASSERT_EQ(msgs.boxes().size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_EQ(msgs.boxes()[0].text,
+              oldest + QStringLiteral(" was changed at another desk since you opened it (at "
+                                      "2026-12-15 13:58: Caller). Your changes are still in the "
+                                      "window; select the ticket again to see it as it is now."));
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Ticket record was NOT updated! "));
+    EXPECT_EQ(column(oldest, QStringLiteral("Caller")).toString(), QStringLiteral("Beatrice"));
+    EXPECT_NE(column(oldest, QStringLiteral("Phone1")).toString(), QStringLiteral("613-555-0000"));
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), oldest);
+    EXPECT_EQ(phone->text(), QStringLiteral("613-555-0000"));
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Abe"));
+
+    select(w, oldest);
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(0)")->text(), QStringLiteral("Beatrice"));
+    EXPECT_NE(phone->text(), QStringLiteral("613-555-0000"));
+    // Shown as it is now, the ticket saves.
+    msgs.clear();
+    msgs.answer(MsgAnswer::No);
+    msgs.answer(MsgAnswer::No);
+    phone->setText(QStringLiteral("613-555-0000"));
+    click(find<QPushButton>(w, "cmdSave"));
+    EXPECT_EQ(column(oldest, QStringLiteral("Phone1")).toString(), QStringLiteral("613-555-0000"));
+    EXPECT_EQ(column(oldest, QStringLiteral("Caller")).toString(), QStringLiteral("Beatrice"));
+}
+
+// Another desk closed the ticket meanwhile: the save never opens it again;
+// the typed input stays, and a second try is refused the same way.
+TEST_F(UpdateTicketTest, ASaveOfATicketClosedMeanwhileDoesNotReopenIt)
+{
+    auto* w = open<frmUpdateTicket>();
+    select(w, oldest);
+    find<QLineEdit>(w, "txtBox(2)")->setText(QStringLiteral("99"));
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Status = 'CLOSED', Solution = 'Done' "
+                             "WHERE TicketID = ?"),
+              {oldest});
+    click(find<QPushButton>(w, "cmdSave"));
+
+    ASSERT_EQ(msgs.boxes().size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_TRUE(msgs.boxes()[0].text.startsWith(
+        oldest + QStringLiteral(" was closed at another desk since you opened it")));
+    EXPECT_EQ(column(oldest, QStringLiteral("Status")).toString(), QStringLiteral("CLOSED"));
+    EXPECT_EQ(find<QLineEdit>(w, "txtBox(2)")->text(), QStringLiteral("99"));
+    select(w, oldest);
+    msgs.clear();
+    click(find<QPushButton>(w, "cmdSave"));
+    EXPECT_TRUE(msgs.boxes().value(0).text.startsWith(
+        oldest + QStringLiteral(" was closed at another desk since you opened it")));
+    EXPECT_EQ(column(oldest, QStringLiteral("Status")).toString(), QStringLiteral("CLOSED"));
+}

@@ -1,0 +1,13 @@
+#include "FreshUserSettings.h"
+#include "Register.h"
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    FreshUserSettings::install();
+    registerStatistics();
+    return RUN_ALL_TESTS();
+}
