@@ -334,7 +334,7 @@ void RefWindow::fillListView()
     const bool filled = Guarded(ErrorForm::Icon, m_spec.listError, [this, &empty] {
         CloseRecordset();
         // Copied first: GCC's sanitizer build takes the member pointer for
-        // uninitialised when it is called through straight from the spec.
+        // uninitialised when it is called through straight from the window's description.
         const auto load = m_spec.loadList;
         Jobs& data = jobs();
         // No list is the read's own failure (an unreachable server, a file
