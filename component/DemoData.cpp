@@ -676,7 +676,7 @@ bool fill(DbConnection& connection, const Installation::DemoSize& size, quint32 
         }
         Schema::fillNameKeys(*db);
         db->engine().refreshSearch(
-            *db, [&](qint64 done, qint64 total) { tell("search table", done, total); });
+            *db, [&](qint64 indexed, qint64 all) { tell("search table", indexed, all); });
         tell("commit", 0, 1);
         transaction.commit();
         db->close();

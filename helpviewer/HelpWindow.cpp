@@ -305,7 +305,7 @@ HelpWindow::HelpWindow(const QString& helpFolder, const QString& page, QWidget* 
     connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contentsView,
             &QTreeView::expandAll);
     // A tab chosen is a tab to type in: its box takes the focus.
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this, lookFor, search](int tab) {
+    connect(m_tabs, &QTabWidget::currentChanged, this, [lookFor, search](int tab) {
         if (tab == 1)
             lookFor->setFocus();
         else if (tab == 2)

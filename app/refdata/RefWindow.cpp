@@ -309,7 +309,7 @@ void RefWindow::fillList(const RefField& field, const QString& errorText)
 {
     auto* list = qobject_cast<QComboBox*>(control(field.control));
     Cursor::busy();
-    guardedOrQuiet(errorText, [this, list, &field] {
+    guardedOrQuiet(errorText, [list, &field] {
         CloseRecordset();
         rsShared = (jobs().*field.source)();
         if (!rsShared)
@@ -336,10 +336,10 @@ void RefWindow::fillListView()
         // Copied first: GCC's sanitizer build takes the member pointer for
         // uninitialised when it is called through straight from the window's description.
         const auto load = m_spec.loadList;
-        Jobs& data = jobs();
+        Jobs& component = jobs();
         // No list is the read's own failure (an unreachable server, a file
         // that cannot be opened), shown in the list's error form.
-        rsShared = ListOrFailure(data, (data.*load)());
+        rsShared = ListOrFailure(component, (component.*load)());
         const Recordset& list = *rsShared;
         empty = list.isEmpty();
         m_model->fill(list);

@@ -62,7 +62,9 @@ QList<ListColumn> resultColumns()
 
 frmAddTicket::frmAddTicket(QWidget* parent)
     : QWidget(parent),
-      m_searchCall([](Jobs& data, const QString& keyWord) { return data.SearchProblem(keyWord); })
+      m_searchCall([](Jobs& component, const QString& keyWord) {
+          return component.SearchProblem(keyWord);
+      })
 {
     prepareWindow(this, QStringLiteral("frmAddTicket"));
     buildControls();
@@ -280,7 +282,7 @@ void frmAddTicket::save()
         const QTime typed = datTime->time();
         const QDate callDate = datDate->date();
         QStringList strText = ticketTexts(fields());
-        QList<QDateTime> datDate = {
+        QList<QDateTime> callTimes = {
             QDateTime(callDate, QTime(0, 0)),
             QDateTime(callDate, QTime(typed.hour(), typed.minute())),
             QDateTime(),
@@ -288,7 +290,7 @@ void frmAddTicket::save()
         const QString shownKey = strText.at(0);
 
         Cursor::busy();
-        const bool saved = jobs().AddTicket(strText, datDate);
+        const bool saved = jobs().AddTicket(strText, callTimes);
         // Another desk may have saved under the key shown first: the ticket
         // then has the next free key, and everything after Save uses that.
         const QString ticketKey = strText.value(0, shownKey);
@@ -423,8 +425,8 @@ void frmAddTicket::searchDone()
 bool frmAddTicket::fillResultList(const QString& keyWord)
 {
     return showResults([&keyWord] {
-        Jobs& data = jobs();
-        return ListOrFailure(data, data.SearchProblem(keyWord));
+        Jobs& component = jobs();
+        return ListOrFailure(component, component.SearchProblem(keyWord));
     });
 }
 

@@ -158,8 +158,8 @@ void frmClose::fillTicketList()
     if (!fillListView(
             m_tickets,
             [] {
-                Jobs& data = jobs();
-                return ListOrFailure(data, data.LoadOpenTickets());
+                Jobs& component = jobs();
+                return ListOrFailure(component, component.LoadOpenTickets());
             },
             QStringLiteral("LoadSolutions Error "), QStringLiteral("No open tickets found! ")))
         clear();

@@ -128,9 +128,9 @@ void frmTicketHistory::lookUp()
     }
     Guarded(ErrorForm::Plain, QStringLiteral("Ticket History Load Error: "), [&] {
         Cursor::busy();
-        Jobs& data = jobs();
-        const Jobs::List ticket = ListOrFailure(data, data.LoadTicket(key));
-        const Jobs::List list = ListOrFailure(data, data.LoadTicketHistory(key));
+        Jobs& component = jobs();
+        const Jobs::List ticket = ListOrFailure(component, component.LoadTicket(key));
+        const Jobs::List list = ListOrFailure(component, component.LoadTicketHistory(key));
         const QList<History::Entry> entries = History::entries(*list);
         if (!ticket->isEmpty()) {
             History::Row row;

@@ -220,8 +220,8 @@ void frmUpdateTicket::fillTicketList()
     if (!fillListView(
             m_tickets,
             [] {
-                Jobs& data = jobs();
-                return ListOrFailure(data, data.LoadOpenTickets());
+                Jobs& component = jobs();
+                return ListOrFailure(component, component.LoadOpenTickets());
             },
             QStringLiteral("LoadTicketss Error "),
             QStringLiteral("No records found matching selected Item! ")))

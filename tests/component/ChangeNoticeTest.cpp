@@ -110,25 +110,25 @@ TEST_P(ChangeNoticeTest, EachWriteIsSeenByTheListsItChanges)
     };
     const Case cases[] = {
         {"a technician added",
-         [](Jobs& jobs, TestInstallation&) {
+         [](Jobs& desk, TestInstallation&) {
              QStringList text{"T-9", "Ida", "Ives",          "Ida Ives", "Main Campus",
                               "613", "1",   "i@example.com", "IT"};
-             return jobs.AddTech(text);
+             return desk.AddTech(text);
          },
          Changes::Technicians},
         {"a department renamed, carried into open tickets",
-         [](Jobs& jobs, TestInstallation& inst) {
-             inst.addTicket(QStringLiteral("Eve"));
+         [](Jobs& desk, TestInstallation& installation) {
+             installation.addTicket(QStringLiteral("Eve"));
              QStringList text{"D-1", "Accounts",      "1",   "Main Campus", "613",
                               "1",   "d@example.com", "Pat", "Accounting"};
-             return jobs.UpdateDept(text);
+             return desk.UpdateDept(text);
          },
          Changes::Departments | Changes::Tickets},
         {"the company",
-         [](Jobs& jobs, TestInstallation&) {
+         [](Jobs& desk, TestInstallation&) {
              QStringList text{"Orrimoor",      "1 Road",         "", "Town", "ON", "K7L", "613",
                               "e@example.com", "www.example.com"};
-             return jobs.UpdateConfig(text);
+             return desk.UpdateConfig(text);
          },
          Changes::Company},
     };

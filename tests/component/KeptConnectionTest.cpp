@@ -248,17 +248,17 @@ TEST_P(KeptFileConnectionTest, AFileDamagedInPlaceIsNotAnsweredFromTheConnection
         }
         const QByteArray damaged = bytesOf(i.databasePath());
         Jobs fresh;
-        for (Jobs* jobs : {kept.get(), &fresh}) {
-            SCOPED_TRACE(jobs == &fresh ? "fresh" : "kept");
-            EXPECT_EQ(jobs->LoadOpenTickets(), nullptr);
-            EXPECT_EQ(jobs->LoadDepartments(), nullptr);
+        for (Jobs* desk : {kept.get(), &fresh}) {
+            SCOPED_TRACE(desk == &fresh ? "fresh" : "kept");
+            EXPECT_EQ(desk->LoadOpenTickets(), nullptr);
+            EXPECT_EQ(desk->LoadDepartments(), nullptr);
             try {
-                addSecond(*jobs);
+                addSecond(*desk);
                 ADD_FAILURE() << "the write went through";
             } catch (const AppError& e) {
                 EXPECT_EQ(e.number(), d.error) << e.description().toStdString();
             }
-            EXPECT_FALSE(jobs->conDataBase->isOpen());
+            EXPECT_FALSE(desk->conDataBase->isOpen());
         }
         kept.reset();
         EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" / ").toStdString();
@@ -343,15 +343,15 @@ TEST_P(KeptFileConnectionTest, AFileOrFolderMadeReadOnlyTakesNoWrites)
         ASSERT_EQ(::stat(path.constData(), &st), 0);
         ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
         Jobs fresh;
-        for (Jobs* jobs : {kept.get(), &fresh}) {
-            SCOPED_TRACE(jobs == &fresh ? "fresh" : "kept");
-            const auto open = jobs->LoadOpenTickets();
+        for (Jobs* desk : {kept.get(), &fresh}) {
+            SCOPED_TRACE(desk == &fresh ? "fresh" : "kept");
+            const auto open = desk->LoadOpenTickets();
             EXPECT_EQ(open != nullptr, c.read);
             if (open) {
                 EXPECT_EQ(column(open.get(), "Caller"), QSet<QString>{"first"});
             }
             try {
-                addSecond(*jobs);
+                addSecond(*desk);
                 ADD_FAILURE() << "the write went through";
             } catch (const AppError& e) {
                 EXPECT_EQ(e.number(), c.error);

@@ -36,8 +36,8 @@ const char* const kVersion0[] = {
     "(3, 'T-3', 'Ann', 'Printer jams', 'OPEN', '2024-02-01'), "
     "(7, 'T-7', 'Bo', 'Scanner lamp error', 'CLOSED', '2024-02-02'), "
     "(41, 'T-41', 'Cy', 'Laptop will not start', 'CLOSED', '2024-02-03')",
-    "INSERT INTO tblTechs (ID, TechID, Tech) VALUES (2, 'T-2', 'Anna Abbott'), "
-    "(5, 'T-5', 'Brian Bauer')",
+    ("INSERT INTO tblTechs (ID, TechID, Tech) VALUES (2, 'T-2', 'Anna Abbott'), "
+     "(5, 'T-5', 'Brian Bauer')"),
     "INSERT INTO tblDepts (ID, DeptID, Dept) VALUES (9, 'D-9', 'Payroll')",
     "INSERT INTO tblLocations (ID, LocationID, Location) VALUES (1, 'L-1', 'Annex')",
 };

@@ -482,7 +482,7 @@ TEST_P(RecordWindows, BoxesCountAsTypedOnlyUntilFilledClearedOrSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeKinds, RecordWindows, ::testing::ValuesIn(kinds),
-                         [](const auto& info) { return std::string(info.param.word); });
+                         [](const auto& test) { return std::string(test.param.word); });
 
 // ---- Every way of choosing a row: the record shown is the one Save and Delete act on
 
@@ -580,9 +580,9 @@ TEST_P(ChosenRows, TheRecordReachedIsTheOneSaveAndDeleteActOn)
 
 INSTANTIATE_TEST_SUITE_P(ThreeKindsEveryWay, ChosenRows,
                          ::testing::Combine(::testing::ValuesIn(kinds), ::testing::ValuesIn(ways)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).word) + "_" +
-                                    std::get<1>(info.param).name;
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).word) + "_" +
+                                    std::get<1>(test.param).name;
                          });
 
 // ---- Required fields: every window's checks, in order, as one table ---------
@@ -674,8 +674,8 @@ TEST_P(RequiredFields, ABlankFieldStopsTheSave)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, RequiredFields, ::testing::ValuesIn(requiredCases),
-                         [](const auto& info) {
-                             QString name = QString(info.param.window) + "_" + info.param.control;
+                         [](const auto& test) {
+                             QString name = QString(test.param.window) + "_" + test.param.control;
                              name.remove('(').remove(')');
                              return name.toStdString();
                          });

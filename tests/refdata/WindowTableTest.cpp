@@ -216,7 +216,7 @@ TEST_P(WindowTable, ShowsItsCaptionFieldsButtonsAndColumns)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSeven, WindowTable, ::testing::ValuesIn(windows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RefdataTest, CompanyStateBoxIsCentred)
 {

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("a\tb\u2028c\u2014d\u00a0e")},
         TextCase{"binarySkipped", "{\\rtf1 x{\\*\\blob\\bin4 }}}}}y}", QStringLiteral("xy")},
         TextCase{"notRtf", "Hello", QString()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RtfFormatTest, KeepsBoldItalicUnderlineSizeAndAlignment)
 {
