@@ -144,10 +144,21 @@ TEST_P(ChangeNoticeTest, EachWriteIsSeenByTheListsItChanges)
         at("B");
         ASSERT_TRUE(c.write(jobs, inst));
         ASSERT_TRUE(seen(everything));
+        // Each notice has a connection of its own, so on the server each announcement
+        // arrives in its own time: wait for the expected ones, then look at the rest.
+        std::vector<bool> expected(notices.size());
         for (size_t i = 0; i < notices.size(); ++i) {
             SCOPED_TRACE(watched[i]);
-            const bool expected = !countsWrites() || (c.kinds & watched[i]) != 0;
-            EXPECT_EQ(notices[i]->poll().changed, expected);
+            expected[i] = !countsWrites() || (c.kinds & watched[i]) != 0;
+            if (expected[i]) {
+                EXPECT_TRUE(seen(*notices[i]));
+            }
+        }
+        for (size_t i = 0; i < notices.size(); ++i) {
+            SCOPED_TRACE(watched[i]);
+            if (!expected[i]) {
+                EXPECT_FALSE(notices[i]->poll().changed);
+            }
         }
     }
 }
