@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "Jobs.h"
 #include "ReportData.h"
+#include "ReportGrouping.h"
 
 #include <QFileInfo>
 

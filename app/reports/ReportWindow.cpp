@@ -3,6 +3,8 @@
 #include "DataReport.h"
 #include "PrintService.h"
 #include "ReportCommands.h"
+#include "ReportCsv.h"
+#include "ReportPainting.h"
 #include "Services.h"
 #include "UserSettings.h"
 #include "modGlobal.h"

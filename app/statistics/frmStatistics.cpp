@@ -6,7 +6,7 @@
 #include "Jobs.h"
 #include "PrintService.h"
 #include "ReportCommands.h"
-#include "ReportLayout.h"
+#include "ReportCsv.h"
 #include "ReportWindow.h"
 #include "Services.h"
 #include "modGlobal.h"

@@ -12,6 +12,8 @@
 #include "Jobs.h"
 #include "ReportDefinitions.h"
 #include "ReportLayout.h"
+#include "ReportPainting.h"
+#include "ReportValues.h"
 #include "ReportWindow.h"
 
 #include <QApplication>

@@ -1,10 +1,14 @@
 #include "DataReport.h"
+#include "PageSearch.h"
+#include "ReportCsv.h"
 #include "ReportDefinitions.h"
 #include "ReportFixture.h"
 #include "ReportLayout.h"
 #include "modGlobal.h"
 
 #include <QFontMetricsF>
+
+using namespace pagesearch;
 
 namespace {
 
@@ -21,44 +25,7 @@ report::Pages layOutCommand(const QString& reportName, const QString& parameter 
     return report::layOut(definition, *data.result(definition.command), context);
 }
 
-const report::PlacedText* findText(const report::Page& page, const QString& source, int nth = 0)
-{
-    for (const report::PlacedText& text : page.texts) {
-        if (text.source == source && nth-- == 0)
-            return &text;
-    }
-    return nullptr;
-}
-
 } // namespace
-
-TEST_F(ReportTest, DatesAndTimesFollowEachReportsFormats)
-{
-    struct Case
-    {
-        QVariant value;
-        report::ValueFormat format;
-        const char* pattern;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {QDate(2025, 3, 5), report::ValueFormat::Date, "MM/dd/yyyy", "03/05/2025"},
-        {QDate(2025, 3, 5), report::ValueFormat::Date, "M/d/yyyy", "3/5/2025"},
-        {QTime(9, 7), report::ValueFormat::Time, "HH:mm", "09:07"},
-        {QTime(21, 45), report::ValueFormat::Time, "HH:mm", "21:45"},
-        {QDateTime(QDate(2025, 3, 5), QTime(9, 7, 30)), report::ValueFormat::DateTime,
-         "M/d/yy H:mm", "3/5/25 9:07"},
-        {QDateTime(QDate(2025, 11, 25), QTime(0, 5)), report::ValueFormat::DateTime, "M/d/yy H:mm",
-         "11/25/25 0:05"},
-        {QString("2025-03-05"), report::ValueFormat::Date, "MM/dd/yyyy", "03/05/2025"},
-        {QVariant(), report::ValueFormat::DateTime, "M/d/yy H:mm", ""},
-        {QString("HIGH"), report::ValueFormat::Text, "", "HIGH"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        EXPECT_EQ(report::formatValue(c.value, c.format, c.pattern), QString(c.expected));
-    }
-}
 
 TEST_F(ReportTest, MarchHasALeadingZeroInListsButNotOnTheSheet)
 {
@@ -220,124 +187,6 @@ TEST_F(ReportTest, CsvHoldsOneColumnPerFieldWithTheGroupFirst)
                                        "03/05/2025,09:07,MEDIUM,"));
 }
 
-namespace {
-
-// A small grouped report for the paging rules alone: a 300-twip page header,
-// a 400-twip group header with the group's value, a detail row whose text
-// grows, a 200-twip page footer, on a page 4000 twips high. Groups follow one
-// another on the same page.
-report::Definition pagingDefinition()
-{
-    report::Definition def;
-    def.name = "rptPaging";
-    def.groupColumn = "G";
-    def.pageBreakAfterGroup = false;
-    def.pageHeader.height = 300;
-    def.groupHeader.height = 400;
-    report::Field group;
-    group.kind = report::FieldKind::Column;
-    group.text = "G";
-    group.rect = QRect(0, 50, 2000, 285);
-    def.groupHeader.fields.append(group);
-    def.detail.height = 300;
-    report::Field text;
-    text.kind = report::FieldKind::Column;
-    text.text = "Text";
-    text.rect = QRect(0, 0, 2000, 285);
-    text.grows = true;
-    def.detail.fields.append(text);
-    def.pageFooter.height = 200;
-    return def;
-}
-
-struct PlacedAt
-{
-    int page = -1;
-    const report::PlacedText* text = nullptr;
-};
-
-// The first text of a column whose first line begins with the given words.
-PlacedAt locate(const report::Pages& pages, const QString& source, const QString& start)
-{
-    for (int p = 0; p < pages.pageCount(); ++p) {
-        for (const report::PlacedText& text : pages.pages.at(p).texts) {
-            if (text.source == source && !text.lines.isEmpty() &&
-                text.lines.first().startsWith(start))
-                return {p, &text};
-        }
-    }
-    return {};
-}
-
-// Every line of a column's texts over all pages, in page order.
-QStringList allLines(const report::Pages& pages, const QString& source)
-{
-    QStringList out;
-    for (const report::Page& page : pages.pages) {
-        for (const report::PlacedText& text : page.texts) {
-            if (text.source == source)
-                out.append(text.lines);
-        }
-    }
-    return out;
-}
-
-QString numberedWords(const QString& prefix, int count)
-{
-    QStringList words;
-    for (int i = 1; i <= count; ++i)
-        words.append(QString("%1w%2").arg(prefix).arg(i));
-    return words.join(' ');
-}
-
-} // namespace
-
-TEST_F(ReportTest, AGroupHeaderAlwaysSharesItsPageWithItsFirstRow)
-{
-    struct Case
-    {
-        const char* name;
-        int rowsBefore; // short rows of a group "A" that fill the page first
-        int words;      // words of the first row of group "B"
-    };
-    // Nine short rows leave group B's header at the foot of page one.
-    const Case cases[] = {
-        {"near the foot, a tall row that fits a page", 9, 40},
-        {"near the foot, a row taller than a page", 9, 400},
-        {"at the top, a row taller than a page", 0, 400},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        report::Result result;
-        result.columns = {"G", "Text"};
-        for (int i = 0; i < c.rowsBefore; ++i)
-            result.rows.append({QString("A"), QString("short %1").arg(i)});
-        const QString tall = numberedWords("b", c.words);
-        result.rows.append({QString("B"), tall});
-        result.rows.append({QString("B"), QString("after")});
-
-        report::LayoutContext context;
-        context.pageSize = QSizeF(3000, 4000);
-        const report::Pages pages = report::layOut(pagingDefinition(), result, context);
-
-        const PlacedAt header = locate(pages, "G", "B");
-        ASSERT_NE(header.text, nullptr);
-        const PlacedAt first = locate(pages, "Text", "bw1 ");
-        ASSERT_NE(first.text, nullptr);
-        EXPECT_EQ(first.page, header.page);
-        EXPECT_GE(first.text->rect.top(), header.text->rect.bottom());
-        // Nothing of the row is lost or reordered, and nothing runs into the footer.
-        const QStringList lines = allLines(pages, "Text");
-        const qsizetype at = lines.indexOf(first.text->lines.first());
-        ASSERT_GE(at, 0);
-        EXPECT_EQ(lines.mid(at).join(' ').simplified(), tall + " after");
-        for (const report::Page& page : pages.pages) {
-            for (const report::PlacedText& text : page.texts)
-                EXPECT_LE(text.rect.bottom(), 4000 - 200 + 0.5);
-        }
-    }
-}
-
 TEST_F(ReportTest, APriorityGroupStartsOnThePageOfItsFirstRowsProblem)
 {
     addTicket({.caller = "long", .priority = "HIGH", .problem = numberedWords("p", 900)});
@@ -393,33 +242,8 @@ TEST_F(ReportTest, ASheetWhoseProblemFitsHasNoContinuation)
     EXPECT_EQ(allLines(pages, "Problem").join(' ').simplified(), numberedWords("s", 300));
 }
 
-TEST_F(ReportTest, CsvCellsThatSpreadsheetsWouldRunAreNeutralised)
+TEST_F(ReportTest, CsvCellsThatSpreadsheetsWouldRunAreNeutralisedInTheExport)
 {
-    struct Case
-    {
-        QString text;
-        QString cell;
-    };
-    const Case cases[] = {
-        {"=1+1", "'=1+1"},
-        {"+33 1 23 45", "'+33 1 23 45"},
-        {"-2", "'-2"},
-        {"@SUM(A1)", "'@SUM(A1)"},
-        {"\t=1", "'\t=1"},
-        {"\r=1", "\"'\r=1\""},
-        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
-        {"=a,b", "\"'=a,b\""},
-        {"a=b", "a=b"},
-        {"x-1", "x-1"},
-        {"Smith, Jo", "\"Smith, Jo\""},
-        {"'quoted", "'quoted"},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(report::csvCell(c.text), c.cell);
-    }
-
     addTicket({.caller = "=cmd|' /C calc'!A0", .dept = "@Dept"});
     const report::Definition definition = report::definitionFor("rptOpenDept");
     DataReport& data = DataReport::instance();

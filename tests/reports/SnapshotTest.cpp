@@ -7,6 +7,7 @@
 #include "ReportCommands.h"
 #include "ReportData.h"
 #include "ReportFixture.h"
+#include "ReportGrouping.h"
 #include "ReportWindow.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ReportModel.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace report {
+
+// A value as the report writes it; null gives an empty text.
+QString formatValue(const QVariant& value, ValueFormat format, const QString& pattern);
+
+} // namespace report
