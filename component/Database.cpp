@@ -198,6 +198,39 @@ void fromStorage(DbResult& result)
     }
 }
 
+QVariant fromOtherForm(const QVariant& text)
+{
+    if (text.typeId() != QMetaType::QString)
+        return text;
+    const QString trimmed = text.toString().trimmed();
+    if (trimmed.isEmpty())
+        return text;
+    QDateTime moment = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (!moment.isValid())
+        moment = QDateTime::fromString(trimmed, DateTimeForm);
+    if (moment.isValid())
+        return moment;
+    const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    if (date.isValid())
+        return date;
+    QTime time = QTime::fromString(trimmed, QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(trimmed, QStringLiteral("HH:mm"));
+    return time.isValid() ? QVariant(time) : text;
+}
+
+void fromOtherForms(DbResult& result)
+{
+    for (int c = 0; c < result.columns.size(); ++c) {
+        if (formOf(result.columns[c]) == Form::Plain)
+            continue;
+        for (QVariantList& row : result.rows) {
+            if (row[c].typeId() == QMetaType::QString)
+                row[c] = fromOtherForm(row[c]);
+        }
+    }
+}
+
 QByteArray readKey(const QString& settingsPath)
 {
     // Unbuffered and read whole, so that no copy of the key stays behind in a

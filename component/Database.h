@@ -142,6 +142,13 @@ void appendText(const char* utf8, qsizetype size, Form form, Recordset::Builder&
 TESSALY_EXPORT QVariant fromStorage(const QString& column, const QVariant& stored);
 // Converts every row of a result in place.
 TESSALY_EXPORT void fromStorage(DbResult& result);
+// A dated column's text that is not in its stored form, as another tool may
+// write it (a 'T' before the time, a time without seconds): a QDateTime, a
+// QDate or a QTime when it reads as one, else the text as it is.
+TESSALY_EXPORT QVariant fromOtherForm(const QVariant& text);
+// The texts fromStorage left in a result's dated columns, through
+// fromOtherForm: the values the reports show.
+TESSALY_EXPORT void fromOtherForms(DbResult& result);
 
 // Reads the 64-digit key of an installation's setting file; empty when the
 // file or the setting is missing or malformed.

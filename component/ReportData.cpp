@@ -157,7 +157,10 @@ DbResult ReportData::readAll(DbConnection& db, const QString& name, const QVaria
     QVariantList params;
     if (set.takesValue)
         params.append(parameter);
-    return db.execute(Sql::sql(db.dialect(), form(set, 0, ordersByCollation(db, set))), params);
+    DbResult rows =
+        db.execute(Sql::sql(db.dialect(), form(set, 0, ordersByCollation(db, set))), params);
+    Storage::fromOtherForms(rows);
+    return rows;
 }
 
 ReportData::ReportData(DbConnection& db, const QString& name, const QVariant& parameter)
@@ -231,6 +234,7 @@ DbResult ReportData::next(int rows)
     slice.columns.resize(std::max<qsizetype>(keep, 0));
     for (QVariantList& row : slice.rows)
         row.resize(std::max<qsizetype>(keep, 0));
+    Storage::fromOtherForms(slice);
     m_read += slice.rows.size();
     if (slice.rows.size() < limit) {
         m_atEnd = true;

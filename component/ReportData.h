@@ -15,6 +15,9 @@
 // slices gives exactly the rows and order of one whole read, whatever other
 // desks write meanwhile. Writers are never held back; the snapshot ends with
 // the read: at its last slice, a failed slice, stop() or the destructor.
+// Dates and times come typed (QDate, QTime, QDateTime), also when another
+// tool wrote them in another ISO form (Storage::fromOtherForms); the reports
+// never read the stored forms themselves.
 class TESSALY_EXPORT ReportData
 {
 public:

@@ -79,6 +79,44 @@ TEST_P(BothEngines, ListsCarryTypedValuesAndNulls)
         (QVariantList{QStringLiteral("text"), QStringLiteral("2025-06-02")}));
 }
 
+// What another tool may leave in a dated column, typed for the reports; a
+// text of no such form stays as it is.
+TEST(StorageForms, OtherIsoFormsOfDatedColumnsComeTyped)
+{
+    struct Case
+    {
+        QVariant text;
+        QVariant typed;
+    };
+    const Case cases[] = {
+        {QString("2025-04-07T14:03:00"), QDateTime(QDate(2025, 4, 7), QTime(14, 3))},
+        {QString("2025-04-07T14:03"), QDateTime(QDate(2025, 4, 7), QTime(14, 3))},
+        {QString(" 2025-04-07 14:03:05 "), QDateTime(QDate(2025, 4, 7), QTime(14, 3, 5))},
+        {QString("2025-03-05"), QDate(2025, 3, 5)},
+        {QString("09:07"), QTime(9, 7)},
+        {QString("21:45:10"), QTime(21, 45, 10)},
+        {QString("next Tuesday"), QString("next Tuesday")},
+        {QString(), QString()},
+        {QVariant(qint64(7)), QVariant(qint64(7))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toString().toStdString());
+        const QVariant got = Storage::fromOtherForm(c.text);
+        EXPECT_EQ(got.typeId(), c.typed.typeId());
+        EXPECT_EQ(got, c.typed);
+    }
+
+    // Only the dated columns of a result, and only their texts.
+    DbResult result;
+    result.columns = {"DateIn", "TimeIn", "ModDate", "Caller"};
+    result.rows = {{QDate(2025, 3, 5), QString("09:07"), QString("2025-04-07T14:03"),
+                    QString("2025-03-05")}};
+    Storage::fromOtherForms(result);
+    EXPECT_EQ(result.rows.at(0), QVariantList({QDate(2025, 3, 5), QTime(9, 7),
+                                               QDateTime(QDate(2025, 4, 7), QTime(14, 3)),
+                                               QString("2025-03-05")}));
+}
+
 TEST_P(BothEngines, OpenTicketsComeOldestFirstThenByDepartment)
 {
     const struct

@@ -21,7 +21,8 @@ TEST(ReportValues, DatesAndTimesFollowEachReportsFormats)
          "M/d/yy H:mm", "3/5/25 9:07"},
         {QDateTime(QDate(2025, 11, 25), QTime(0, 5)), report::ValueFormat::DateTime, "M/d/yy H:mm",
          "11/25/25 0:05"},
-        {QString("2025-03-05"), report::ValueFormat::Date, "MM/dd/yyyy", "03/05/2025"},
+        // The component hands dates typed; a text is written as it came.
+        {QString("2025-03-05"), report::ValueFormat::Date, "MM/dd/yyyy", "2025-03-05"},
         {QVariant(), report::ValueFormat::DateTime, "M/d/yy H:mm", ""},
         {QString("HIGH"), report::ValueFormat::Text, "", "HIGH"},
     };

@@ -1,7 +1,10 @@
 #include "DataReport.h"
 
 #include "AppError.h"
+#include "PageSearch.h"
+#include "ReportDefinitions.h"
 #include "ReportFixture.h"
+#include "ReportLayout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,6 +147,39 @@ TEST_P(ReportDataTest, TicketOpenSelectsByKeyAloneWithTheKeyBound)
         EXPECT_EQ(data.result("cmdTicketOpen")->rows.size(), expectedRows[i]);
         data.Close("cmdTicketOpen");
     }
+}
+
+// Dates and times another tool wrote in other ISO forms come typed, so the
+// reports write them as they write their own.
+TEST_P(ReportDataTest, DatesInOtherFormsShowAsTheProgramsOwn)
+{
+    const QString key = addTicket({.caller = "Other tool"});
+    install.exec("UPDATE \"tblTickets\" SET \"DateIn\" = $1, \"TimeIn\" = $2, "
+                 "\"ModDate\" = $3 WHERE \"TicketID\" = $4",
+                 {QString("2025-03-05T09:07:00"), QString("09:07"), QString("2025-04-07T14:03"),
+                  key});
+    DataReport& data = DataReport::instance();
+    data.Run("cmdTicketOpen", key);
+    const report::Result& whole = *data.result("cmdTicketOpen");
+    ASSERT_EQ(whole.rows.size(), 1);
+    const QVariantList& row = whole.rows.at(0);
+    EXPECT_EQ(row.at(whole.columnIndex("DateIn")).toDate(), QDate(2025, 3, 5));
+    EXPECT_EQ(row.at(whole.columnIndex("TimeIn")), QVariant(QTime(9, 7)));
+    EXPECT_EQ(row.at(whole.columnIndex("ModDate")),
+              QVariant(QDateTime(QDate(2025, 4, 7), QTime(14, 3))));
+    const report::Pages sheet =
+        report::layOut(report::definitionFor("rptTicketOpen"), whole, report::LayoutContext());
+    EXPECT_EQ(pagesearch::findText(sheet.pages.at(0), "DateIn")->lines, QStringList("3/5/2025"));
+    EXPECT_EQ(pagesearch::findText(sheet.pages.at(0), "ModDate")->lines,
+              QStringList("4/7/25 14:03"));
+
+    // The same read in slices.
+    data.Close("cmdTicketOpen");
+    const report::Result first = data.Open("cmdTicketOpen", key);
+    ASSERT_EQ(first.rows.size(), 1);
+    EXPECT_EQ(first.rows.at(0).at(first.columnIndex("ModDate")),
+              QVariant(QDateTime(QDate(2025, 4, 7), QTime(14, 3))));
+    EXPECT_EQ(first.rows.at(0).at(first.columnIndex("TimeIn")), QVariant(QTime(9, 7)));
 }
 
 TEST_P(ReportDataTest, DepartmentListIsOrderedByName)

@@ -17,27 +17,9 @@ QDateTime toDateTime(const QVariant& value)
     case QMetaType::QTime:
         return QDateTime(QDate(1899, 12, 30), value.toTime());
     default:
-        break;
-    }
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty())
+        // A text stays a text: the rows come with their dates and times typed.
         return {};
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!parsed.isValid()) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (date.isValid())
-            parsed = QDateTime(date, QTime(0, 0));
     }
-    if (!parsed.isValid()) {
-        QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
-        if (!time.isValid())
-            time = QTime::fromString(text, QStringLiteral("HH:mm"));
-        if (time.isValid())
-            parsed = QDateTime(QDate(1899, 12, 30), time);
-    }
-    return parsed;
 }
 
 } // namespace
