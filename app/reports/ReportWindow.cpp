@@ -115,6 +115,17 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     // Without a source, what came is all there is.
     if (!m_more)
         m_result.complete = true;
+    setUpFrame();
+    layOutFirstPage();
+    setUpPreview();
+    setUpToolBar();
+    setUpStatusBar();
+    startShowing();
+}
+
+// The window's name, title, icon, size and place.
+void ReportWindow::setUpFrame()
+{
     setObjectName(m_definition.name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(literalTitle(strCompany + m_definition.caption));
@@ -138,7 +149,10 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     if (const auto place = UserSettings::geometry(QStringLiteral("reportWindow/geometry"), free,
                                                   size()))
         setGeometry(*place);
+}
 
+void ReportWindow::layOutFirstPage()
+{
     // Only as much as the first page needs now; the rest from the event loop.
     m_layout = std::make_unique<report::Layout>(m_definition, m_result, contextFor());
     while (!m_layout->step(8) && m_layout->readyPages() < 1) {
@@ -146,7 +160,11 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
             break;
     }
     m_lastReady = pageCount();
+}
 
+// The preview paints the current page only, on the report's page set-up.
+void ReportWindow::setUpPreview()
+{
     m_printer.setPageLayout(report::pageLayoutOf(m_definition));
     m_printer.setDocName(m_definition.name);
     m_preview = new QPrintPreviewWidget(&m_printer, this);
@@ -155,7 +173,10 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     setCentralWidget(m_preview);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &ReportWindow::paintPreview);
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportWindow::updatePageLabel);
+}
 
+void ReportWindow::setUpToolBar()
+{
     auto* bar = addToolBar(QStringLiteral("Report"));
     bar->setObjectName(QStringLiteral("tbrReport"));
     bar->setMovable(false);
@@ -204,7 +225,11 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     bar->addSeparator();
     addButton(QStringLiteral("cmdClose"), QStringLiteral("Close"), &QWidget::close,
               {Qt::Key_Escape});
+}
 
+// The layout's progress, shown while pages are still laid out.
+void ReportWindow::setUpStatusBar()
+{
     m_layoutProgress = new QProgressBar(this);
     m_layoutProgress->setObjectName(QStringLiteral("prgLayout"));
     // Until every row is read their number is unknown: the bar only runs.
@@ -218,7 +243,12 @@ ReportWindow::ReportWindow(report::Definition definition, report::Result result,
     m_layoutProgress->setValue(m_layout->rowsLaidOut());
     m_layoutProgress->setVisible(!isLaidOut());
     statusBar()->setVisible(!isLaidOut());
+}
 
+// The rest of the layout from the event loop, and page one on show at the
+// zoom the operator chose last.
+void ReportWindow::startShowing()
+{
     m_slicer.setInterval(0);
     connect(&m_slicer, &QTimer::timeout, this, &ReportWindow::layOutSlice);
     if (!isLaidOut())

@@ -91,6 +91,14 @@ private:
         ReportWindow& m_window;
     };
 
+    // The constructor's steps, in order.
+    void setUpFrame();
+    void layOutFirstPage();
+    void setUpPreview();
+    void setUpToolBar();
+    void setUpStatusBar();
+    void startShowing();
+
     void paintPreview(QPrinter* printer);
     // Reads the next rows when the layout waits for them; false when the read
     // failed (the failure shown, the report ends at the rows read).
