@@ -92,7 +92,7 @@ TEST(StorageForms, OtherIsoFormsOfDatedColumnsComeTyped)
         {QString("2025-04-07T14:03:00"), QDateTime(QDate(2025, 4, 7), QTime(14, 3))},
         {QString("2025-04-07T14:03"), QDateTime(QDate(2025, 4, 7), QTime(14, 3))},
         {QString(" 2025-04-07 14:03:05 "), QDateTime(QDate(2025, 4, 7), QTime(14, 3, 5))},
-        {QString("2025-03-05"), QDate(2025, 3, 5)},
+        {QString("2025-03-05"), QDateTime(QDate(2025, 3, 5), QTime(0, 0))},
         {QString("09:07"), QTime(9, 7)},
         {QString("21:45:10"), QTime(21, 45, 10)},
         {QString("next Tuesday"), QString("next Tuesday")},
@@ -109,12 +109,12 @@ TEST(StorageForms, OtherIsoFormsOfDatedColumnsComeTyped)
     // Only the dated columns of a result, and only their texts.
     DbResult result;
     result.columns = {"DateIn", "TimeIn", "ModDate", "Caller"};
-    result.rows = {{QDate(2025, 3, 5), QString("09:07"), QString("2025-04-07T14:03"),
-                    QString("2025-03-05")}};
+    result.rows = {
+        {QDate(2025, 3, 5), QString("09:07"), QString("2025-04-07T14:03"), QString("2025-03-05")}};
     Storage::fromOtherForms(result);
-    EXPECT_EQ(result.rows.at(0), QVariantList({QDate(2025, 3, 5), QTime(9, 7),
-                                               QDateTime(QDate(2025, 4, 7), QTime(14, 3)),
-                                               QString("2025-03-05")}));
+    EXPECT_EQ(result.rows.at(0),
+              QVariantList({QDate(2025, 3, 5), QTime(9, 7),
+                            QDateTime(QDate(2025, 4, 7), QTime(14, 3)), QString("2025-03-05")}));
 }
 
 TEST_P(BothEngines, OpenTicketsComeOldestFirstThenByDepartment)

@@ -154,10 +154,10 @@ TEST_P(ReportDataTest, TicketOpenSelectsByKeyAloneWithTheKeyBound)
 TEST_P(ReportDataTest, DatesInOtherFormsShowAsTheProgramsOwn)
 {
     const QString key = addTicket({.caller = "Other tool"});
-    install.exec("UPDATE \"tblTickets\" SET \"DateIn\" = $1, \"TimeIn\" = $2, "
-                 "\"ModDate\" = $3 WHERE \"TicketID\" = $4",
-                 {QString("2025-03-05T09:07:00"), QString("09:07"), QString("2025-04-07T14:03"),
-                  key});
+    install.exec(
+        "UPDATE \"tblTickets\" SET \"DateIn\" = $1, \"TimeIn\" = $2, "
+        "\"ModDate\" = $3 WHERE \"TicketID\" = $4",
+        {QString("2025-03-05T09:07:00"), QString("09:07"), QString("2025-04-07T14:03"), key});
     DataReport& data = DataReport::instance();
     data.Run("cmdTicketOpen", key);
     const report::Result& whole = *data.result("cmdTicketOpen");

@@ -1,8 +1,8 @@
 #include "ReportPainting.h"
 
 #include <QBuffer>
-#include <QPaintDevice>
 #include <QPagedPaintDevice>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
