@@ -12,56 +12,15 @@
 
 namespace {
 
+using Sql::Grouping;
+using Sql::ReportSets;
 using Sql::ReportStatement;
-
-// How the rows of a grouping set come: by name (NAMES), or by the text as
-// stored, greatest first.
-enum class Grouping
-{
-    None,
-    ByName,
-    ByTextDescending
-};
-
-struct Set
-{
-    const char* name;
-    ReportStatement whole; // followed by its First and After forms
-    int keys;              // sort values after a row, its ID included
-    bool takesValue;
-    const char* groupColumn;
-    const char* orderColumn;
-    bool descending;
-    Grouping grouping;
-    // Grouping by name: the next name after one, sought in the set's index.
-    std::optional<ReportStatement> nextName = {};
-    // Grouping by name on the file: the forms ordered by the connection's
-    // collation, for a run that meets a name key missing.
-    std::optional<ReportStatement> byCollation = {};
-};
-
-using S = ReportStatement;
-constexpr Set Sets[] = {
-    {"cmdOpenTickets", S::OpenTickets, 2, false, "", "", false, Grouping::None},
-    {"cmdClosedTickets", S::ClosedTickets, 2, false, "", "", false, Grouping::None},
-    {"cmdOpenTicketsByDept_Grouping", S::OpenByDept, 3, false, "Dept", "DateIn", true,
-     Grouping::ByName, S::OpenByDeptNextName, S::OpenByDeptByCollation},
-    {"cmdOpenTicketsByTech_Grouping", S::OpenByTech, 3, false, "Tech", "DateIn", true,
-     Grouping::ByName, S::OpenByTechNextName, S::OpenByTechByCollation},
-    {"cmdOpenTicketsByPriority_Grouping", S::OpenByPriority, 3, false, "Priority", "DateIn", true,
-     Grouping::ByTextDescending},
-    {"cmdClosedDept_Grouping", S::ClosedByDept, 3, false, "Dept", "DateOut", false,
-     Grouping::ByName, S::ClosedByDeptNextName, S::ClosedByDeptByCollation},
-    {"cmdClosedTech_Grouping", S::ClosedByTech, 3, false, "Tech", "DateOut", false,
-     Grouping::ByName, S::ClosedByTechNextName, S::ClosedByTechByCollation},
-    {"cmdDeptList", S::DeptList, 2, false, "", "", false, Grouping::None},
-    {"cmdTicketOpen", S::TicketOpen, 1, true, "", "", false, Grouping::None},
-};
+using Set = Sql::ReportSet;
 
 int indexOf(const QString& name)
 {
-    for (int i = 0; i < static_cast<int>(std::size(Sets)); ++i) {
-        if (name == QLatin1String(Sets[i].name))
+    for (int i = 0; i < static_cast<int>(std::size(ReportSets)); ++i) {
+        if (name == QLatin1String(ReportSets[i].name))
             return i;
     }
     return -1;
@@ -74,7 +33,7 @@ const Set& setNamed(const QString& name)
         throw AppError(AppError::ItemNotFound,
                        QStringLiteral("Item cannot be found in the collection corresponding to "
                                       "the requested name or ordinal."));
-    return Sets[index];
+    return ReportSets[index];
 }
 
 // Whole (0), First (1) or After (2), by the name keys or by the collation.
@@ -106,19 +65,19 @@ bool ReportData::knows(const QString& name)
 QString ReportData::groupColumn(const QString& name)
 {
     const int index = indexOf(name);
-    return index < 0 ? QString() : QString::fromLatin1(Sets[index].groupColumn);
+    return index < 0 ? QString() : QString::fromLatin1(ReportSets[index].groupColumn);
 }
 
 QString ReportData::orderColumn(const QString& name)
 {
     const int index = indexOf(name);
-    return index < 0 ? QString() : QString::fromLatin1(Sets[index].orderColumn);
+    return index < 0 ? QString() : QString::fromLatin1(ReportSets[index].orderColumn);
 }
 
 bool ReportData::orderDescending(const QString& name)
 {
     const int index = indexOf(name);
-    return index >= 0 && Sets[index].descending;
+    return index >= 0 && ReportSets[index].descending;
 }
 
 QString ReportData::statementText(const QString& name, SqlDialect dialect)
@@ -164,7 +123,7 @@ DbResult ReportData::readAll(DbConnection& db, const QString& name, const QVaria
 }
 
 ReportData::ReportData(DbConnection& db, const QString& name, const QVariant& parameter)
-    : m_db(db), m_set(static_cast<int>(&setNamed(name) - Sets)), m_parameter(parameter)
+    : m_db(db), m_set(static_cast<int>(&setNamed(name) - ReportSets)), m_parameter(parameter)
 {
 }
 
@@ -194,7 +153,7 @@ DbResult ReportData::next(int rows)
         return {};
     if (m_stopped)
         throw AppError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
-    const Set& set = Sets[m_set];
+    const Set& set = ReportSets[m_set];
     const int limit = std::max(rows, 1);
     QVariantList params;
     if (set.takesValue)
@@ -249,7 +208,7 @@ bool ReportData::mayJoinLater(const QVariant& groupValue) const
     if (m_atEnd)
         return false;
     const QString value = groupValue.toString();
-    switch (Sets[m_set].grouping) {
+    switch (ReportSets[m_set].grouping) {
     case Grouping::ByName:
         // Every spelling of a name shares its letter key, and the rows come in
         // order of that key.
@@ -272,7 +231,7 @@ bool ReportData::groupGoesOnInOrder()
     // Outside the read's snapshot the answer could be of another picture.
     if (m_stopped)
         return false;
-    const Set& set = Sets[m_set];
+    const Set& set = ReportSets[m_set];
     // A null name and an empty one are one group, read apart; ordered by the
     // collation, no index can tell the next name cheaply.
     if (!set.nextName || m_lastGroup.isEmpty() || m_byCollation)

@@ -4,6 +4,7 @@
 #include "FormHelpers.h"
 #include "History.h"
 #include "Registry.h"
+#include "ReportDefinitions.h"
 #include "Services.h"
 #include "UserSettings.h"
 #include "frmAbout.h"
@@ -579,29 +580,15 @@ void frmMain::buildMenus()
 
     QMenu* reports = bar->addMenu(QStringLiteral("&Reports"));
     reports->setObjectName(QStringLiteral("mnuReports"));
-    struct Report
-    {
-        const char* item;
-        const char* caption;
-        const char* action;
-        const char* separator;
-    };
-    static const Report reportItems[] = {
-        {"mnuReportsOpenTickets", "Open Tickets", "rptOpenTickets", "R0"},
-        {"mnuReportsOpenTicketsByDept", "Open Tickets By Department", "rptOpenDept", "R2"},
-        {"mnuReportsOpenTicketsByTech", "Open Tickets By Technician", "rptOpenTech", "R1"},
-        {"mnuReportsOpenTicketsByPriority", "Open Tickets By Priority", "rptOpenPriority", "R14"},
-        {"mnuReportsClosedTickets", "Closed Tickets", "rptClosedTickets", "R3"},
-        {"mnuReportsClosedTicketsByDept", "Closed Tickets By Department", "rptClosedDept", "R4"},
-        {"mnuReportsClosedTicketsByTech", "Closed Tickets By Technician", "rptClosedTech", "R5"},
-        {"mnuReportsDeptList", "Department && Location List", "rptDeptList", nullptr},
-    };
-    for (const Report& report : reportItems) {
-        connect(addItem(reports, report.item, QString::fromLatin1(report.caption)),
-                &QAction::triggered, this,
-                [this, &report] { mnuReport_Click(QString::fromLatin1(report.action)); });
-        if (report.separator)
-            addSeparator(reports, report.separator);
+    // The reports' items in the order of their list, each running its report.
+    for (const report::Report& entry : report::allReports()) {
+        if (!entry.menu.name)
+            continue;
+        const QString action = entry.definition.name;
+        connect(addItem(reports, entry.menu.name, QString::fromLatin1(entry.menu.caption)),
+                &QAction::triggered, this, [this, action] { mnuReport_Click(action); });
+        if (entry.menu.separator)
+            addSeparator(reports, entry.menu.separator);
     }
     addSeparator(reports, "R6");
     // The one item with an access key: S is no other item's first letter.

@@ -15,33 +15,6 @@
 namespace reports {
 namespace {
 
-struct Check
-{
-    qint16 selector;
-    const char* message;
-};
-
-struct MenuCommand
-{
-    const char* report;
-    QList<Check> checks;
-};
-
-const QList<MenuCommand>& menuCommands()
-{
-    static const QList<MenuCommand> commands = {
-        {"rptOpenTickets", {{1, "No Open tickets exist! "}}},
-        {"rptOpenDept", {{1, "No open tickets exist! "}}},
-        {"rptOpenTech", {{1, "No open tickets exist! "}}},
-        {"rptOpenPriority", {{1, "No open tickets exist! "}}},
-        {"rptClosedTickets", {{2, "No closed tickets exist! "}}},
-        {"rptClosedDept", {{2, "No closed tickets exist! "}}},
-        {"rptClosedTech", {{2, "No closed tickets exist! "}}},
-        {"rptDeptList", {{6, "No Department records exist! "}, {7, "No Location records exist! "}}},
-    };
-    return commands;
-}
-
 QHash<QString, QPointer<ReportWindow>>& windows()
 {
     static QHash<QString, QPointer<ReportWindow>> open;
@@ -146,17 +119,14 @@ ReportWindow* runAndShow(const QString& reportName)
 
 void runReportCommand(const QString& reportName)
 {
-    const auto& commands = menuCommands();
-    const auto command =
-        std::find_if(commands.cbegin(), commands.cend(),
-                     [&](const MenuCommand& c) { return reportName == QLatin1String(c.report); });
-    if (command == commands.cend())
+    const report::Report* report = report::reportNamed(reportName);
+    if (!report || !report->menu.name)
         return;
     Cursor::busy();
-    for (const Check& check : command->checks) {
+    for (const report::Check& check : report->checks) {
         bool any = false;
         // A check that cannot be answered says why, as the run would, once.
-        if (!Guarded(ErrorForm::Plain, loadErrorText(report::definitionFor(reportName)),
+        if (!Guarded(ErrorForm::Plain, loadErrorText(report->definition),
                      [&] { any = RecordsExist(check.selector); })) {
             Cursor::normal();
             return;

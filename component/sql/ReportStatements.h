@@ -2,6 +2,8 @@
 
 #include "Dialect.h"
 
+#include <optional>
+
 namespace Sql {
 
 // The statements behind the reports' nine result sets. Each set comes in three
@@ -67,6 +69,54 @@ enum class ReportStatement
     ClosedByTechByCollation,
     ClosedByTechByCollationFirst,
     ClosedByTechByCollationAfter,
+};
+
+// How the rows of a grouping set come: by name (NAMES), or by the text as
+// stored, greatest first.
+enum class Grouping
+{
+    None,
+    ByName,
+    ByTextDescending
+};
+
+// A result set as the reports know it by name, and its statements.
+struct ReportSet
+{
+    const char* name;
+    ReportStatement whole; // followed by its First and After forms
+    int keys;              // sort values after a row, its ID included
+    bool takesValue;
+    const char* groupColumn;
+    const char* orderColumn;
+    bool descending;
+    Grouping grouping;
+    // Grouping by name: the next name after one, sought in the set's index.
+    std::optional<ReportStatement> nextName = {};
+    // Grouping by name on the file: the forms ordered by the connection's
+    // collation, for a run that meets a name key missing.
+    std::optional<ReportStatement> byCollation = {};
+};
+
+// The nine sets. A new report's set is a row here beside its statements; its
+// definition (app/reports/definitions) names it as its command.
+inline constexpr ReportSet ReportSets[] = {
+    {"cmdOpenTickets", ReportStatement::OpenTickets, 2, false, "", "", false, Grouping::None},
+    {"cmdClosedTickets", ReportStatement::ClosedTickets, 2, false, "", "", false, Grouping::None},
+    {"cmdOpenTicketsByDept_Grouping", ReportStatement::OpenByDept, 3, false, "Dept", "DateIn", true,
+     Grouping::ByName, ReportStatement::OpenByDeptNextName, ReportStatement::OpenByDeptByCollation},
+    {"cmdOpenTicketsByTech_Grouping", ReportStatement::OpenByTech, 3, false, "Tech", "DateIn", true,
+     Grouping::ByName, ReportStatement::OpenByTechNextName, ReportStatement::OpenByTechByCollation},
+    {"cmdOpenTicketsByPriority_Grouping", ReportStatement::OpenByPriority, 3, false, "Priority",
+     "DateIn", true, Grouping::ByTextDescending},
+    {"cmdClosedDept_Grouping", ReportStatement::ClosedByDept, 3, false, "Dept", "DateOut", false,
+     Grouping::ByName, ReportStatement::ClosedByDeptNextName,
+     ReportStatement::ClosedByDeptByCollation},
+    {"cmdClosedTech_Grouping", ReportStatement::ClosedByTech, 3, false, "Tech", "DateOut", false,
+     Grouping::ByName, ReportStatement::ClosedByTechNextName,
+     ReportStatement::ClosedByTechByCollation},
+    {"cmdDeptList", ReportStatement::DeptList, 2, false, "", "", false, Grouping::None},
+    {"cmdTicketOpen", ReportStatement::TicketOpen, 1, true, "", "", false, Grouping::None},
 };
 
 namespace sqlite {

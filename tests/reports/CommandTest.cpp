@@ -492,3 +492,32 @@ TEST_F(ReportTest, StoredTextShowsAsTypedInReportWindows)
         EXPECT_TRUE(messages.boxes().isEmpty());
     }
 }
+
+// A report is its entry in the list: the component has its set, its name and
+// menu item are its own, a menu report says what it needs first, and the
+// folder's registration gives it its command.
+TEST_F(ReportTest, EveryReportOfTheListHasItsSetAndItsCommand)
+{
+    registerReports();
+    QStringList names;
+    QStringList menuNames;
+    QStringList items;
+    for (const report::Report& entry : report::allReports()) {
+        const QString name = entry.definition.name;
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(DataReport::queryText(entry.definition.command).isEmpty());
+        EXPECT_TRUE(Registry::hasAction(name));
+        EXPECT_FALSE(names.contains(name));
+        names.append(name);
+        EXPECT_EQ(report::definitionFor(name).caption, entry.definition.caption);
+        if (!entry.menu.name)
+            continue;
+        EXPECT_FALSE(items.contains(QString::fromLatin1(entry.menu.name)));
+        items.append(QString::fromLatin1(entry.menu.name));
+        EXPECT_FALSE(entry.checks.isEmpty());
+        menuNames.append(name);
+    }
+    EXPECT_EQ(report::listReportNames(), menuNames);
+    EXPECT_EQ(report::reportNamed("rptNoSuchReport"), nullptr);
+    EXPECT_TRUE(report::definitionFor("rptNoSuchReport").name.isEmpty());
+}

@@ -13,6 +13,12 @@ constexpr FontSpec NameFont{14.25, false, true, false}; // "Arial Black"
 constexpr FontSpec SheetFont{9.75, true, false, false};
 constexpr FontSpec SheetSmallFont{9.0, true, false, false};
 
+// What RecordsExist counts.
+constexpr qint16 OpenTickets = 1;
+constexpr qint16 ClosedTickets = 2;
+constexpr qint16 Departments = 6;
+constexpr qint16 Locations = 7;
+
 const QString DateOnList = QStringLiteral("MM/dd/yyyy");
 const QString TimeOnList = QStringLiteral("HH:mm");
 
@@ -184,7 +190,7 @@ constexpr Align C = Align::Center;
 constexpr ValueFormat Dt = ValueFormat::Date;
 constexpr ValueFormat Tm = ValueFormat::Time;
 
-Definition openTickets()
+Report openTickets()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptOpenTickets");
@@ -202,10 +208,12 @@ Definition openTickets()
         {"PRIORITY", 9216, 10224, "Priority", 9216, 1008, C, false},
         {"PROBLEM", 10224, 14256, "Problem", 10224, 4032, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsOpenTickets", "Open Tickets", "R0"},
+            {{OpenTickets, "No Open tickets exist! "}}};
 }
 
-Definition closedTickets()
+Report closedTickets()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptClosedTickets");
@@ -223,10 +231,12 @@ Definition closedTickets()
         {"TIME", 9360, 10224, "TimeOut", 9360, 870, C, false, Tm},
         {"SOLUTION", 10224, 14256, "Solution", 10224, 4035, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsClosedTickets", "Closed Tickets", "R3"},
+            {{ClosedTickets, "No closed tickets exist! "}}};
 }
 
-Definition openByDept()
+Report openByDept()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptOpenDept");
@@ -245,10 +255,12 @@ Definition openByDept()
         {"PRIORITY", 7488, 8496, "Priority", 7488, 1005, C, false},
         {"PROBLEM", 8496, 14256, "Problem", 8496, 5760, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsOpenTicketsByDept", "Open Tickets By Department", "R2"},
+            {{OpenTickets, "No open tickets exist! "}}};
 }
 
-Definition openByTech()
+Report openByTech()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptOpenTech");
@@ -267,10 +279,12 @@ Definition openByTech()
         {"PRIORITY", 7776, 8784, "Priority", 7776, 1005, C, false},
         {"PROBLEM", 8784, 14256, "Problem", 8784, 5472, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsOpenTicketsByTech", "Open Tickets By Technician", "R1"},
+            {{OpenTickets, "No open tickets exist! "}}};
 }
 
-Definition openByPriority()
+Report openByPriority()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptOpenPriority");
@@ -291,10 +305,12 @@ Definition openByPriority()
         {"TIME", 8640, 9216, "TimeIn", 8640, 570, C, false, Tm},
         {"PROBLEM", 9216, 14256, "Problem", 9216, 5043, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsOpenTicketsByPriority", "Open Tickets By Priority", "R14"},
+            {{OpenTickets, "No open tickets exist! "}}};
 }
 
-Definition closedByDept()
+Report closedByDept()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptClosedDept");
@@ -313,10 +329,12 @@ Definition closedByDept()
         {"TIME", 7776, 8640, "TimeOut", 7776, 870, C, false, Tm},
         {"SOLUTION", 8640, 14256, "Solution", 8640, 5610, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsClosedTicketsByDept", "Closed Tickets By Department", "R4"},
+            {{ClosedTickets, "No closed tickets exist! "}}};
 }
 
-Definition closedByTech()
+Report closedByTech()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptClosedTech");
@@ -335,10 +353,12 @@ Definition closedByTech()
         {"TIME", 7776, 8640, "TimeOut", 7776, 870, C, false, Tm},
         {"SOLUTION", 8640, 14256, "Solution", 8640, 5610, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsClosedTicketsByTech", "Closed Tickets By Technician", "R5"},
+            {{ClosedTickets, "No closed tickets exist! "}}};
 }
 
-Definition deptList()
+Report deptList()
 {
     ListSpec spec;
     spec.name = QStringLiteral("rptDeptList");
@@ -357,10 +377,13 @@ Definition deptList()
         {"EXT", 9216, 10080, "Ext1", 9216, 855, C, true},
         {"EMAIL ADDRESS", 10080, 14256, "Email", 10080, 4176, L, true},
     };
-    return listReport(spec);
+    return {listReport(spec),
+            {"mnuReportsDeptList", "Department && Location List", nullptr},
+            {{Departments, "No Department records exist! "},
+             {Locations, "No Location records exist! "}}};
 }
 
-Definition ticketSheet()
+Report ticketSheet()
 {
     Definition def;
     def.name = QStringLiteral("rptTicketOpen");
@@ -462,40 +485,43 @@ Definition ticketSheet()
     footer.fields.append(text(QStringLiteral("%d"), 144, 144, 1800, 285, Tiny));
     footer.fields.append(
         text(QStringLiteral("Corvane"), 4410, 144, 1800, 285, Tiny, Align::Center));
-    return def;
+    // Opened from a ticket window with its key, never from the menu.
+    return {def, {}, {}};
 }
 
 } // namespace
 
-QStringList listReportNames()
+const QList<Report>& allReports()
 {
-    return {QStringLiteral("rptOpenTickets"),   QStringLiteral("rptOpenDept"),
-            QStringLiteral("rptOpenTech"),      QStringLiteral("rptOpenPriority"),
-            QStringLiteral("rptClosedTickets"), QStringLiteral("rptClosedDept"),
-            QStringLiteral("rptClosedTech"),    QStringLiteral("rptDeptList")};
+    static const QList<Report> reports = {openTickets(),    openByDept(),    openByTech(),
+                                          openByPriority(), closedTickets(), closedByDept(),
+                                          closedByTech(),   deptList(),      ticketSheet()};
+    return reports;
+}
+
+const Report* reportNamed(const QString& reportName)
+{
+    for (const Report& report : allReports()) {
+        if (report.definition.name == reportName)
+            return &report;
+    }
+    return nullptr;
 }
 
 Definition definitionFor(const QString& reportName)
 {
-    if (reportName == QLatin1String("rptOpenTickets"))
-        return openTickets();
-    if (reportName == QLatin1String("rptClosedTickets"))
-        return closedTickets();
-    if (reportName == QLatin1String("rptOpenDept"))
-        return openByDept();
-    if (reportName == QLatin1String("rptOpenTech"))
-        return openByTech();
-    if (reportName == QLatin1String("rptOpenPriority"))
-        return openByPriority();
-    if (reportName == QLatin1String("rptClosedDept"))
-        return closedByDept();
-    if (reportName == QLatin1String("rptClosedTech"))
-        return closedByTech();
-    if (reportName == QLatin1String("rptDeptList"))
-        return deptList();
-    if (reportName == QLatin1String("rptTicketOpen"))
-        return ticketSheet();
-    return {};
+    const Report* report = reportNamed(reportName);
+    return report ? report->definition : Definition();
+}
+
+QStringList listReportNames()
+{
+    QStringList names;
+    for (const Report& report : allReports()) {
+        if (report.menu.name)
+            names.append(report.definition.name);
+    }
+    return names;
 }
 
 } // namespace report
