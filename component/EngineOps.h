@@ -3,10 +3,13 @@
 #include "Recordset.h"
 #include "TessalyExport.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 class DbConnection;
 
@@ -16,6 +19,11 @@ class Watch;
 
 namespace Schema {
 struct Step;
+}
+
+namespace Suggestions {
+struct Ranked;
+struct Correction;
 }
 
 // What the two engines do differently, beside the statements themselves
@@ -46,6 +54,12 @@ public:
     // The closed tickets whose problem is LIKE the pattern (no NUL in it).
     virtual void search(DbConnection& db, const QString& pattern,
                         Recordset::Builder& out) const = 0;
+    // The closed tickets most like the typed words, best first, and the words
+    // of the closed tickets near one word (Suggestions.h).
+    virtual std::vector<Suggestions::Ranked>
+    rankSimilar(DbConnection& db, const std::vector<std::u32string>& words, int limit) const = 0;
+    virtual QList<Suggestions::Correction> closeWords(DbConnection& db, const std::u32string& word,
+                                                      int limit) const = 0;
     // After a bulk fill of tickets, inside its transaction: the search's own
     // upkeep, if the engine does not keep it itself. `tell(done, total)`.
     virtual void refreshSearch(DbConnection& db,

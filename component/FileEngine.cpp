@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Schema.h"
 #include "SearchIndex.h"
+#include "Suggestions.h"
 #include "sql/NoticeStatements.h"
 #include "sql/ReportStatements.h"
 
@@ -180,6 +181,19 @@ public:
     void search(DbConnection& db, const QString& pattern, Recordset::Builder& out) const override
     {
         SearchIndex::searchTable(db, pattern, out);
+    }
+
+    std::vector<Suggestions::Ranked> rankSimilar(DbConnection& db,
+                                                 const std::vector<std::u32string>& words,
+                                                 int limit) const override
+    {
+        return Suggestions::rankFromSearchTable(db, words, limit);
+    }
+
+    QList<Suggestions::Correction> closeWords(DbConnection& db, const std::u32string& word,
+                                              int limit) const override
+    {
+        return Suggestions::wordsFromSearchTable(db, word, limit);
     }
 
     void refreshSearch(DbConnection& db,

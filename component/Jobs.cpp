@@ -8,6 +8,7 @@
 #include "SearchIndex.h"
 #include "Schema.h"
 #include "ShownRow.h"
+#include "Suggestions.h"
 #include "Transaction.h"
 #include "sql/HistoryStatements.h"
 #include "sql/JobsStatements.h"
@@ -790,6 +791,30 @@ Jobs::List Jobs::SearchProblem(const QString& strProblem)
     return Impl::readCycle(*this, [&](DbConnection& db) {
         Recordset::Builder builder;
         SearchIndex::search(db, pattern, builder);
+        return builder.finish();
+    });
+}
+
+Jobs::List Jobs::SuggestTickets(const QString& strProblem)
+{
+    return Impl::readCycle(*this, [&](DbConnection& db) {
+        Recordset::Builder builder;
+        Suggestions::similar(db, strProblem, Suggestions::MostTickets, builder);
+        return builder.finish();
+    });
+}
+
+Jobs::List Jobs::NearWords(const QString& strWord)
+{
+    return Impl::readCycle(*this, [&](DbConnection& db) {
+        Recordset::Builder builder;
+        builder.setColumns({QStringLiteral("Word"), QStringLiteral("Tickets")});
+        for (const Suggestions::Correction& c :
+             Suggestions::closeWords(db, strWord, Suggestions::MostWords)) {
+            builder.addText(c.word);
+            builder.addInteger(c.tickets);
+            builder.endRow();
+        }
         return builder.finish();
     });
 }

@@ -60,6 +60,14 @@ public:
     List LoadSolutions();
     List LoadOpenTickets();
 
+    // Beside the search: the closed tickets most like a problem being typed,
+    // best first, at most ten (Suggestions.h; a list without rows when none
+    // shares a word of three letters or more); and up to five words of the
+    // closed tickets near a key word that found nothing, nearest first, in the
+    // columns Word and Tickets (the closed tickets holding it).
+    List SuggestTickets(const QString& strProblem);
+    List NearWords(const QString& strWord);
+
     // 9-13, 17: ticket writes. AddTicket stores the ticket under the next free
     // key when the key given is taken already, and leaves that key in
     // strText[0].

@@ -597,4 +597,24 @@ DbResult search(DbConnection& db, const QString& pattern)
     return result;
 }
 
+bool indexed(DbConnection& db)
+{
+    return present(db);
+}
+
+bool hasFragments(DbConnection& db)
+{
+    return present(db) && hasGrams(db);
+}
+
+std::vector<qint64> storedNumbers(const QByteArray& blob)
+{
+    try {
+        return decode(blob);
+    } catch (const BadEntry&) {
+        throw AppError(5,
+                       QStringLiteral("The problem search table holds a damaged list."));
+    }
+}
+
 } // namespace SearchIndex

@@ -29,4 +29,12 @@ TESSALY_EXPORT DbResult search(DbConnection& db, const QString& pattern);
 // The file's way: through the search table where it serves, else a scan.
 void searchTable(DbConnection& db, const QString& pattern, Recordset::Builder& out);
 
+// For the other readers of the table (Suggestions): whether the file has the
+// table and its fragments, and the ascending numbers of one stored list
+// (ticket IDs of a word, word numbers of a fragment or a ticket); a list the
+// table cannot have written throws AppError.
+TESSALY_EXPORT bool indexed(DbConnection& db);
+TESSALY_EXPORT bool hasFragments(DbConnection& db);
+TESSALY_EXPORT std::vector<qint64> storedNumbers(const QByteArray& blob);
+
 } // namespace SearchIndex

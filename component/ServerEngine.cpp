@@ -5,6 +5,7 @@
 #include "PgOrder.h"
 #include "PgSchema.h"
 #include "PgSearch.h"
+#include "Suggestions.h"
 #include "Transaction.h"
 #include "sql/NoticeStatements.h"
 
@@ -100,6 +101,19 @@ public:
     void search(DbConnection& db, const QString& pattern, Recordset::Builder& out) const override
     {
         PgSearch::search(db, pattern, out);
+    }
+
+    std::vector<Suggestions::Ranked> rankSimilar(DbConnection& db,
+                                                 const std::vector<std::u32string>& words,
+                                                 int limit) const override
+    {
+        return Suggestions::rankFromProblems(db, words, limit);
+    }
+
+    QList<Suggestions::Correction> closeWords(DbConnection& db, const std::u32string& word,
+                                              int limit) const override
+    {
+        return Suggestions::wordsFromProblems(db, word, limit);
     }
 
     void refreshSearch(DbConnection&, const std::function<void(qint64, qint64)>&) const override
