@@ -1,5 +1,6 @@
 #include "frmAddTicket.h"
 
+#include "KeyWordMarks.h"
 #include "ListFill.h"
 #include "Services.h"
 #include "modGlobal.h"
@@ -17,10 +18,12 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Tickets;
 
@@ -28,6 +31,9 @@ namespace {
 const QString SheetQuestion =
     QStringLiteral("Do you want to review or print this Open Ticket Record?");
 const QString LoadProblemError = QStringLiteral("LoadProblem Load Error ");
+
+// The pause in the typing of a problem after which the suggestions are read.
+constexpr int SuggestPauseMs = 600;
 
 enum ResultColumn
 {
@@ -64,6 +70,9 @@ frmAddTicket::frmAddTicket(QWidget* parent)
     : QWidget(parent),
       m_searchCall([](Jobs& component, const QString& keyWord) {
           return component.SearchProblem(keyWord);
+      }),
+      m_suggestCall([](Jobs& component, const QString& problem) {
+          return component.SuggestTickets(problem);
       })
 {
     prepareWindow(this, QStringLiteral("frmAddTicket"));
@@ -110,6 +119,20 @@ void frmAddTicket::buildControls()
     cmdExit = new QPushButton(QStringLiteral("e&Xit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
 
+    // Solved tickets like the problem being typed. The list is an aid beside
+    // the form: it never takes the focus by itself, and Tab passes it by.
+    m_suggestions = new RecordListModel(resultColumns(), this);
+    lvSuggestions = ::makeListView(m_suggestions, QStringLiteral("lvSuggestions"), {80, 220, 220},
+                                   [this] { showChosen(lvSuggestions, *m_suggestions, QString()); },
+                                   this);
+    for (int column = ColDept; column < m_suggestions->columnCount(); ++column)
+        lvSuggestions->setColumnHidden(column, true);
+    lvSuggestions->setFocusPolicy(Qt::ClickFocus);
+    lvSuggestions->setMinimumHeight(std::max(lvSuggestions->fontMetrics().height() * 4,
+                                             lvSuggestions->minimumSizeHint().height()));
+    lvSuggestions->setToolTip(
+        QStringLiteral(" Solved tickets like the problem typed: click to see the solution "));
+
     int row = 0;
     QGridLayout* form = callerGrid(fields(),
                                    {QStringLiteral("TICKET NO."), QStringLiteral("CALLED IN BY"),
@@ -132,11 +155,15 @@ void frmAddTicket::buildControls()
     left->addLayout(form);
     left->addSpacing(6);
     left->addWidget(heading(QStringLiteral("PROBLEM  DESCRIPTION"), this));
-    left->addWidget(rtBox[0], 1);
-    left->addSpacing(6);
+    left->addWidget(rtBox[0], 3);
+    left->addWidget(heading(QStringLiteral("SUGGESTIONS"), this));
+    left->addWidget(lvSuggestions, 2);
+    // The suggestions' room is taken from the gaps, so that the window still
+    // fits a 1024 by 768 screen.
+    left->addSpacing(2);
     left->addWidget(lblText);
     left->addLayout(priorityRow(optBox));
-    left->addSpacing(6);
+    left->addSpacing(2);
     left->addLayout(buttonRow);
 
     // Right half: the knowledge base.
@@ -152,6 +179,8 @@ void frmAddTicket::buildControls()
     lvTickets = makeListView(
         m_results, {96, 260, 260, 130, 130, 90, 80, 130, 130}, [this] { resultClick(); }, this);
     lvTickets->setToolTip(QStringLiteral(" Click to see solution for highlighted ticket "));
+    m_problemMarks = new KeyWordMarks::Delegate(lvTickets);
+    lvTickets->setItemDelegateForColumn(ColProblem, m_problemMarks);
 
     for (int i = 0; i < 3; ++i)
         lblData[i] = valueLabel(QStringLiteral("lblData(%1)").arg(i), this);
@@ -165,6 +194,28 @@ void frmAddTicket::buildControls()
     searchRow->addWidget(cmdSearch);
     searchRow->addWidget(imgBox);
 
+    // Offered after a search that found nothing: words of the closed tickets
+    // near the key word; choosing one searches for it.
+    m_nearRow = new QWidget(this);
+    m_nearRow->setObjectName(QStringLiteral("nearWords"));
+    auto* nearRow = new QHBoxLayout(m_nearRow);
+    nearRow->setContentsMargins(0, 0, 0, 0);
+    nearRow->addWidget(caption(QStringLiteral("DID YOU MEAN:"), m_nearRow));
+    for (int i = 0; i < int(cmdNear.size()); ++i) {
+        cmdNear[i] = new QPushButton(m_nearRow);
+        cmdNear[i]->setObjectName(QStringLiteral("cmdNear(%1)").arg(i));
+        cmdNear[i]->setFlat(true);
+        cmdNear[i]->setCursor(Qt::PointingHandCursor);
+        nearRow->addWidget(cmdNear[i]);
+        connect(cmdNear[i], &QPushButton::clicked, this, [this, i] {
+            const QString word = cmdNear[i]->property("word").toString();
+            txtSearch->setText(word);
+            search();
+        });
+    }
+    nearRow->addStretch(1);
+    m_nearRow->hide();
+
     auto* details = new QGridLayout;
     details->setSpacing(4);
     const std::array<const char*, 3> detailHeadings = {"CALLED IN BY", "DEPARTMENT", "LOCATION"};
@@ -177,6 +228,7 @@ void frmAddTicket::buildControls()
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
     right->addLayout(searchRow);
+    right->addWidget(m_nearRow);
     right->addSpacing(6);
     right->addWidget(heading(QStringLiteral("KNOWLEDGE  BASE"), this));
     right->addWidget(lvTickets, 3);
@@ -213,6 +265,14 @@ void frmAddTicket::buildControls()
     m_searchWatcher = new QFutureWatcher<SearchOutcome>(this);
     connect(m_searchWatcher, &QFutureWatcher<SearchOutcome>::finished, this,
             &frmAddTicket::searchDone);
+    m_suggestPause = new QTimer(this);
+    m_suggestPause->setSingleShot(true);
+    m_suggestPause->setInterval(SuggestPauseMs);
+    connect(m_suggestPause, &QTimer::timeout, this, &frmAddTicket::startSuggest);
+    m_suggestWatcher = new QFutureWatcher<SearchOutcome>(this);
+    connect(m_suggestWatcher, &QFutureWatcher<SearchOutcome>::finished, this,
+            &frmAddTicket::suggestDone);
+    connect(rtBox[0], &QTextEdit::textChanged, this, &frmAddTicket::problemTyped);
     connect(imgBox, &QToolButton::clicked, this,
             [] { HelpLauncher::show(QStringLiteral("Knowledge_Base.htm")); });
 }
@@ -232,8 +292,10 @@ bool frmAddTicket::load()
                                QStringLiteral("  ") + versionFull());
         // Made while the database is known to be there, so that a search
         // never shows the component's missing-database box of its own.
-        if (jobs().conDataBase)
+        if (jobs().conDataBase) {
             m_searchJobs = std::make_shared<Jobs>();
+            m_suggestJobs = std::make_shared<Jobs>();
+        }
         setHelpPicture(imgBox);
         lblHeader->setText(QStringLiteral("ADD  NEW  TICKET"));
         const QDateTime now = Clock::current().now();
@@ -327,6 +389,7 @@ void frmAddTicket::clear()
     showNextTicketKey();
     clearTicketFields(fields());
     clearResultPane();
+    hideNearWords();
     ++m_searchGeneration;
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());
@@ -380,6 +443,8 @@ void frmAddTicket::startSearch(const QString& keyWord)
     // component of its own, while this window keeps painting and answering.
     m_searching = true;
     m_startedGeneration = m_searchGeneration;
+    m_searchKeyWord = keyWord;
+    hideNearWords();
     cmdSearch->setEnabled(false);
     m_results->clear();
     auto promise = std::make_shared<QPromise<SearchOutcome>>();
@@ -410,24 +475,31 @@ void frmAddTicket::searchDone()
         return;
     }
     SearchOutcome outcome = future.takeResult();
+    const bool failed = outcome.failure != nullptr || !outcome.list;
     const bool found = showResults([&outcome] {
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);
         return std::move(outcome.list);
     });
+    showKeyWord(found ? m_searchKeyWord : QString());
     Cursor::normal();
-    if (found)
+    if (found) {
         lvTickets->setFocus();
-    else
+    } else {
         txtSearch->setFocus();
+        if (!failed)
+            offerNearWords(m_searchKeyWord);
+    }
 }
 
 bool frmAddTicket::fillResultList(const QString& keyWord)
 {
-    return showResults([&keyWord] {
+    const bool found = showResults([&keyWord] {
         Jobs& component = jobs();
         return ListOrFailure(component, component.SearchProblem(keyWord));
     });
+    showKeyWord(found ? keyWord : QString());
+    return found;
 }
 
 bool frmAddTicket::showResults(const std::function<Jobs::List()>& read)
@@ -450,17 +522,139 @@ void frmAddTicket::clearResultPane()
 
 void frmAddTicket::resultClick()
 {
-    Guarded(ErrorForm::Icon, QStringLiteral("Solutions Click Error "), [this] {
+    showChosen(lvTickets, *m_results, m_keyWord);
+}
+
+void frmAddTicket::showChosen(const QTreeView* view, const RecordListModel& model,
+                              const QString& keyWord)
+{
+    Guarded(ErrorForm::Icon, QStringLiteral("Solutions Click Error "), [&] {
         Cursor::busy();
         for (QLabel* label : lblData)
             label->clear();
-        const int row = chosenRow(lvTickets, *m_results);
+        const int row = chosenRow(view, model);
         if (row < 0)
             return;
-        rtBox[1]->setPlainText(m_results->text(row, ColSolution));
-        lblData[0]->setText(m_results->text(row, ColCaller));
-        lblData[1]->setText(m_results->text(row, ColDept));
-        lblData[2]->setText(m_results->text(row, ColLocation));
+        rtBox[1]->setPlainText(model.text(row, ColSolution));
+        KeyWordMarks::mark(rtBox[1], keyWord);
+        lblData[0]->setText(model.text(row, ColCaller));
+        lblData[1]->setText(model.text(row, ColDept));
+        lblData[2]->setText(model.text(row, ColLocation));
         Cursor::normal();
     });
+}
+
+void frmAddTicket::showKeyWord(const QString& keyWord)
+{
+    m_keyWord = keyWord;
+    m_problemMarks->setKeyWord(keyWord);
+    lvTickets->viewport()->update();
+    KeyWordMarks::mark(rtBox[0], keyWord);
+}
+
+bool frmAddTicket::suggesting() const
+{
+    return m_suggestPause->isActive() || m_suggestReading;
+}
+
+QStringList frmAddTicket::offeredWords() const
+{
+    QStringList words;
+    if (m_nearRow->isHidden())
+        return words;
+    for (const QPushButton* button : cmdNear)
+        if (!button->isHidden())
+            words << button->text();
+    return words;
+}
+
+void frmAddTicket::problemTyped()
+{
+    ++m_problemGeneration;
+    m_suggestPause->start(); // from the last key on
+    KeyWordMarks::mark(rtBox[0], m_keyWord);
+}
+
+void frmAddTicket::startSuggest()
+{
+    // One read at a time: one begun while another runs starts when it ends.
+    if (m_suggestReading)
+        return;
+    const QString problem = rtBox[0]->toPlainText();
+    m_suggestedGeneration = m_problemGeneration;
+    if (!m_suggestJobs || problem.trimmed().isEmpty()) {
+        m_suggestions->clear();
+        return;
+    }
+    m_suggestReading = true;
+    auto promise = std::make_shared<QPromise<SearchOutcome>>();
+    m_suggestWatcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start(
+        [promise, data = m_suggestJobs, call = m_suggestCall, problem] {
+            promise->start();
+            SearchOutcome outcome;
+            try {
+                outcome.list = call(*data, problem);
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            promise->addResult(std::move(outcome));
+            promise->finish();
+        });
+}
+
+void frmAddTicket::suggestDone()
+{
+    m_suggestReading = false;
+    QFuture<SearchOutcome> future = m_suggestWatcher->future();
+    if (m_suggestedGeneration != m_problemGeneration) {
+        // Typed over meanwhile: the pause that followed asks again.
+        if (!m_suggestPause->isActive())
+            startSuggest();
+        return;
+    }
+    if (future.resultCount() == 0)
+        return;
+    const SearchOutcome outcome = future.takeResult();
+    // An aid, not an answer: a read that fails shows none and says nothing,
+    // and the next pause tries again.
+    if (outcome.failure || !outcome.list) {
+        m_suggestions->clear();
+        return;
+    }
+    m_suggestions->fill(*outcome.list);
+}
+
+void frmAddTicket::offerNearWords(const QString& keyWord)
+{
+    if (!m_searchJobs)
+        return;
+    Cursor::busy();
+    const Jobs::List words = m_searchJobs->NearWords(keyWord);
+    Cursor::normal();
+    if (!words || words->isEmpty())
+        return;
+    int shown = 0;
+    for (words->MoveFirst(); !words->isEOF() && shown < int(cmdNear.size()); words->MoveNext()) {
+        const QString word = words->value(QStringLiteral("Word")).toString();
+        const qint64 tickets = words->value(QStringLiteral("Tickets")).toLongLong();
+        QPushButton* button = cmdNear[shown++];
+        button->setProperty("word", word);
+        // A word is letters and digits only: no '&' to take for an access key.
+        button->setText(QStringLiteral("%1 (%2)").arg(word).arg(tickets));
+        button->setToolTip(QStringLiteral(" Search for \"%1\": in %2 closed %3 ")
+                               .arg(word)
+                               .arg(tickets)
+                               .arg(tickets == 1 ? QStringLiteral("ticket")
+                                                 : QStringLiteral("tickets")));
+        button->show();
+    }
+    for (int i = shown; i < int(cmdNear.size()); ++i)
+        cmdNear[i]->hide();
+    m_nearRow->show();
+}
+
+void frmAddTicket::hideNearWords()
+{
+    m_nearRow->hide();
 }

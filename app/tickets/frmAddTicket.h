@@ -10,7 +10,11 @@
 #include <memory>
 
 class QPushButton;
+class QTimer;
 template <typename T> class QFutureWatcher;
+namespace KeyWordMarks {
+class Delegate;
+}
 
 // Takes a call as a new open ticket; its right half searches the solved
 // tickets (the knowledge base) while the call goes on.
@@ -35,6 +39,16 @@ public:
     // True from the start of a search's read until its results are shown.
     bool searching() const { return m_searching; }
 
+    // The closed tickets most like the problem being typed, shown beneath it
+    // after a pause in the typing; read away from the window as the search is
+    // (by default the component's SuggestTickets). True while a pause or a
+    // read is under way; a read for a text typed over since is not shown.
+    const RecordListModel& suggestionModel() const { return *m_suggestions; }
+    bool suggesting() const;
+    void setSuggestCall(SearchCall call) { m_suggestCall = std::move(call); }
+    // The words offered after a search that found nothing ("printer (12)").
+    QStringList offeredWords() const;
+
 private:
     void buildControls();
     bool load();
@@ -58,7 +72,14 @@ private:
     void searchDone();
     bool showResults(const std::function<Jobs::List()>& read);
     void resultClick();
+    void showChosen(const QTreeView* view, const RecordListModel& model, const QString& keyWord);
     void clearResultPane();
+    void problemTyped();
+    void startSuggest();
+    void suggestDone();
+    void offerNearWords(const QString& keyWord);
+    void hideNearWords();
+    void showKeyWord(const QString& keyWord);
 
     QLabel* lblHeader = nullptr;
     QLabel* lblTicketID = nullptr;
@@ -80,6 +101,17 @@ private:
     QTreeView* lvTickets = nullptr;
     std::array<QLabel*, 3> lblData{};
 
+    // Suggestions while the problem is typed, and the words offered when a
+    // search found nothing.
+    RecordListModel* m_suggestions = nullptr;
+    QTreeView* lvSuggestions = nullptr;
+    QWidget* m_nearRow = nullptr;
+    std::array<QPushButton*, 5> cmdNear{};
+    KeyWordMarks::Delegate* m_problemMarks = nullptr;
+    // The key word of the rows the list shows, and of the search under way.
+    QString m_keyWord;
+    QString m_searchKeyWord;
+
     SearchCall m_searchCall;
     // The search's own data component, shared with the read while it runs, so
     // that closing the window mid-search leaves the read its object.
@@ -89,4 +121,15 @@ private:
     // Counts the clears: a search that ends after one shows nothing.
     int m_searchGeneration = 0;
     int m_startedGeneration = 0;
+
+    SearchCall m_suggestCall;
+    // A data component of the suggestions' own: a suggestion may read while a
+    // search does.
+    std::shared_ptr<Jobs> m_suggestJobs;
+    QTimer* m_suggestPause = nullptr;
+    QFutureWatcher<SearchOutcome>* m_suggestWatcher = nullptr;
+    bool m_suggestReading = false;
+    // Counts the changes of the problem: a read of an older text shows nothing.
+    int m_problemGeneration = 0;
+    int m_suggestedGeneration = 0;
 };
