@@ -617,4 +617,11 @@ std::vector<qint64> storedNumbers(const QByteArray& blob)
     }
 }
 
+qint64 storedCount(const QByteArray& blob)
+{
+    // Each number ends with the one byte of its groups whose high bit is clear.
+    return std::count_if(blob.cbegin(), blob.cend(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
 } // namespace SearchIndex

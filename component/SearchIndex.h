@@ -36,5 +36,7 @@ void searchTable(DbConnection& db, const QString& pattern, Recordset::Builder& o
 TESSALY_EXPORT bool indexed(DbConnection& db);
 TESSALY_EXPORT bool hasFragments(DbConnection& db);
 TESSALY_EXPORT std::vector<qint64> storedNumbers(const QByteArray& blob);
+// How many numbers one stored list holds, without reading them.
+TESSALY_EXPORT qint64 storedCount(const QByteArray& blob);
 
 } // namespace SearchIndex

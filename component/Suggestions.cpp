@@ -58,6 +58,18 @@ std::vector<Ranked> best(std::vector<Ranked> all, int limit)
     return all;
 }
 
+// The words' positions, those in the fewest tickets first (equal counts in
+// the typed order): the order in which both engines add up a ticket's words.
+std::vector<size_t> rarestFirst(const std::vector<qint64>& tickets)
+{
+    std::vector<size_t> order(tickets.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return tickets[a] < tickets[b]; });
+    return order;
+}
+
 QList<Correction> nearestFirst(QList<Correction> found, int limit)
 {
     std::sort(found.begin(), found.end(), [](const Correction& a, const Correction& b) {
@@ -236,33 +248,45 @@ std::vector<Ranked> rankFromSearchTable(DbConnection& db, const std::vector<std:
         lookups << QVariantList{toText(word)};
     const DbResult numbers = db.executeMany(sql(db, SuggestionStatement::WordNumber), lookups);
     const qint64 highest = highestTicket(db);
-    std::vector<double> weights(words.size(), 0.0);
-    // One score per record number: a common word adds to most of them.
-    std::vector<double> scores;
-    if (!numbers.rows.isEmpty())
-        scores.assign(size_t(highest) + 1, 0.0);
-    const QString& lists = sql(db, SuggestionStatement::WordTickets);
+    const auto stale = [&](qint64 id) {
+        return id <= 0 || id > highest || (!pending.empty() && pending.count(id));
+    };
+    // Each word's stored lists, and the tickets they hold counted.
+    std::vector<std::vector<QByteArray>> lists(words.size());
+    const QString& read = sql(db, SuggestionStatement::WordTickets);
     for (const QVariantList& number : numbers.rows) {
         const auto word = index.find(TextMatch::fold(number.value(0).toString()));
         if (word == index.end())
             continue;
         const size_t i = word->second;
-        std::vector<qint64> ids;
-        for (const QVariantList& row : db.execute(lists, {number.value(1)}).rows) {
-            const std::vector<qint64> part = SearchIndex::storedNumbers(row.value(1).toByteArray());
-            for (const qint64 id : part)
-                if (id > 0 && id <= highest && !pending.count(id))
-                    ids.push_back(id);
+        for (const QVariantList& row : db.execute(read, {number.value(1)}).rows) {
+            lists[i].push_back(row.value(1).toByteArray());
+            if (pending.empty()) {
+                tickets[i] += SearchIndex::storedCount(lists[i].back());
+            } else {
+                const std::vector<qint64> ids = SearchIndex::storedNumbers(lists[i].back());
+                tickets[i] += qint64(std::count_if(ids.begin(), ids.end(),
+                                                   [&](qint64 id) { return !stale(id); }));
+            }
         }
-        tickets[i] += qint64(ids.size());
-        weights[i] = rarity(tickets[i], highest);
-        for (const qint64 id : ids)
-            scores[size_t(id)] += weights[i];
     }
+    std::vector<double> weights(words.size(), 0.0);
     for (size_t i = 0; i < words.size(); ++i)
-        if (weights[i] == 0 && tickets[i] > 0) // in written tickets only
+        if (tickets[i] > 0)
             weights[i] = rarity(tickets[i], highest);
+    const std::vector<size_t> order = rarestFirst(tickets);
 
+    // Every word adds its weight to each of its tickets, the rarest first.
+    // One sum per record number, in single precision: the sums of a million
+    // tickets stay in 4 MB, which the common words walk through in turn.
+    std::vector<float> scores(size_t(highest) + 1, 0.0F);
+    for (const size_t i : order) {
+        const auto weight = float(weights[i]);
+        for (const QByteArray& blob : lists[i])
+            for (const qint64 id : SearchIndex::storedNumbers(blob))
+                if (!stale(id))
+                    scores[size_t(id)] += weight;
+    }
     // The best so far in a heap whose top is the weakest kept.
     std::vector<Ranked> kept;
     kept.reserve(size_t(limit) + 1);
@@ -276,16 +300,22 @@ std::vector<Ranked> rankFromSearchTable(DbConnection& db, const std::vector<std:
             std::push_heap(kept.begin(), kept.end(), better);
         }
     };
-    for (size_t id = 1; id < scores.size(); ++id)
-        if (scores[id] > 0)
-            offer({qint64(id), scores[id]});
+    float weakest = 0;
+    for (size_t id = scores.size(); id-- > 1;) {
+        // From the newest down: an equal sum never displaces one kept.
+        if (scores[id] <= weakest)
+            continue;
+        offer({qint64(id), scores[id]});
+        if (kept.size() == size_t(limit))
+            weakest = float(kept.front().score);
+    }
     for (auto& [id, shared] : pendingHeld) {
-        // Added in the typed words' order, as the lists above add them, so
-        // that equal words give equal sums.
-        std::sort(shared.begin(), shared.end());
-        double score = 0;
-        for (const size_t i : shared)
-            score += weights[i];
+        // Added in the same order as the lists add them, so that equal words
+        // give equal sums.
+        float score = 0;
+        for (const size_t i : order)
+            if (std::find(shared.begin(), shared.end(), i) != shared.end())
+                score += float(weights[i]);
         offer({id, score});
     }
     return best(std::move(kept), limit);
@@ -317,15 +347,20 @@ std::vector<Ranked> rankFromProblems(DbConnection& db, const std::vector<std::u3
         held.emplace_back(row.value(0).toLongLong(), std::move(shared));
     }
     const qint64 highest = highestTicket(db);
+    // The same words in the same order as the file adds them, so that equal
+    // sets of words give equal sums on both engines.
+    const std::vector<size_t> order = rarestFirst(tickets);
+    std::vector<size_t> rank(words.size());
+    for (size_t r = 0; r < order.size(); ++r)
+        rank[order[r]] = r;
     std::vector<Ranked> all;
     all.reserve(held.size());
     for (auto& [id, shared] : held) {
-        // The same words in the same order as the file adds them, so that
-        // equal sets of words give equal sums on both engines.
-        std::sort(shared.begin(), shared.end());
-        double score = 0;
+        std::sort(shared.begin(), shared.end(),
+                  [&](size_t a, size_t b) { return rank[a] < rank[b]; });
+        float score = 0;
         for (const size_t i : shared)
-            score += rarity(tickets[i], highest);
+            score += float(rarity(tickets[i], highest));
         all.push_back({id, score});
     }
     return best(std::move(all), limit);

@@ -65,6 +65,23 @@ TEST_P(SuggestionsTest, ARareSharedWordCountsForMoreThanACommonOne)
     EXPECT_EQ(keys.last(), QStringLiteral("T-1"));
 }
 
+TEST_P(SuggestionsTest, ACommonWordStillOrdersTheTicketsThatCanBeAmongTheBest)
+{
+    // Rare words give the best so far before the common word is read; it
+    // must still be counted for every ticket that can be among the ten.
+    QString typed = QStringLiteral("printer jam");
+    for (int k = 0; k < 12; ++k) {
+        closed(QStringLiteral("%1 zeta%2 fault")
+                   .arg(k % 2 ? QStringLiteral("Scanner") : QStringLiteral("Printer"))
+                   .arg(k));
+        typed += QStringLiteral(" zeta%1").arg(k);
+    }
+    closed(QStringLiteral("Printer jam"));
+    closed(QStringLiteral("Printer jam again"));
+    EXPECT_EQ(suggested(typed), (QStringList{"T-11", "T-9", "T-7", "T-5", "T-3", "T-1", "T-14",
+                                             "T-13", "T-12", "T-10"}));
+}
+
 TEST_P(SuggestionsTest, AtMostTenClosedTicketsAndNoneForLittleWords)
 {
     for (int i = 0; i < 12; ++i)
