@@ -89,16 +89,28 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     area.adjust(margin, 0, -margin, 0);
-    const QString shown = opt.fontMetrics.elidedText(text, Qt::ElideRight, area.width());
+    QString shown = opt.fontMetrics.elidedText(text, Qt::ElideRight, area.width());
     // An elided text is the start of the text and an ellipsis.
-    const int kept = shown == text ? int(text.size()) : int(shown.size()) - 1;
+    int kept = shown == text ? int(text.size()) : int(shown.size()) - 1;
+    // A key word beyond the cell's end is brought in: the text from a few
+    // letters before it, after an ellipsis.
+    int from = 0;
+    const QString ellipsis(QChar(0x2026));
+    if (found.first().start + found.first().length > kept) {
+        from = std::max(0, found.first().start - 12);
+        const QString tail = ellipsis + text.mid(from);
+        shown = opt.fontMetrics.elidedText(tail, Qt::ElideRight, area.width());
+        kept = shown == tail ? int(tail.size()) : int(shown.size()) - 1;
+        from -= 1; // the ellipsis in front
+    }
     QList<QTextLayout::FormatRange> formats;
     for (const Run& r : found) {
-        if (r.start >= kept)
+        const int start = r.start - from;
+        if (start >= kept)
             break;
         QTextLayout::FormatRange range;
-        range.start = r.start;
-        range.length = std::min(r.length, kept - r.start);
+        range.start = start;
+        range.length = std::min(r.length, kept - start);
         range.format.setBackground(colour());
         range.format.setForeground(Qt::black);
         formats.append(range);

@@ -122,12 +122,17 @@ void frmAddTicket::buildControls()
     // Solved tickets like the problem being typed. The list is an aid beside
     // the form: it never takes the focus by itself, and Tab passes it by.
     m_suggestions = new RecordListModel(resultColumns(), this);
-    lvSuggestions = ::makeListView(m_suggestions, QStringLiteral("lvSuggestions"), {80, 220, 220},
+    lvSuggestions = ::makeListView(m_suggestions, QStringLiteral("lvSuggestions"), {80, 190, 200},
                                    [this] { showChosen(lvSuggestions, *m_suggestions, QString()); },
                                    this);
     for (int column = ColDept; column < m_suggestions->columnCount(); ++column)
         lvSuggestions->setColumnHidden(column, true);
     lvSuggestions->setFocusPolicy(Qt::ClickFocus);
+    // A narrow pane: no scroll bar takes a row; long texts end in an ellipsis.
+    lvSuggestions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its room comes out of the problem box's: the window opens at the size
+    // it had without it.
+    lvSuggestions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     lvSuggestions->setMinimumHeight(std::max(lvSuggestions->fontMetrics().height() * 4,
                                              lvSuggestions->minimumSizeHint().height()));
     lvSuggestions->setToolTip(
@@ -155,9 +160,9 @@ void frmAddTicket::buildControls()
     left->addLayout(form);
     left->addSpacing(6);
     left->addWidget(heading(QStringLiteral("PROBLEM  DESCRIPTION"), this));
-    left->addWidget(rtBox[0], 3);
+    left->addWidget(rtBox[0], 1);
     left->addWidget(heading(QStringLiteral("SUGGESTIONS"), this));
-    left->addWidget(lvSuggestions, 2);
+    left->addWidget(lvSuggestions, 1);
     // The suggestions' room is taken from the gaps, so that the window still
     // fits a 1024 by 768 screen.
     left->addSpacing(2);
@@ -206,6 +211,10 @@ void frmAddTicket::buildControls()
         cmdNear[i]->setObjectName(QStringLiteral("cmdNear(%1)").arg(i));
         cmdNear[i]->setFlat(true);
         cmdNear[i]->setCursor(Qt::PointingHandCursor);
+        // Flat and underlined, as a link: the word is what is chosen.
+        QFont linkFont = cmdNear[i]->font();
+        linkFont.setUnderline(true);
+        cmdNear[i]->setFont(linkFont);
         nearRow->addWidget(cmdNear[i]);
         connect(cmdNear[i], &QPushButton::clicked, this, [this, i] {
             const QString word = cmdNear[i]->property("word").toString();
@@ -515,6 +524,7 @@ bool frmAddTicket::showResults(const std::function<Jobs::List()>& read)
 
 void frmAddTicket::clearResultPane()
 {
+    lvSuggestions->clearSelection();
     rtBox[1]->clear();
     for (QLabel* label : lblData)
         label->clear();
@@ -535,6 +545,8 @@ void frmAddTicket::showChosen(const QTreeView* view, const RecordListModel& mode
         const int row = chosenRow(view, model);
         if (row < 0)
             return;
+        // One chosen row across both lists: the one whose solution shows.
+        (view == lvTickets ? lvSuggestions : lvTickets)->clearSelection();
         rtBox[1]->setPlainText(model.text(row, ColSolution));
         KeyWordMarks::mark(rtBox[1], keyWord);
         lblData[0]->setText(model.text(row, ColCaller));

@@ -176,18 +176,23 @@ TEST_F(SuggestionsWindowTest, TheKeyWordIsMarkedAndTheStoredTextStaysPlain)
     const QString problemText = QStringLiteral("Screen shows <b>bold</b> tags");
     const QString solutionText = QStringLiteral("Removed the <b> tag from the <B>template");
     addClosedTicket(QStringLiteral("Dee"), problemText, solutionText);
+    // Far beyond the cell's end: the cell shows the text around it.
+    const QString longText =
+        QStringLiteral("A long story of what happened ").repeated(6) + QStringLiteral("<B>");
+    addClosedTicket(QStringLiteral("Eve"), longText, QStringLiteral("Told the story"));
     auto* w = openWindow();
     auto* list = find<QTreeView>(w, "lvTickets");
     search(w, QStringLiteral("<b>"));
-    ASSERT_EQ(w->resultModel().rowCount(), 1);
-    const QModelIndex cell = w->resultModel().index(0, 1);
-    EXPECT_EQ(cell.data().toString(), problemText);
+    ASSERT_EQ(w->resultModel().rowCount(), 2);
+    const int shortRow = w->resultModel().text(0, 1) == problemText ? 0 : 1;
+    EXPECT_EQ(w->resultModel().index(shortRow, 1).data().toString(), problemText);
+    EXPECT_EQ(w->resultModel().index(1 - shortRow, 1).data().toString(), longText);
 
     // The problem cell is painted with the mark behind the key word (a chosen
     // row's colour may shine through it a little).
-    const auto marked = [&](int column) {
+    const auto marked = [&](int column, int row) {
         const QImage shot = list->viewport()->grab().toImage();
-        const QRect rect = list->visualRect(w->resultModel().index(0, column));
+        const QRect rect = list->visualRect(w->resultModel().index(row, column));
         const qreal ratio = shot.devicePixelRatio();
         for (int y = int(rect.top() * ratio); y < int(rect.bottom() * ratio); ++y)
             for (int x = int(rect.left() * ratio); x < int(rect.right() * ratio); ++x)
@@ -196,10 +201,11 @@ TEST_F(SuggestionsWindowTest, TheKeyWordIsMarkedAndTheStoredTextStaysPlain)
                     return true;
         return false;
     };
-    EXPECT_TRUE(marked(1));
-    EXPECT_FALSE(marked(2)); // the solution column is not marked
+    EXPECT_TRUE(marked(1, shortRow));
+    EXPECT_TRUE(marked(1, 1 - shortRow));
+    EXPECT_FALSE(marked(2, shortRow)); // the solution column is not marked
 
-    clickRow(list, 0);
+    clickRow(list, shortRow);
     auto* solution = find<QTextEdit>(w, "rtBox(1)");
     EXPECT_EQ(solution->toPlainText(), solutionText);
     const QList<QTextEdit::ExtraSelection> marks = solution->extraSelections();
