@@ -160,6 +160,27 @@ QString load()
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+// The words offered for the 1 % word with two neighbours swapped, which
+// finds nothing: the median of five calls after one outside the timing.
+void nearWords(qint64 closed)
+{
+    Size& s = prepare(closed);
+    Jobs::setProgramFolder(s.demo->folder);
+    QString typed = s.demo->words[BenchDemo::Percent1];
+    std::swap(typed[2], typed[3]);
+    s.search->NearWords(typed);
+    std::vector<double> ms;
+    int offered = 0;
+    for (int i = 0; i < 5; ++i) {
+        const double cpu = threadCpuMs();
+        offered = s.search->NearWords(typed)->rowCount();
+        ms.push_back(threadCpuMs() - cpu);
+    }
+    std::printf("%lld closed tickets: the words near \"%s\" (%d offered) %.2f ms of processor "
+                "time\n",
+                closed, qPrintable(typed), offered, median(ms));
+}
+
 void quality(qint64 closed, int samples)
 {
     Size& s = prepare(closed);
@@ -242,6 +263,8 @@ int main(int argc, char** argv)
                     search > 0 ? suggest / search : 0.0,
                     searchCpu > 0 ? suggestCpu / searchCpu : 0.0);
     }
+    for (const qint64 closed : closedSizes)
+        nearWords(closed);
     for (const qint64 closed : closedSizes)
         quality(closed, samples);
     return 0;

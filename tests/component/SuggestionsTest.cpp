@@ -67,8 +67,8 @@ TEST_P(SuggestionsTest, ARareSharedWordCountsForMoreThanACommonOne)
 
 TEST_P(SuggestionsTest, ACommonWordStillOrdersTheTicketsThatCanBeAmongTheBest)
 {
-    // Rare words give the best so far before the common word is read; it
-    // must still be counted for every ticket that can be among the ten.
+    // Twelve tickets with a rare word each: the common word they share with
+    // two tickets of little words decides which of them are among the ten.
     QString typed = QStringLiteral("printer jam");
     for (int k = 0; k < 12; ++k) {
         closed(QStringLiteral("%1 zeta%2 fault")
