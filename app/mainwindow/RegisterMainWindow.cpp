@@ -1,4 +1,4 @@
-#include "Register.h"
+#include "FolderRegistration.h"
 #include "Registry.h"
 #include "frmMain.h"
 #include "modGlobal.h"

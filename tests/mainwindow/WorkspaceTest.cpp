@@ -1,5 +1,5 @@
 #include "MainWindowFixture.h"
-#include "Register.h"
+#include "FolderRegistration.h"
 #include "UserSettings.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "DataReport.h"
 #include "Installation.h"
-#include "Register.h"
+#include "FolderRegistration.h"
 #include "Registry.h"
 #include "ReportCommands.h"
 #include "ReportDefinitions.h"

@@ -2,7 +2,7 @@
 #include "DataReport.h"
 #include "Database.h"
 #include "Engine.h"
-#include "Register.h"
+#include "FolderRegistration.h"
 #include "Registry.h"
 #include "ReportCommands.h"
 #include "ReportData.h"

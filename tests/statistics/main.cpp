@@ -1,5 +1,5 @@
 #include "FreshUserSettings.h"
-#include "Register.h"
+#include "FolderRegistration.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Register.h"
+#include "FolderRegistration.h"
 
 #include "modMain.h"
 
