@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "AppError.h"
+#include "Clock.h"
 #include "Database.h"
 #include "Engine.h"
 #include "EngineOps.h"
@@ -441,7 +442,7 @@ bool fill(DbConnection& connection, const Installation::DemoSize& size, quint32 
 {
     DbConnection* const db = &connection;
     if (!today.isValid())
-        today = QDate::currentDate();
+        today = Clock::current().now().date();
     auto tell = [&](const char* step, qint64 done, qint64 total) {
         if (progress)
             progress(QLatin1String(step), done, total);

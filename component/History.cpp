@@ -1,5 +1,6 @@
 #include "History.h"
 
+#include "Clock.h"
 #include "Database.h"
 #include "sql/HistoryStatements.h"
 
@@ -28,7 +29,7 @@ QString& operatorSlot()
 
 QString nowText()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QVariant storedText(const QVariant& value)

@@ -1,5 +1,6 @@
 #include "Jobs.h"
 
+#include "Clock.h"
 #include "Database.h"
 #include "Engine.h"
 #include "History.h"
@@ -43,7 +44,7 @@ const QString CLOSED = QStringLiteral("CLOSED");
 
 QString nowText()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // The columns UpdateTicket and CloseTicket set, in the order they bind them.

@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 namespace {
-Clock* g_clock = nullptr;
 HelpLauncher* g_help = nullptr;
 
 QMessageBox::StandardButton toStandard(MsgAnswer answer)
@@ -27,22 +26,6 @@ QMessageBox::StandardButton toStandard(MsgAnswer answer)
     return QMessageBox::Ok;
 }
 } // namespace
-
-QDateTime Clock::now() const
-{
-    return QDateTime::currentDateTime();
-}
-
-void Clock::install(Clock* clock)
-{
-    g_clock = clock;
-}
-
-Clock& Clock::current()
-{
-    static Clock system;
-    return g_clock ? *g_clock : system;
-}
 
 void HelpLauncher::install(HelpLauncher* launcher)
 {

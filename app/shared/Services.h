@@ -1,26 +1,17 @@
 #pragma once
 
 #include "AppError.h"
+#include "Clock.h"
 #include "MessageService.h"
 
-#include <QDateTime>
 #include <QString>
 #include <functional>
 
 class QWidget;
 
-// Seams that tests replace: the clock, the help launcher. Message boxes go
-// through the component's MessageService (see MessageService.h).
-
-class Clock
-{
-public:
-    virtual ~Clock() = default;
-    virtual QDateTime now() const;
-
-    static void install(Clock* clock); // not owned; nullptr restores the system clock
-    static Clock& current();
-};
+// Seams that tests replace: the help launcher here; the clock and the message
+// boxes are the component's (Clock.h, MessageService.h), so that what it
+// writes and asks goes through the same seams as the windows.
 
 class HelpLauncher
 {

@@ -1,5 +1,6 @@
 #include "ComponentFixture.h"
 #include "Database.h"
+#include "FakeClock.h"
 
 #include <functional>
 
@@ -59,6 +60,49 @@ TEST_P(BothEngines, UpDateTicketRewritesAnOpenTicketButKeepsTheCallTime)
     EXPECT_GE(row[6].toDateTime(), before);
     EXPECT_LE(row[6].toDateTime(), QDateTime::currentDateTime().addSecs(1));
     EXPECT_EQ(row[7].toString(), QStringLiteral("OPEN"));
+}
+
+// Every stamp a write leaves (a record's AddDate, a ticket's ModDate, also
+// where a rename reaches it, and the history's when) is the time of the
+// clock installed, to the second.
+TEST_P(BothEngines, WritesStampTheTimeOfTheInstalledClock)
+{
+    const QDateTime added(QDate(2026, 3, 14), QTime(8, 9, 10));
+    FakeClock clock(added, 0);
+    QStringList tech{"T-1",          "Anna", "Abbott",           "Anna Abbott", "Main Campus",
+                     "613-555-0100", "12",   "anna@example.com", "IT Services"};
+    ASSERT_TRUE(jobs.AddTech(tech));
+    const QString key = addTicket(QStringLiteral("Ada"));
+
+    const QDateTime changed = added.addSecs(3600 + 61);
+    clock.set(changed);
+    QStringList text = ticketText(key, QStringLiteral("Ada King"));
+    ASSERT_TRUE(jobs.UpDateTicket(text));
+    const QVariant changedStamp = ticketValue(key, QStringLiteral("ModDate"));
+
+    const QDateTime renamed = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+    clock.set(renamed);
+    QStringList renaming{"T-1",         "Anna",         "Abbott-Lee", "Anna Abbott-Lee",
+                         "Main Campus", "613-555-0100", "12",         "anna@example.com",
+                         "IT Services", "Anna Abbott"};
+    ASSERT_TRUE(jobs.UpdateTech(renaming));
+
+    const auto stamp = [](const QVariant& value) {
+        return value.toDateTime().toString(Qt::ISODate);
+    };
+    EXPECT_EQ(stamp(inst.scalar(QStringLiteral("SELECT \"AddDate\" FROM \"tblTechs\""))),
+              QStringLiteral("2026-03-14T08:09:10"));
+    EXPECT_EQ(stamp(changedStamp), QStringLiteral("2026-03-14T09:10:11"));
+    EXPECT_EQ(stamp(ticketValue(key, QStringLiteral("ModDate"))),
+              QStringLiteral("2026-12-31T23:59:59"));
+    const QList<QVariantList> history = inst.query(
+        QStringLiteral("SELECT \"Action\", \"ChangedAt\" FROM \"tblHistory\" ORDER BY \"ID\""));
+    QStringList stamps;
+    for (const QVariantList& entry : history)
+        stamps << entry[0].toString() + QLatin1Char(' ') + entry[1].toString();
+    EXPECT_EQ(stamps, (QStringList{"opened 2026-03-14 08:09:10", "changed 2026-03-14 09:10:11",
+                                   "renamed 2026-12-31 23:59:59"}));
+    EXPECT_TRUE(msgs.boxes().isEmpty());
 }
 
 TEST_P(BothEngines, UpDateTicketReopensAClosedTicketHandedToIt)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services.h"
+#include "Clock.h"
 
 // A clock that tests set by hand; each reading advances it by `step` so that
 // waits on it end without real time passing.
