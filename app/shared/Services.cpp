@@ -1,6 +1,7 @@
 #include "Services.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -236,11 +237,23 @@ bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& b
     }
 }
 
-void passOver(const std::function<void()>& step)
+// Debug messages stay off by default: the operator never sees a passed-over step.
+Q_LOGGING_CATEGORY(lcPassOver, "corvane.passover", QtInfoMsg)
+
+void passOver(const std::function<void()>& step, std::source_location caller)
 {
     try {
         step();
     } catch (...) {
+        if (!lcPassOver().isDebugEnabled())
+            return;
+        const AppError error = AppError::from(std::current_exception());
+        qCDebug(lcPassOver).noquote()
+            << QStringLiteral("%1:%2: %3  %4")
+                   .arg(QFileInfo(QString::fromUtf8(caller.file_name())).fileName())
+                   .arg(caller.line())
+                   .arg(error.number())
+                   .arg(error.description());
     }
 }
 

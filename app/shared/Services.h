@@ -4,8 +4,10 @@
 #include "Clock.h"
 #include "MessageService.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <functional>
+#include <source_location>
 
 class QWidget;
 
@@ -63,12 +65,17 @@ enum class ErrorForm
 // with the text. Returns false when the body failed.
 bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& body);
 
-// Runs one step of a longer sequence and drops any failure of it, unseen and
-// unlogged. Start-up, the main window, the splash and About windows and the
-// ticket windows have always gone on with their next step when one failed,
-// so that they come up as far as they can (a missing picture costs the
-// picture, not the window).
-void passOver(const std::function<void()>& step);
+// Runs one step of a longer sequence and drops any failure of it, unseen by
+// the operator and kept out of the error log. Start-up, the main window, the
+// splash and About windows and the ticket windows have always gone on with
+// their next step when one failed, so that they come up as far as they can (a
+// missing picture costs the picture, not the window). For the developer, each
+// failure goes as a debug message to the category corvane.passover, naming the
+// caller's file and line; it is off unless switched on, e.g.
+// QT_LOGGING_RULES=corvane.passover.debug=true.
+Q_DECLARE_LOGGING_CATEGORY(lcPassOver)
+void passOver(const std::function<void()>& step,
+              std::source_location caller = std::source_location::current());
 
 // Pointer states, set as absolute states for the whole application.
 namespace Cursor {

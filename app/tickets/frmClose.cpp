@@ -144,7 +144,7 @@ void frmClose::load()
     beginOpening(this,
                  QStringLiteral("Close Open Tickets     ") + QLatin1String(AppTitle) +
                      QStringLiteral("  -  ") + versionMajorMinorZero() + QStringLiteral("   "),
-                 passOver);
+                 [](const std::function<void()>& body) { passOver(body); });
     passOver([this] { lblHeader->setText(QStringLiteral("CLOSE  OPEN  TICKETS")); });
     Cursor::normal();
     fillTicketList();

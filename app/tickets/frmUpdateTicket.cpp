@@ -196,7 +196,7 @@ void frmUpdateTicket::buildControls()
 
 void frmUpdateTicket::load()
 {
-    const StepRunner step = passOver;
+    const StepRunner step = [](const std::function<void()>& body) { passOver(body); };
     beginOpening(this,
                  QStringLiteral("Update Open Ticket     ") + QLatin1String(AppTitle) +
                      QStringLiteral("  ") + versionFull(),

@@ -1,10 +1,12 @@
 #include "FakeClock.h"
+#include "QStringPrint.h"
 #include "ScriptedMessages.h"
 #include "Services.h"
 #include "modGlobal.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -91,6 +93,82 @@ TEST(PassOverTest, AFailedStepIsPassedOverUnseenAndTheNextRuns)
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
     Jobs::setProgramFolder(previousFolder);
+}
+
+namespace {
+// The messages of the category corvane.passover while it lives.
+class PassOverLog
+{
+public:
+    explicit PassOverLog(const QString& rules)
+    {
+        QLoggingCategory::setFilterRules(rules);
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&PassOverLog::handle);
+    }
+    ~PassOverLog()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    PassOverLog(const PassOverLog&) = delete;
+    PassOverLog& operator=(const PassOverLog&) = delete;
+
+    static QStringList messages() { return s_messages; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category &&
+            QLatin1String(context.category) == QLatin1String("corvane.passover"))
+            s_messages << QStringLiteral("%1 %2").arg(
+                QLatin1String(type == QtDebugMsg ? "debug" : "other"), text);
+    }
+
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+} // namespace
+
+// A developer who switches the category on sees each failure passed over, with
+// its number, its description and where it was passed over; the operator sees
+// nothing, and without the rule nothing is logged.
+TEST(PassOverTest, EachFailureGoesToTheCategoryOnlyWhenItIsSwitchedOn)
+{
+    const int line = __LINE__ + 3;
+    const auto failTwice = [] {
+        for (int i = 0; i < 2; ++i)
+            passOver([] { throw AppError(53, QStringLiteral("File not found")); });
+        passOver([] { throw std::runtime_error("bad step"); });
+        passOver([] {});
+    };
+    const QString where = QStringLiteral("GlobalHelpersTest.cpp:%1: ").arg(line);
+    const QString elsewhere = QStringLiteral("GlobalHelpersTest.cpp:%1: ").arg(line + 1);
+    const struct
+    {
+        const char* rules;
+        QStringList expected;
+    } cases[] = {
+        {"", {}},
+        {"corvane.passover.debug=false", {}},
+        {"corvane.passover.debug=true",
+         {"debug " + where + "53  File not found", "debug " + where + "53  File not found",
+          "debug " + elsewhere + "5  bad step"}},
+        {"corvane.*=true",
+         {"debug " + where + "53  File not found", "debug " + where + "53  File not found",
+          "debug " + elsewhere + "5  bad step"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessages boxes;
+        QStringList logged;
+        {
+            PassOverLog log{QLatin1String(c.rules)};
+            failTwice();
+            logged = PassOverLog::messages();
+        }
+        EXPECT_EQ(logged, c.expected) << c.rules;
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << c.rules;
+    }
 }
 
 TEST(SharedJobsTest, TheOneAccessorMakesTheObjectOnlyWhenThereIsNone)
