@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TessalyExport.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@ namespace TextMatch {
 
 // Decodes UTF-8 into folded code points (out is overwritten).
 void foldUtf8(std::string_view utf8, std::u32string& out);
-std::u32string fold(const QString& text);
+TESSALY_EXPORT std::u32string fold(const QString& text);
 
 class LikePattern
 {
@@ -46,7 +48,7 @@ private:
 // folded text. A run of letters in a LIKE pattern lies inside one such word of
 // every text it matches.
 bool isWordChar(char32_t c);
-std::vector<std::u32string> words(const std::u32string& folded);
+TESSALY_EXPORT std::vector<std::u32string> words(const std::u32string& folded);
 // The literal letter runs of a pattern (wildcards, escapes and other characters
 // split them).
 std::vector<std::u32string> patternFragments(std::string_view utf8Pattern, char32_t escape = 0);

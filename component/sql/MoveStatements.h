@@ -27,10 +27,10 @@ enum class MoveStatement
 };
 
 namespace sqlite {
-TESSALY_EXPORT const std::vector<QString>& move();
+const std::vector<QString>& move();
 }
 namespace postgres {
-TESSALY_EXPORT const std::vector<QString>& move();
+const std::vector<QString>& move();
 }
 
 inline const QString& sql(SqlDialect dialect, MoveStatement id)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TessalyExport.h"
+#include "TessalySetupExport.h"
 
 #include <QDate>
 #include <QString>
@@ -21,11 +21,11 @@ struct DemoSize
 
 // Creates whatever is missing under programFolder. False with a message in
 // *error when something could not be made.
-TESSALY_EXPORT bool create(const QString& programFolder, QString* error = nullptr);
+TESSALY_SETUP_EXPORT bool create(const QString& programFolder, QString* error = nullptr);
 
 // Whether writeEngineSetting would take this engine and connection; false
 // with the message it would give in *error when not.
-TESSALY_EXPORT bool checkEngineSetting(const QString& engine, const QString& connection,
+TESSALY_SETUP_EXPORT bool checkEngineSetting(const QString& engine, const QString& connection,
                                        QString* error = nullptr);
 
 // Names the database engine in programFolder's corvane.ini ([Database]
@@ -33,7 +33,7 @@ TESSALY_EXPORT bool checkEngineSetting(const QString& engine, const QString& con
 // is made owner-only. A connection setting that carries a password or that
 // libpq cannot read is refused, and nothing is written. False with a message
 // in *error when refused or not written.
-TESSALY_EXPORT bool writeEngineSetting(const QString& programFolder, const QString& engine,
+TESSALY_SETUP_EXPORT bool writeEngineSetting(const QString& programFolder, const QString& engine,
                                        const QString& connection, QString* error = nullptr);
 
 // Fills an existing installation's database with demonstration records (and a
@@ -41,7 +41,7 @@ TESSALY_EXPORT bool writeEngineSetting(const QString& programFolder, const QStri
 // are dated in the two years up to `today` (the current date when not given),
 // open ones in its last month. Deterministic for a given seed and day, whatever
 // the compiler or build.
-TESSALY_EXPORT bool fillDemoData(const QString& programFolder, const DemoSize& size,
+TESSALY_SETUP_EXPORT bool fillDemoData(const QString& programFolder, const DemoSize& size,
                                  quint32 seed = 1, QString* error = nullptr, QDate today = QDate());
 
 } // namespace Installation

@@ -2,7 +2,7 @@
 
 #include "Database.h"
 #include "Installation.h"
-#include "TessalyExport.h"
+#include "TessalySetupExport.h"
 
 #include <QDate>
 #include <QString>
@@ -47,12 +47,12 @@ using Progress = std::function<void(const QString& step, qint64 done, qint64 tot
 // `today` (the current date when not given), open ones in its last month.
 // A report is made only when asked for (it costs a second pass over the
 // words).
-TESSALY_EXPORT bool fill(const QString& programFolder, const Installation::DemoSize& size,
+TESSALY_SETUP_EXPORT bool fill(const QString& programFolder, const Installation::DemoSize& size,
                          quint32 seed = 1, QString* error = nullptr, QDate today = QDate(),
                          Report* report = nullptr, const Progress& progress = {});
 // The same on a connection of the caller's, not yet open, which it closes
 // again (the set-up's, before the installation's setting names it).
-TESSALY_EXPORT bool fill(DbConnection& db, const Installation::DemoSize& size, quint32 seed = 1,
+TESSALY_SETUP_EXPORT bool fill(DbConnection& db, const Installation::DemoSize& size, quint32 seed = 1,
                          QString* error = nullptr, QDate today = QDate(), Report* report = nullptr,
                          const Progress& progress = {});
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Database.h"
-#include "TessalyExport.h"
+#include "TessalySetupExport.h"
 
 #include <QList>
 #include <QString>
@@ -12,12 +12,12 @@
 namespace ServerSetup {
 
 // Whether the database holds this program's tables at its schema version.
-TESSALY_EXPORT bool holdsSchema(DbConnection& server);
+TESSALY_SETUP_EXPORT bool holdsSchema(DbConnection& server);
 
 // Lays the schema on an empty server database as the connecting role (its
 // owner). Throws AppError, touching nothing, when the database already holds
 // Corvane's tables or any other table: an existing schema is never laid again.
-TESSALY_EXPORT void create(DbConnection& server);
+TESSALY_SETUP_EXPORT void create(DbConnection& server);
 
 // Rows moved, table by table.
 using Moved = QList<std::pair<QString, qint64>>;
@@ -31,6 +31,6 @@ using Moved = QList<std::pair<QString, qint64>>;
 // committed only after both sides have been counted and every row compared
 // as each engine reads it. Throws AppError naming the difference or the
 // failure; the server database is then as it was.
-TESSALY_EXPORT Moved moveFrom(const QString& programFolder, DbConnection& server);
+TESSALY_SETUP_EXPORT Moved moveFrom(const QString& programFolder, DbConnection& server);
 
 } // namespace ServerSetup
