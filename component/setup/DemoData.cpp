@@ -411,6 +411,306 @@ const TailSentence kTailSentences[] = {
     {"Same fault as %1 on %2.", Tail::Case, Tail::Model, 2},
 };
 
+// Every draw of the demonstration comes from one seeded generator, each draw
+// a statement of its own: draws that were arguments of one call would come in
+// an order that differs between compilers and builds.
+class Draws
+{
+public:
+    explicit Draws(quint32 seed) : m_rng(seed) {}
+
+    // A number below n.
+    int pick(int n) { return static_cast<int>(m_rng() % static_cast<quint32>(n)); }
+    int pick(const QStringList& names) { return pick(static_cast<int>(names.size())); }
+
+    // A rank of the kind's long tail: the band first, then the rank within it.
+    qint64 rankOf(Tail kind)
+    {
+        const int band = pick(bandsOf(kind));
+        const quint32 width = 1u << band;
+        const quint32 offset = m_rng() % width;
+        return static_cast<qint64>(width) + offset; // ranks stay far below 2^31
+    }
+
+    std::pair<QString, QString> person()
+    {
+        const QString first = u(kFirst[pick(count(kFirst))]);
+        const QString last = u(kLast[pick(count(kLast))]);
+        return std::pair(first, last);
+    }
+
+    QString personName()
+    {
+        const auto [first, last] = person();
+        return first + QLatin1Char(' ') + last;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+void tell(const Progress& progress, const char* step, qint64 done, qint64 total)
+{
+    if (progress)
+        progress(QLatin1String(step), done, total);
+}
+
+QString phone(int number)
+{
+    return QStringLiteral("613-555-%1").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+// The i-th name of a list of n; past its end the list comes again, numbered
+// ("Legal 2").
+QString repeated(const char* name, int i, int n)
+{
+    return i < n ? u(name) : u(name) + QStringLiteral(" %1").arg(i / n + 1);
+}
+
+void addCompany(DbConnection& db, const QString& addedText)
+{
+    const SqlDialect dialect = db.dialect();
+    if (!db.execute(Sql::sql(dialect, Sql::SetupStatement::ConfigRows)).rows.isEmpty())
+        return;
+    db.execute(Sql::sql(dialect, Sql::SetupStatement::AddDemoConfig),
+               {QStringLiteral("Orrimoor Health Services"), QStringLiteral("100 Harbour Road"),
+                QStringLiteral("Suite 4"), QStringLiteral("Orrimoor"), QStringLiteral("ON"),
+                QStringLiteral("K7L 3N6"), QStringLiteral("613-555-0100"),
+                QStringLiteral("helpdesk@orrimoor-health.example"),
+                QStringLiteral("www.orrimoor-health.example"), addedText});
+}
+
+// The names the tickets take from the reference tables; a table given no rows
+// offers the empty name.
+struct References
+{
+    QStringList locations;
+    QStringList depts;
+    QStringList techs;
+};
+
+// One reference table: its key prefix, the statements that find its highest
+// number and add its rows, how many rows, where their names go, and the name
+// and the values after the key of its i-th row.
+struct ReferenceTable
+{
+    const char* keyPrefix;
+    Sql::JobsStatement highest;
+    Sql::SetupStatement add;
+    int rows;
+    QStringList* names;
+    std::function<std::pair<QString, QVariantList>(int i)> row;
+};
+
+// Adds a table's rows, their keys numbered on from the highest there is.
+void addReferenceRows(DbConnection& db, const ReferenceTable& table)
+{
+    qint64 next = maxId(db, table.highest);
+    QList<QVariantList> rows;
+    for (int i = 0; i < table.rows; ++i) {
+        auto [name, values] = table.row(i);
+        values.prepend(QLatin1String(table.keyPrefix) + QString::number(++next));
+        *table.names << name;
+        rows << values;
+    }
+    db.executeMany(Sql::sql(db.dialect(), table.add), rows);
+    if (table.names->isEmpty())
+        *table.names << QString();
+}
+
+// The locations, the departments (each at a location) and the technicians
+// (each at a location, all of the help desk's own department), in that order.
+References addReferences(DbConnection& db, const Installation::DemoSize& size, Draws& draw,
+                         const QString& addedText)
+{
+    using Sql::JobsStatement;
+    using Sql::SetupStatement;
+    References refs;
+    const ReferenceTable tables[] = {
+        {"L-", JobsStatement::HighestLocationNumber, SetupStatement::AddDemoLocation,
+         size.locations, &refs.locations,
+         [&](int i) {
+             const Place& p = kPlaces[i % count(kPlaces)];
+             const QString name = repeated(p.name, i, count(kPlaces));
+             return std::pair(
+                 name, QVariantList{name, u(p.street), QString(), u(p.city), u(p.state), u(p.zip),
+                                    phone(200 + i), QString::number(100 + i), draw.personName(),
+                                    QStringLiteral("site%1@orrimoor-health.example").arg(i + 1),
+                                    QStringLiteral("www.orrimoor-health.example")});
+         }},
+        {"D-", JobsStatement::HighestDeptNumber, SetupStatement::AddDemoDept, size.departments,
+         &refs.depts,
+         [&](int i) {
+             const QString name = repeated(kDepts[i % count(kDepts)], i, count(kDepts));
+             const QString contact = draw.personName();
+             return std::pair(
+                 name, QVariantList{name, QString::number(1000 + 10 * i),
+                                    refs.locations[i % refs.locations.size()], phone(300 + i),
+                                    QString::number(200 + i),
+                                    QStringLiteral("dept%1@orrimoor-health.example").arg(i + 1),
+                                    contact, addedText});
+         }},
+        {"T-", JobsStatement::HighestTechNumber, SetupStatement::AddDemoTech, size.technicians,
+         &refs.techs,
+         [&](int i) {
+             const QString first = u(kFirst[i % count(kFirst)]);
+             const QString last = u(kLast[(i * 7 + i / count(kFirst)) % count(kLast)]);
+             const QString tech = first + QLatin1Char(' ') + last;
+             return std::pair(
+                 tech, QVariantList{first, last, tech, refs.locations[draw.pick(refs.locations)],
+                                    phone(400 + i), QString::number(300 + i), emailOf(first, last),
+                                    refs.depts.front(), addedText});
+         }},
+    };
+    for (const ReferenceTable& table : tables)
+        addReferenceRows(db, table);
+    return refs;
+}
+
+// A problem as a caller tells it, within ProblemLimit. Every part is drawn
+// whether or not it fits, so that the draws of the next ticket do not depend
+// on the lengths of this one's words.
+QString problemText(Draws& draw)
+{
+    const QString device = u(kDevices[draw.pick(count(kDevices))]);
+    const QString symptom = u(kSymptoms[draw.pick(count(kSymptoms))]);
+    const QString context = u(kContexts[draw.pick(count(kContexts))]);
+    QString text = QStringLiteral("The %1 %2. %3").arg(device, symptom, context);
+    auto add = [&](const QString& part) {
+        if (text.size() + 1 + part.size() <= ProblemLimit)
+            text += QLatin1Char(' ') + part;
+    };
+    if (draw.pick(2)) {
+        const QString more = u(kContexts[draw.pick(count(kContexts))]);
+        add(more);
+    }
+    if (draw.pick(2)) {
+        const QString model = u(kModels[draw.pick(count(kModels))]);
+        add(QStringLiteral("Model %1.").arg(model));
+    }
+    if (draw.pick(3) == 0) {
+        const QString message = u(kMessages[draw.pick(count(kMessages))]);
+        add(QStringLiteral("Message: \"%1\"").arg(message));
+    }
+    for (int i = 0, n = 1 + draw.pick(3); i < n; ++i) {
+        const TailSentence& s = kTailSentences[draw.pick(count(kTailSentences))];
+        const QString first = tailWord(s.first, draw.rankOf(s.first));
+        QString sentence = QString::fromUtf8(s.text).arg(first);
+        if (s.words == 2) {
+            const QString second = tailWord(s.second, draw.rankOf(s.second));
+            sentence = sentence.arg(second);
+        }
+        add(sentence);
+    }
+    return text;
+}
+
+// The row of ticket T-<number>, called on the given day; a closed ticket gets
+// a solution and a closing on the day of the call or within the five days
+// after it.
+QVariantList ticketRow(Draws& draw, const References& refs, qint64 number, const QDate& in,
+                       bool isClosed)
+{
+    const int inHour = 7 + draw.pick(11);
+    const int inMinute = draw.pick(60);
+    const auto [first, last] = draw.person();
+    const QString dept = refs.depts[draw.pick(refs.depts)];
+    const int phoneNumber = draw.pick(10000);
+    const int ext = draw.pick(900) + 100;
+    const QString tech = refs.techs[draw.pick(refs.techs)];
+    const QString text = problemText(draw);
+    const QString location = refs.locations[draw.pick(refs.locations)];
+    const QString priority = u(kPriorities[draw.pick(3)]);
+    QVariant solution, out, outTime;
+    if (isClosed) {
+        const QString fix = u(kFixes[draw.pick(count(kFixes))]);
+        const QString followUp = u(kFollowUps[draw.pick(count(kFollowUps))]);
+        solution = fix + QLatin1Char(' ') + followUp;
+        out = in.addDays(draw.pick(6));
+        const int outHour = 8 + draw.pick(10);
+        const int outMinute = draw.pick(60);
+        outTime = QTime(outHour, outMinute);
+    }
+    return QVariantList{QStringLiteral("T-%1").arg(number),
+                        first + QLatin1Char(' ') + last,
+                        dept,
+                        phone(phoneNumber),
+                        QString::number(ext),
+                        emailOf(first, last),
+                        in,
+                        QTime(inHour, inMinute),
+                        tech,
+                        text,
+                        location,
+                        isClosed ? QStringLiteral("CLOSED") : QStringLiteral("OPEN"),
+                        priority,
+                        solution,
+                        out,
+                        outTime};
+}
+
+// The folded words of the closed tickets' problems, each with the number of
+// tickets that hold it.
+using WordTickets = std::unordered_map<std::u32string, qint64>;
+
+void countWords(const QString& problem, WordTickets& wordTickets)
+{
+    const auto words = TextMatch::words(TextMatch::fold(problem));
+    const std::set<std::u32string> distinct(words.begin(), words.end());
+    for (const auto& w : distinct)
+        ++wordTickets[w];
+}
+
+// Closed calls over the two years before the last month, open calls in the
+// last month, so that the list windows show recent work. The rows go in by
+// batches through one prepared statement per batch. The closed tickets'
+// words are counted when asked for.
+void addTickets(DbConnection& db, const Installation::DemoSize& size, Draws& draw,
+                const References& refs, const QDate& today, WordTickets* wordTickets,
+                const Progress& progress)
+{
+    const QString& insertTicket = Sql::sql(db.dialect(), Sql::SetupStatement::AddDemoTicket);
+    constexpr int Batch = 20000;
+    const qint64 total = qint64(std::max(0, size.closedTickets)) + std::max(0, size.openTickets);
+    qint64 next = maxId(db, Sql::JobsStatement::HighestTicketNumber);
+    qint64 done = 0;
+    tell(progress, "tickets", 0, total);
+    for (const bool isClosed : {true, false}) {
+        const int n = isClosed ? size.closedTickets : size.openTickets;
+        QList<QVariantList> rows;
+        rows.reserve(std::min(n, Batch));
+        for (int i = 0; i < n; ++i) {
+            const QDate in =
+                isClosed ? today.addDays(-30 - draw.pick(700)) : today.addDays(-draw.pick(30));
+            rows << ticketRow(draw, refs, ++next, in, isClosed);
+            if (wordTickets && isClosed)
+                countWords(rows.back()[9].toString(), *wordTickets);
+            if (rows.size() == Batch || i + 1 == n) {
+                db.executeMany(insertTicket, rows);
+                done += rows.size();
+                rows.clear();
+                tell(progress, "tickets", done, total);
+            }
+        }
+    }
+}
+
+// Most frequent first, ties in word order.
+void makeReport(const Installation::DemoSize& size, const WordTickets& wordTickets, Report& report)
+{
+    report.closedTickets = std::max(0, size.closedTickets);
+    report.openTickets = std::max(0, size.openTickets);
+    report.wordTickets.clear();
+    report.wordTickets.reserve(wordTickets.size());
+    for (const auto& [word, tickets] : wordTickets)
+        report.wordTickets.emplace_back(QString::fromUcs4(word.data(), qsizetype(word.size())),
+                                        tickets);
+    std::sort(report.wordTickets.begin(), report.wordTickets.end(),
+              [](const auto& a, const auto& b) {
+                  return a.second != b.second ? a.second > b.second : a.first < b.first;
+              });
+}
+
 } // namespace
 
 bool fill(const QString& programFolder, const Installation::DemoSize& size, quint32 seed,
@@ -437,267 +737,35 @@ bool fill(const QString& programFolder, const Installation::DemoSize& size, quin
     return fill(*db, size, seed, error, today, report, progress);
 }
 
-bool fill(DbConnection& connection, const Installation::DemoSize& size, quint32 seed,
-          QString* error, QDate today, Report* report, const Progress& progress)
+bool fill(DbConnection& db, const Installation::DemoSize& size, quint32 seed, QString* error,
+          QDate today, Report* report, const Progress& progress)
 {
-    DbConnection* const db = &connection;
     if (!today.isValid())
         today = Clock::current().now().date();
-    auto tell = [&](const char* step, qint64 done, qint64 total) {
-        if (progress)
-            progress(QLatin1String(step), done, total);
-    };
-    // Every draw is a statement of its own: draws that were arguments of one
-    // call would come in an order that differs between compilers and builds.
-    std::mt19937 rng(seed);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<quint32>(n)); };
-    auto rankOf = [&](Tail kind) {
-        const int band = pick(bandsOf(kind));
-        const quint32 width = 1u << band;
-        const quint32 offset = rng() % width;
-        return static_cast<qint64>(width) + offset; // ranks stay far below 2^31
-    };
-    auto person = [&] {
-        const QString first = u(kFirst[pick(count(kFirst))]);
-        const QString last = u(kLast[pick(count(kLast))]);
-        return std::pair(first, last);
-    };
-    auto personName = [&] {
-        const auto [first, last] = person();
-        return first + QLatin1Char(' ') + last;
-    };
+    Draws draw(seed);
     // The records were set up two years before the demonstration's day.
     const QDateTime added(today.addDays(-730), QTime(8, 30));
     const QString addedText = added.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-
     try {
-        db->open();
-        Transaction transaction(*db, Transaction::Kind::Write);
-        const SqlDialect dialect = db->dialect();
-        using Sql::SetupStatement;
-        db->execute(Sql::sql(dialect, SetupStatement::BulkLoadCache));
-
-        if (db->execute(Sql::sql(dialect, SetupStatement::ConfigRows)).rows.isEmpty())
-            db->execute(Sql::sql(dialect, SetupStatement::AddDemoConfig),
-                        {QStringLiteral("Orrimoor Health Services"),
-                         QStringLiteral("100 Harbour Road"), QStringLiteral("Suite 4"),
-                         QStringLiteral("Orrimoor"), QStringLiteral("ON"),
-                         QStringLiteral("K7L 3N6"), QStringLiteral("613-555-0100"),
-                         QStringLiteral("helpdesk@orrimoor-health.example"),
-                         QStringLiteral("www.orrimoor-health.example"), addedText});
-
-        QStringList locations;
-        {
-            qint64 next = maxId(*db, Sql::JobsStatement::HighestLocationNumber);
-            QList<QVariantList> rows;
-            for (int i = 0; i < size.locations; ++i) {
-                const Place& p = kPlaces[i % count(kPlaces)];
-                QString name = u(p.name);
-                if (i >= count(kPlaces))
-                    name += QStringLiteral(" %1").arg(i / count(kPlaces) + 1);
-                locations << name;
-                rows << QVariantList{
-                    QStringLiteral("L-%1").arg(++next),
-                    name,
-                    u(p.street),
-                    QString(),
-                    u(p.city),
-                    u(p.state),
-                    u(p.zip),
-                    QStringLiteral("613-555-%1").arg(200 + i, 4, 10, QLatin1Char('0')),
-                    QString::number(100 + i),
-                    personName(),
-                    QStringLiteral("site%1@orrimoor-health.example").arg(i + 1),
-                    QStringLiteral("www.orrimoor-health.example")};
-            }
-            db->executeMany(Sql::sql(dialect, SetupStatement::AddDemoLocation), rows);
-        }
-        if (locations.isEmpty())
-            locations << QString();
-
-        QStringList depts;
-        {
-            qint64 next = maxId(*db, Sql::JobsStatement::HighestDeptNumber);
-            QList<QVariantList> rows;
-            for (int i = 0; i < size.departments; ++i) {
-                QString name = u(kDepts[i % count(kDepts)]);
-                if (i >= count(kDepts))
-                    name += QStringLiteral(" %1").arg(i / count(kDepts) + 1);
-                depts << name;
-                const QString contact = personName();
-                rows << QVariantList{
-                    QStringLiteral("D-%1").arg(++next),
-                    name,
-                    QString::number(1000 + 10 * i),
-                    locations[i % locations.size()],
-                    QStringLiteral("613-555-%1").arg(300 + i, 4, 10, QLatin1Char('0')),
-                    QString::number(200 + i),
-                    QStringLiteral("dept%1@orrimoor-health.example").arg(i + 1),
-                    contact,
-                    addedText};
-            }
-            db->executeMany(Sql::sql(dialect, SetupStatement::AddDemoDept), rows);
-        }
-        if (depts.isEmpty())
-            depts << QString();
-
-        QStringList techs;
-        {
-            qint64 next = maxId(*db, Sql::JobsStatement::HighestTechNumber);
-            QList<QVariantList> rows;
-            for (int i = 0; i < size.technicians; ++i) {
-                const QString first = u(kFirst[i % count(kFirst)]);
-                QString last = u(kLast[(i * 7 + i / count(kFirst)) % count(kLast)]);
-                const QString tech = first + QLatin1Char(' ') + last;
-                techs << tech;
-                rows << QVariantList{
-                    QStringLiteral("T-%1").arg(++next),
-                    first,
-                    last,
-                    tech,
-                    locations[pick(static_cast<int>(locations.size()))],
-                    QStringLiteral("613-555-%1").arg(400 + i, 4, 10, QLatin1Char('0')),
-                    QString::number(300 + i),
-                    emailOf(first, last),
-                    depts.front(),
-                    addedText};
-            }
-            db->executeMany(Sql::sql(dialect, SetupStatement::AddDemoTech), rows);
-        }
-        if (techs.isEmpty())
-            techs << QString();
-
-        // Every part is drawn whether or not it fits, so that the draws of the
-        // next ticket do not depend on the lengths of this one's words.
-        auto problem = [&] {
-            const QString device = u(kDevices[pick(count(kDevices))]);
-            const QString symptom = u(kSymptoms[pick(count(kSymptoms))]);
-            const QString context = u(kContexts[pick(count(kContexts))]);
-            QString text = QStringLiteral("The %1 %2. %3").arg(device, symptom, context);
-            auto add = [&](const QString& part) {
-                if (text.size() + 1 + part.size() <= ProblemLimit)
-                    text += QLatin1Char(' ') + part;
-            };
-            if (pick(2)) {
-                const QString more = u(kContexts[pick(count(kContexts))]);
-                add(more);
-            }
-            if (pick(2)) {
-                const QString model = u(kModels[pick(count(kModels))]);
-                add(QStringLiteral("Model %1.").arg(model));
-            }
-            if (pick(3) == 0) {
-                const QString message = u(kMessages[pick(count(kMessages))]);
-                add(QStringLiteral("Message: \"%1\"").arg(message));
-            }
-            for (int i = 0, n = 1 + pick(3); i < n; ++i) {
-                const TailSentence& s = kTailSentences[pick(count(kTailSentences))];
-                const QString first = tailWord(s.first, rankOf(s.first));
-                QString sentence = QString::fromUtf8(s.text).arg(first);
-                if (s.words == 2) {
-                    const QString second = tailWord(s.second, rankOf(s.second));
-                    sentence = sentence.arg(second);
-                }
-                add(sentence);
-            }
-            return text;
-        };
-        // One ticket called on the given day; closed tickets get a solution and
-        // a closing on the day of the call or within the five days after it.
-        qint64 next = maxId(*db, Sql::JobsStatement::HighestTicketNumber);
-        auto ticket = [&](const QDate& in, bool isClosed) {
-            const int inHour = 7 + pick(11);
-            const int inMinute = pick(60);
-            const auto [first, last] = person();
-            const QString dept = depts[pick(static_cast<int>(depts.size()))];
-            const int phone = pick(10000);
-            const int ext = pick(900) + 100;
-            const QString tech = techs[pick(static_cast<int>(techs.size()))];
-            const QString text = problem();
-            const QString location = locations[pick(static_cast<int>(locations.size()))];
-            const QString priority = u(kPriorities[pick(3)]);
-            QVariant solution, out, outTime;
-            if (isClosed) {
-                const QString fix = u(kFixes[pick(count(kFixes))]);
-                const QString followUp = u(kFollowUps[pick(count(kFollowUps))]);
-                solution = fix + QLatin1Char(' ') + followUp;
-                out = in.addDays(pick(6));
-                const int outHour = 8 + pick(10);
-                const int outMinute = pick(60);
-                outTime = QTime(outHour, outMinute);
-            }
-            return QVariantList{QStringLiteral("T-%1").arg(++next),
-                                first + QLatin1Char(' ') + last,
-                                dept,
-                                QStringLiteral("613-555-%1").arg(phone, 4, 10, QLatin1Char('0')),
-                                QString::number(ext),
-                                emailOf(first, last),
-                                in,
-                                QTime(inHour, inMinute),
-                                tech,
-                                text,
-                                location,
-                                isClosed ? QStringLiteral("CLOSED") : QStringLiteral("OPEN"),
-                                priority,
-                                solution,
-                                out,
-                                outTime};
-        };
-        // Closed calls over the two years before the last month, open calls
-        // in the last month, so that the list windows show recent work. The
-        // rows go in by batches through one prepared statement per batch.
-        const QString& insertTicket = Sql::sql(dialect, SetupStatement::AddDemoTicket);
-        constexpr int Batch = 20000;
-        const qint64 total =
-            qint64(std::max(0, size.closedTickets)) + std::max(0, size.openTickets);
-        qint64 done = 0;
-        std::unordered_map<std::u32string, qint64> wordTickets;
-        tell("tickets", 0, total);
-        for (const bool isClosed : {true, false}) {
-            const int n = isClosed ? size.closedTickets : size.openTickets;
-            QList<QVariantList> rows;
-            rows.reserve(std::min(n, Batch));
-            for (int i = 0; i < n; ++i) {
-                const QDate in =
-                    isClosed ? today.addDays(-30 - pick(700)) : today.addDays(-pick(30));
-                rows << ticket(in, isClosed);
-                if (report && isClosed) {
-                    const auto words = TextMatch::words(TextMatch::fold(rows.back()[9].toString()));
-                    const std::set<std::u32string> distinct(words.begin(), words.end());
-                    for (const auto& w : distinct)
-                        ++wordTickets[w];
-                }
-                if (rows.size() == Batch || i + 1 == n) {
-                    db->executeMany(insertTicket, rows);
-                    done += rows.size();
-                    rows.clear();
-                    tell("tickets", done, total);
-                }
-            }
-        }
-        Schema::fillNameKeys(*db);
-        db->engine().refreshSearch(
-            *db, [&](qint64 indexed, qint64 all) { tell("search table", indexed, all); });
-        tell("commit", 0, 1);
+        db.open();
+        Transaction transaction(db, Transaction::Kind::Write);
+        db.execute(Sql::sql(db.dialect(), Sql::SetupStatement::BulkLoadCache));
+        addCompany(db, addedText);
+        const References refs = addReferences(db, size, draw, addedText);
+        WordTickets wordTickets;
+        addTickets(db, size, draw, refs, today, report ? &wordTickets : nullptr, progress);
+        Schema::fillNameKeys(db);
+        db.engine().refreshSearch(
+            db, [&](qint64 done, qint64 total) { tell(progress, "search table", done, total); });
+        tell(progress, "commit", 0, 1);
         transaction.commit();
-        db->close();
-        tell("commit", 1, 1);
-        if (report) {
-            report->closedTickets = std::max(0, size.closedTickets);
-            report->openTickets = std::max(0, size.openTickets);
-            report->wordTickets.clear();
-            report->wordTickets.reserve(wordTickets.size());
-            for (const auto& [word, tickets] : wordTickets)
-                report->wordTickets.emplace_back(
-                    QString::fromUcs4(word.data(), qsizetype(word.size())), tickets);
-            std::sort(report->wordTickets.begin(), report->wordTickets.end(),
-                      [](const auto& a, const auto& b) {
-                          return a.second != b.second ? a.second > b.second : a.first < b.first;
-                      });
-        }
+        db.close();
+        tell(progress, "commit", 1, 1);
+        if (report)
+            makeReport(size, wordTickets, *report);
         return true;
     } catch (const AppError& e) {
-        db->close();
+        db.close();
         if (error)
             *error = QStringLiteral("%1  %2").arg(e.number()).arg(e.description());
         return false;
