@@ -605,9 +605,9 @@ QString problemText(Draws& draw)
     return text;
 }
 
-// The row of ticket T-<number>, called on the given day; a closed ticket gets
-// a solution and a closing on the day of the call or within the five days
-// after it.
+// The row of ticket T-<number>, called on the given day between 7:00 and
+// 18:00; a closed ticket gets a solution and a closing on the day of the call
+// or within the five days after it, never before the call.
 QVariantList ticketRow(Draws& draw, const References& refs, qint64 number, const QDate& in,
                        bool isClosed)
 {
@@ -626,10 +626,13 @@ QVariantList ticketRow(Draws& draw, const References& refs, qint64 number, const
         const QString fix = u(kFixes[draw.pick(count(kFixes))]);
         const QString followUp = u(kFollowUps[draw.pick(count(kFollowUps))]);
         solution = fix + QLatin1Char(' ') + followUp;
-        out = in.addDays(draw.pick(6));
-        const int outHour = 8 + draw.pick(10);
-        const int outMinute = draw.pick(60);
-        outTime = QTime(outHour, outMinute);
+        // In working hours up to 18:00, and on the call's day after the call.
+        const int days = draw.pick(6);
+        const int called = inHour * 60 + inMinute;
+        const int from = days == 0 ? called : 8 * 60;
+        const int closed = from + draw.pick(18 * 60 - from);
+        out = in.addDays(days);
+        outTime = QTime(closed / 60, closed % 60);
     }
     return QVariantList{QStringLiteral("T-%1").arg(number),
                         first + QLatin1Char(' ') + last,

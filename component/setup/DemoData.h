@@ -22,7 +22,7 @@ namespace DemoData {
 
 // Changes whenever the same size, seed and day would give other records, so
 // that stored copies made by an older generator are not taken for current ones.
-inline constexpr int Version = 3;
+inline constexpr int Version = 4;
 
 // The longest problem text the ticket windows invite ("limited to 250
 // characters").

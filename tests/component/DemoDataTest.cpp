@@ -266,6 +266,36 @@ TEST_P(BothEngines, EveryReferenceOfTheDemoDataNamesARowThatExists)
     }
 }
 
+// A demonstration ticket is closed at or after its call, never before it,
+// and still on the call's day or up to five days after it.
+TEST_P(BothEngines, EveryClosedDemoTicketClosesAtOrAfterItsCall)
+{
+    QString error;
+    ASSERT_TRUE(
+        DemoData::fill(inst.folder(), Installation::DemoSize{2, 3, 2, 5, 1000}, 4, &error, kDay))
+        << error;
+    const QList<QVariantList> rows = inst.query(
+        QStringLiteral("SELECT \"TicketID\", \"DateIn\", \"TimeIn\", \"DateOut\", \"TimeOut\" "
+                       "FROM \"tblTickets\" WHERE \"Status\" = 'CLOSED'"));
+    ASSERT_EQ(rows.size(), 1000);
+    QStringList early;
+    std::map<qint64, int> daysAfter;
+    for (const QVariantList& row : rows) {
+        const QDateTime call(row[1].toDate(), row[2].toTime());
+        const QDateTime closed(row[3].toDate(), row[4].toTime());
+        ASSERT_TRUE(call.isValid() && closed.isValid()) << row[0].toString();
+        if (closed < call)
+            early << QStringLiteral("%1 called %2, closed %3")
+                         .arg(row[0].toString(), call.toString(Qt::ISODate),
+                              closed.toString(Qt::ISODate));
+        ++daysAfter[call.date().daysTo(closed.date())];
+    }
+    EXPECT_EQ(early.size(), 0) << early.mid(0, 5).join(QStringLiteral("; "));
+    EXPECT_EQ(daysAfter.begin()->first, 0);
+    EXPECT_EQ(daysAfter.rbegin()->first, 5);
+    EXPECT_EQ(daysAfter.size(), 6u);
+}
+
 // Nothing to fill: no database is made.
 TEST(DemoData, AFillWithoutAnInstallationMakesNoFile)
 {

@@ -86,7 +86,7 @@ TEST(Installation, DemonstrationDataIsDeterministicAndSearchable)
         QCryptographicHash::hash(dumpRecordTables(a.path()).toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .toStdString(),
-        "08d659d4efd0d94754a4148e08bdc840b0e6420a");
+        "aa906ced2a834b09a12dd06f36d6bd4814429687");
 
     TestInstallation none; // keeps the program folder as it was afterwards
     Jobs::setProgramFolder(a.path());
