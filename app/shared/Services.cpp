@@ -240,7 +240,7 @@ bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& b
 // Debug messages stay off by default: the operator never sees a passed-over step.
 Q_LOGGING_CATEGORY(lcPassOver, "corvane.passover", QtInfoMsg)
 
-void passOver(const std::function<void()>& step, std::source_location caller)
+void passOver(const std::function<void()>& step, const char* callerFile, int callerLine)
 {
     try {
         step();
@@ -250,8 +250,8 @@ void passOver(const std::function<void()>& step, std::source_location caller)
         const AppError error = AppError::from(std::current_exception());
         qCDebug(lcPassOver).noquote()
             << QStringLiteral("%1:%2: %3  %4")
-                   .arg(QFileInfo(QString::fromUtf8(caller.file_name())).fileName())
-                   .arg(caller.line())
+                   .arg(QFileInfo(QString::fromUtf8(callerFile)).fileName())
+                   .arg(callerLine)
                    .arg(error.number())
                    .arg(error.description());
     }

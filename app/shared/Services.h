@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <functional>
-#include <source_location>
 
 class QWidget;
 
@@ -74,8 +73,10 @@ bool Guarded(ErrorForm form, const QString& text, const std::function<void()>& b
 // caller's file and line; it is off unless switched on, e.g.
 // QT_LOGGING_RULES=corvane.passover.debug=true.
 Q_DECLARE_LOGGING_CATEGORY(lcPassOver)
-void passOver(const std::function<void()>& step,
-              std::source_location caller = std::source_location::current());
+// (std::source_location would do, but clang 14, which CI's clang-tidy runs,
+// lacks it with this standard library; the builtins are the same at the call.)
+void passOver(const std::function<void()>& step, const char* callerFile = __builtin_FILE(),
+              int callerLine = __builtin_LINE());
 
 // Pointer states, set as absolute states for the whole application.
 namespace Cursor {
