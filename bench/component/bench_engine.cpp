@@ -13,6 +13,11 @@
 // The databases are made once and kept under CORVANE_BENCH_DATA (default: a
 // folder in the system's temporary folder); CORVANE_ENGINE_SIZES chooses the
 // sizes (default "100000,1000000").
+//
+// `bench_engine --plain-copy` instead writes an unencrypted copy of each
+// size's tickets and the searched words with their rows (plain/ in the
+// installation's folder), read by the plain-SQLite reference program
+// (bench/reference), which must not share a process with SQLCipher.
 #include "BenchDemo.h"
 #include "Database.h"
 #include "Jobs.h"
@@ -20,8 +25,12 @@
 #include "SearchIndex.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -106,17 +115,27 @@ RawEngine& raw(qint64 closed)
     return *slot;
 }
 
-// The searched words, and the empty text: every closed ticket.
-constexpr BenchDemo::WordKind Every = BenchDemo::WordKinds;
+// The searched words, the empty text (every closed ticket, no text to read)
+// and a word that every demonstration problem holds.
+constexpr int Every = int(BenchDemo::WordKinds);
+constexpr int EveryWord = Every + 1;
+const QString WordInEveryTicket = QStringLiteral("the");
 
 QString wordOf(const Demo& d, int kind)
 {
-    return kind == Every ? QString() : d.words[kind];
+    if (kind == Every)
+        return {};
+    return kind == EveryWord ? WordInEveryTicket : d.words[kind];
 }
 
 void label(benchmark::State& state, const Demo& d, int kind)
 {
-    state.SetLabel(kind == Every ? "every closed ticket" : d.describe(kind).toStdString());
+    if (kind == Every)
+        state.SetLabel("every closed ticket");
+    else if (kind == EveryWord)
+        state.SetLabel(QStringLiteral("\"%1\" in every ticket").arg(WordInEveryTicket).toStdString());
+    else
+        state.SetLabel(d.describe(kind).toStdString());
 }
 
 // ---- open tickets
@@ -280,7 +299,7 @@ void registerAll()
             ->Arg(n)
             ->Unit(ms);
         benchmark::RegisterBenchmark("BM_Raw_ClosedExists", BM_Raw_ClosedExists)->Arg(n)->Unit(ms);
-        for (const int kind : {Single, Percent1, Percent4, Percent9, Every}) {
+        for (const int kind : {int(Single), int(Percent1), int(Percent4), int(Percent9), Every, EveryWord}) {
             benchmark::RegisterBenchmark("BM_Jobs_SearchProblem", BM_Jobs_SearchProblem)
                 ->Args({n, kind})
                 ->Unit(ms);
@@ -304,11 +323,69 @@ void registerAll()
     }
 }
 
+// The tickets of one size unencrypted in plain/tickets.db (the table as the
+// file declares it, every row as stored), then plain/words.txt: each searched
+// word with the rows the component finds for it. Made once; the words last,
+// so that their presence says the copy is complete. The installation's folder
+// is printed on the standard output, for the reference program's --copy.
+void writePlainCopy(const Demo& d)
+{
+    const QDir plain(QDir(d.folder).filePath(QStringLiteral("plain")));
+    const QString words = plain.filePath(QStringLiteral("words.txt"));
+    std::printf("%s\n", qPrintable(d.folder));
+    if (QFile::exists(words))
+        return;
+    std::fprintf(stderr, "copying %lld closed tickets into %s\n", d.closed,
+                 qPrintable(plain.path()));
+    QDir().mkpath(plain.path());
+    const QString copy = plain.filePath(QStringLiteral("tickets.db"));
+    QFile::remove(copy);
+    // An empty file is an empty database; the component's connection attaches
+    // only files that exist (it opens its own without creating).
+    QFile(copy).open(QIODevice::WriteOnly);
+    auto db = makeSqlCipherConnection(d.db(), d.ini());
+    db->open();
+    QString table = db->execute(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = "
+                                               "'table' AND name = 'tblTickets'"))
+                        .rows.value(0)
+                        .value(0)
+                        .toString();
+    table.replace(QRegularExpression(QStringLiteral("^CREATE TABLE\\s+\"?tblTickets\"?")),
+                  QStringLiteral("CREATE TABLE plain.tblTickets"));
+    // An attached file with an empty key is written unencrypted.
+    db->execute(QStringLiteral("ATTACH DATABASE ? AS plain KEY ''"), {copy});
+    db->beginWrite();
+    db->execute(table);
+    db->execute(QStringLiteral("INSERT INTO plain.tblTickets SELECT * FROM main.tblTickets "
+                               "ORDER BY ID"));
+    db->commit();
+    db->execute(QStringLiteral("DETACH DATABASE plain"));
+    db->close();
+
+    QSaveFile out(words);
+    if (!out.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(words));
+        std::abort();
+    }
+    Jobs jobs;
+    for (const int kind : {int(Single), int(Percent1), int(Percent4), int(Percent9), EveryWord}) {
+        const QString word = wordOf(d, kind);
+        const int rows = jobs.SearchProblem(word)->rowCount();
+        out.write(QStringLiteral("%1\t%2\t%3\n").arg(kind).arg(word).arg(rows).toUtf8());
+    }
+    out.commit();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--plain-copy"))) {
+        for (const qint64 n : sizes())
+            writePlainCopy(demo(n));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
