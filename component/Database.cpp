@@ -277,11 +277,9 @@ bool matchText(const TextMatch::LikePattern& pattern, sqlite3_value* value)
 {
     if (pattern.matchesEverything())
         return true;
-    thread_local std::u32string text;
     const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    TextMatch::foldUtf8(
-        std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(value))), text);
-    return pattern.matches(text);
+    return pattern.matchesUtf8(
+        std::string_view(s ? s : "", static_cast<size_t>(sqlite3_value_bytes(value))));
 }
 
 // The engine's LIKE with case folding for every letter, not only ASCII.

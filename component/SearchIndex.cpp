@@ -2,11 +2,13 @@
 
 #include "AppError.h"
 #include "EngineOps.h"
+#include "IdList.h"
 #include "TextMatch.h"
 #include "sql/SchemaStatements.h"
 #include "sql/SearchStatements.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <map>
 #include <optional>
@@ -23,7 +25,7 @@ constexpr int ChunkBits = 11;
 constexpr int RebuildThreshold = 2000;
 // Parameters of one IN list (the engine allows 999).
 constexpr int InBatch = 500;
-// Ticket IDs fetched by one statement (the engine allows 999 parameters).
+// Word numbers read by one statement (the engine allows 999 parameters).
 constexpr size_t FetchBatch = 900;
 
 using Ids = std::vector<qint64>;
@@ -325,7 +327,9 @@ Ids wordsByScan(DbConnection& db, const std::u32string& fragment)
 // to no ticket.
 std::optional<Ids> ticketsOf(DbConnection& db, const Ids& words, qint64 highest, qint64 limit)
 {
-    std::vector<bool> seen(size_t(highest) + 1);
+    // One bit a ticket, read back a 64-bit word at a time: the cost follows
+    // the tickets found, not the table.
+    std::vector<quint64> seen(size_t(highest) / 64 + 1);
     qint64 count = 0;
     const QString& read = sql(db, SearchStatement::ReadPostingLists);
     constexpr size_t Batch = 256;
@@ -334,19 +338,22 @@ std::optional<Ids> ticketsOf(DbConnection& db, const Ids& words, qint64 highest,
         for (size_t i = start; i < std::min(words.size(), start + Batch); ++i)
             params << QVariantList{words[i]};
         for (const QVariantList& row : db.executeMany(read, params).rows)
-            for (qint64 id : decode(row[0].toByteArray()))
-                if (id <= highest && !seen[size_t(id)]) {
-                    seen[size_t(id)] = true;
-                    ++count;
-                }
+            for (qint64 id : decode(row[0].toByteArray())) {
+                if (id > highest)
+                    continue;
+                quint64& bits = seen[size_t(id) / 64];
+                const quint64 bit = quint64(1) << (id % 64);
+                count += (bits & bit) ? 0 : 1;
+                bits |= bit;
+            }
         if (count > limit)
             return std::nullopt;
     }
     Ids ids;
     ids.reserve(size_t(count));
-    for (size_t id = 0; id < seen.size(); ++id)
-        if (seen[id])
-            ids.push_back(qint64(id));
+    for (size_t w = 0; w < seen.size(); ++w)
+        for (quint64 bits = seen[w]; bits; bits &= bits - 1)
+            ids.push_back(qint64(w * 64 + size_t(std::countr_zero(bits))));
     return ids;
 }
 
@@ -561,22 +568,11 @@ void searchTable(DbConnection& db, const QString& pattern, Recordset::Builder& o
     if (qint64(ids->size()) * 10 > highest)
         return fullScan(db, pattern, out);
 
-    // A few statements with long ID lists rather than one run per ticket: the
-    // engine still visits the IDs in ascending order (each page read once, in
-    // file order), and compiles the LIKE pattern once per statement.
-    QString statement;
-    for (size_t start = 0; start < ids->size(); start += FetchBatch) {
-        const size_t end = std::min(ids->size(), start + FetchBatch);
-        QVariantList params;
-        params.reserve(qsizetype(end - start) + 1);
-        params << pattern;
-        for (size_t i = start; i < end; ++i)
-            params << (*ids)[i];
-        if (statement.isEmpty() || end - start != FetchBatch)
-            statement =
-                sql(db, SearchStatement::FetchCandidates).arg(placeholders(params.size() - 1));
-        db.fetch(statement, params, out);
-    }
+    // One statement for every candidate: the engine visits them in ascending
+    // order (each page read once, in file order) and compiles the LIKE
+    // pattern once.
+    if (!ids->empty())
+        db.fetch(sql(db, SearchStatement::FetchCandidates), {pattern, IdList::pack(*ids)}, out);
     if (!out.hasColumns()) // no candidates: the columns of an empty result
         db.fetch(sql(db, SearchStatement::NoTickets), {}, out);
 }

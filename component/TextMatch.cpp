@@ -2,6 +2,10 @@
 
 #include <QChar>
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace TextMatch {
 
@@ -106,7 +110,92 @@ LikePattern::LikePattern(std::string_view utf8Pattern, char32_t escape)
         m_infixOnly = true;
         for (size_t i = 1; i + 1 < m_items.size(); ++i)
             m_infix.push_back(m_items[i].ch);
+        if (std::all_of(m_infix.begin(), m_infix.end(), [](char32_t c) { return c < 0x80; }))
+            m_asciiInfix.assign(m_infix.begin(), m_infix.end());
     }
+}
+
+namespace {
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+// Whether `s` holds the folded ASCII text `infix` anywhere, comparing bytes
+// with their ASCII letters folded; bytes of other characters are 0x80 or
+// above and never equal one of the infix. Places of the first character are
+// looked for sixteen bytes at a time.
+bool holdsAscii(std::string_view s, std::string_view infix)
+{
+    const size_t m = infix.size();
+    if (m == 0 || m > s.size())
+        return m == 0;
+    const size_t last = s.size() - m; // the last place the infix can start
+    const auto at = [&](size_t i) {
+        for (size_t k = 0; k < m; ++k)
+            if (lowerAscii(s[i + k]) != infix[k])
+                return false;
+        return true;
+    };
+    const char first = infix[0];
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Places holding the first and the last character, sixteen at a time. A
+    // letter is met in either case with its case bit set; whatever else that
+    // lets through is refused by the full comparison.
+    const auto caseBit = [](char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const __m128i wantFirst = _mm_set1_epi8(first), firstBit = caseBit(first);
+    const __m128i wantLast = _mm_set1_epi8(infix[m - 1]), lastBit = caseBit(infix[m - 1]);
+    const char* data = s.data();
+    for (; i + 16 <= last + 1; i += 16) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m - 1));
+        auto mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, firstBit), wantFirst),
+                                            _mm_cmpeq_epi8(_mm_or_si128(tail, lastBit), wantLast))));
+        for (; mask; mask &= mask - 1)
+            if (at(i + size_t(std::countr_zero(mask))))
+                return true;
+    }
+#endif
+    for (; i <= last; ++i)
+        if (lowerAscii(s[i]) == first && at(i))
+            return true;
+    return false;
+}
+
+// Whether a character of `s` other than ASCII folds into ASCII, decoded as
+// foldUtf8 decodes it.
+bool foldsIntoAscii(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (foldChar(nextCodePoint(s, i)) < 0x80)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LikePattern::matchesUtf8(std::string_view utf8) const
+{
+    if (m_everything)
+        return true;
+    if (!m_asciiInfix.empty()) {
+        if (holdsAscii(utf8, m_asciiInfix))
+            return true;
+        if (!foldsIntoAscii(utf8))
+            return false;
+    }
+    thread_local std::u32string folded;
+    foldUtf8(utf8, folded);
+    return matches(folded);
 }
 
 bool LikePattern::matches(const std::u32string& s) const

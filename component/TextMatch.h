@@ -21,6 +21,10 @@ class LikePattern
 public:
     LikePattern(std::string_view utf8Pattern, char32_t escape = 0);
     bool matches(const std::u32string& foldedText) const;
+    // The same for text not yet folded. A pattern '%' text '%' of ASCII text
+    // is looked for in the bytes themselves, folding nothing, unless the text
+    // holds a letter whose folding is ASCII (the Kelvin sign, the long s).
+    bool matchesUtf8(std::string_view utf8) const;
     // Only '%': every text matches, unread.
     bool matchesEverything() const { return m_everything; }
 
@@ -42,6 +46,8 @@ private:
     // plain search for the text.
     bool m_infixOnly = false;
     std::u32string m_infix;
+    // The infix as bytes, when every one of its characters is ASCII.
+    std::string m_asciiInfix;
 };
 
 // A word of the search table: a maximal run of letters and digits of the

@@ -312,7 +312,7 @@ void registerAll()
                 ->Args({n, kind})
                 ->Unit(ms);
         for (const int kind : {Percent4, Percent9})
-            for (const int cache : {2000, 65536, 262144, 524288})
+            for (const int cache : {2000, 65536, 262144, 524288, 2097152})
                 benchmark::RegisterBenchmark("BM_SearchPageCache", BM_SearchPageCache)
                     ->Args({n, kind, cache})
                     ->Unit(ms);

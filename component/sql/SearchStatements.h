@@ -56,6 +56,7 @@ enum class SearchStatement
     ScanClosed,
     // The same rows from the highest ID down.
     ScanClosedBackwards,
+    // ?1 the pattern, ?2 the candidates' record numbers (IdList::pack).
     FetchCandidates,
     NoTickets,
 };

@@ -163,7 +163,8 @@ TEST_P(BothEngines, ListsReadStoredFormsAndLeaveOtherTextsAlone)
 TEST_F(ComponentTest, SearchAgreesWithThePlainQueryOverALargeVocabulary)
 {
     std::mt19937 rng(11);
-    const std::u32string letters = U"abcdefghijklmnopqrstuvwxyzéöß0123456789";
+    // The Kelvin sign and the long s fold into ASCII letters.
+    const std::u32string letters = U"abcdefghijklmnopqrstuvwxyzéöß0123456789\u212A\u017F";
     auto word = [&] {
         std::u32string w;
         for (int n = 2 + int(rng() % 8); n > 0; --n)

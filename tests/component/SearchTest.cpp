@@ -1,6 +1,9 @@
 #include "ComponentFixture.h"
 #include "Installation.h"
 
+#include "AppError.h"
+
+#include <limits>
 #include <random>
 
 class SearchTest : public ComponentTest
@@ -179,6 +182,25 @@ TEST_F(SearchTest, TheConnectionsLikeFoldsEveryLetterAndKeepsItsWildcards)
         {"axb", "a!_b", "!", false},
         {"", "%", nullptr, true},
         {"", "_", nullptr, false},
+        // Letters beyond ASCII whose folding is ASCII: the Kelvin sign, the long s.
+        {"Cooled to 4 \u212A", "%4 k%", nullptr, true},
+        {"Cooled to 4 \u212A", "%4 K%", nullptr, true},
+        {"Bo\u017Fton office", "%BOSTON%", nullptr, true},
+        {"\u017F", "%s%", nullptr, true},
+        // An ASCII word among other letters, at the start, across sixteen-byte
+        // blocks and at the very end; first and last letters alone are no match.
+        {"écran noir après la mise à jour", "%NOIR%", nullptr, true},
+        {"Printer on floor 2 jams again and again", "%printer%", nullptr, true},
+        {"Printer on floor 2 jams again and again", "%AGAIN AND AGAIN%", nullptr, true},
+        {"Printer on floor 2 jams again and agaiN", "%S AGAIN AND again%", nullptr, true},
+        {"Printer on floor 2 jams again and agaix", "%and again%", nullptr, false},
+        {"The printer jams on floor two, the pointer jams", "%pointer jams%", nullptr, true},
+        {"The pxxnter jams on floor two, the pxxxter jams", "%printer%", nullptr, false},
+        // Bytes that differ from a letter in the case bit only are other characters.
+        {"a@b and a`b", "%a@b%", nullptr, true},
+        {"a`b only here, nothing else at all", "%a@b%", nullptr, false},
+        {"[x] {x} and \u00C1X", "%{x}%", nullptr, true},
+        {"[x] and \u00C1X at the end of the text", "%{x}%", nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
@@ -190,6 +212,94 @@ TEST_F(SearchTest, TheConnectionsLikeFoldsEveryLetterAndKeepsItsWildcards)
                                    {QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)});
         EXPECT_EQ(result.toInt(), c.match ? 1 : 0);
     }
+}
+
+// The connection's LIKE of a text between two '%' against the text's case
+// folding as Qt gives it, over random texts of ASCII and other letters
+// (those whose folding is ASCII among them) and words of them or near them.
+TEST_F(SearchTest, TheConnectionsLikeOfAWordAgreesWithCaseFoldingOverRandomTexts)
+{
+    const QString letters = QStringLiteral("abcxyzABCXYZ019 .,-@`[{\u212A\u017Fk"
+                                           "sKS\u00E9\u00C9\u00DF\u03A3\u03C3\u00C1"
+                                           "\U0001F600");
+    std::mt19937 rng(23);
+    auto text = [&](int length) {
+        QString t;
+        for (int i = 0; i < length; ++i) {
+            const int at = int(rng() % letters.size());
+            // The emoji is two UTF-16 units: both or none.
+            if (letters[at].isSurrogate())
+                t += letters.mid(letters[at].isHighSurrogate() ? at : at - 1, 2);
+            else
+                t += letters[at];
+        }
+        return t;
+    };
+    // One character to one: simple case folding, as the engine's LIKE folds.
+    auto fold = [](const QString& t) {
+        QList<uint> points = t.toUcs4();
+        for (uint& c : points)
+            c = QChar::toCaseFolded(c);
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()),
+                                 points.size());
+    };
+    QList<QVariantList> cases;
+    QList<bool> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString t = text(int(rng() % 70));
+        QString word;
+        if (rng() % 3 == 0 || t.size() < 2) {
+            word = text(1 + int(rng() % 4));
+        } else {
+            const int from = int(rng() % (t.size() - 1));
+            word = t.mid(from, 1 + int(rng() % 8));
+            if (word.back().isHighSurrogate())
+                word.chop(1);
+            if (word.isEmpty() || word.front().isLowSurrogate())
+                word = QStringLiteral("a");
+            if (rng() % 2)
+                word = rng() % 2 ? word.toUpper() : word.toLower();
+        }
+        cases << QVariantList{t, QLatin1Char('%') + word + QLatin1Char('%')};
+        expected << fold(t).contains(fold(word));
+    }
+    auto db = inst.connect();
+    const DbResult result = db->executeMany(QStringLiteral("SELECT ?1 LIKE ?2"), cases);
+    ASSERT_EQ(result.rows.size(), cases.size());
+    int matched = 0;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(QStringLiteral("%1 LIKE %2")
+                         .arg(cases[i][0].toString(), cases[i][1].toString())
+                         .toStdString());
+        EXPECT_EQ(result.rows[i][0].toInt() == 1, expected[i]);
+        matched += expected[i] ? 1 : 0;
+    }
+    EXPECT_GT(matched, 500) << "the words should match often enough to test both answers";
+    EXPECT_LT(matched, 2500);
+}
+
+// The table-valued function the file's search joins its candidates with.
+TEST_F(SearchTest, TheIdListFunctionYieldsItsPackedNumbersInOrder)
+{
+    auto packed = [](std::vector<qint64> ids) {
+        return QByteArray(reinterpret_cast<const char*>(ids.data()),
+                          qsizetype(ids.size() * sizeof(qint64)));
+    };
+    auto db = inst.connect();
+    const QString values = QStringLiteral("SELECT value FROM corvane_ids(?)");
+    auto numbers = [&](const QVariant& list) {
+        QList<qint64> out;
+        for (const QVariantList& row : db->execute(values, {list}).rows)
+            out << row[0].toLongLong();
+        return out;
+    };
+    EXPECT_EQ(numbers(packed({3, 5, 900000, std::numeric_limits<qint64>::max()})),
+              (QList<qint64>{3, 5, 900000, std::numeric_limits<qint64>::max()}));
+    EXPECT_TRUE(numbers(packed({})).isEmpty());
+    EXPECT_TRUE(numbers(QVariant()).isEmpty()) << "no list, no numbers";
+    EXPECT_TRUE(numbers(QStringLiteral("12")).isEmpty()) << "a text is no list";
+    EXPECT_THROW(numbers(QByteArray("\x01\x02\x03", 3)), AppError) << "a cut list is refused";
+    EXPECT_TRUE(db->execute(QStringLiteral("SELECT value FROM corvane_ids")).rows.isEmpty());
 }
 
 TEST_F(SearchTest, ABulkLoadBehindTheComponentsBackIsIndexedAtTheNextTicketWrite)
@@ -210,14 +320,14 @@ TEST_F(SearchTest, ABulkLoadBehindTheComponentsBackIsIndexedAtTheNextTicketWrite
     EXPECT_EQ(found(QStringLiteral("item 1234")), QSet<QString>{QStringLiteral("T-1234")});
 }
 
-TEST_F(SearchTest, ManyCandidatesFetchedInSeveralListsGiveThePlainResult)
+TEST_F(SearchTest, ManyCandidatesFetchedInOneListGiveThePlainResult)
 {
     Installation::DemoSize size;
     size.openTickets = 100;
     size.closedTickets = 10000;
     QString error;
     ASSERT_TRUE(Installation::fillDemoData(inst.folder(), size, 3, &error)) << error.toStdString();
-    // Broad (more candidates than one ID list holds), medium, narrow, none.
+    // Broad (more candidates than a statement has parameters), medium, narrow, none.
     for (const char* text : {"printer", "VPN", "LaserJet M404", "0x800CCC0E", "no such text"}) {
         SCOPED_TRACE(text);
         auto list = jobs.SearchProblem(QString::fromUtf8(text));
@@ -227,7 +337,7 @@ TEST_F(SearchTest, ManyCandidatesFetchedInSeveralListsGiveThePlainResult)
         EXPECT_EQ(keys, expected(QString::fromUtf8(text)));
         EXPECT_EQ(list->columnCount(), 18);
         if (QByteArray(text) == "printer") {
-            EXPECT_GT(list->rowCount(), 900) << "the broad word should need several lists";
+            EXPECT_GT(list->rowCount(), 900) << "a broad word: many candidates in one list";
         }
     }
     EXPECT_TRUE(msgs.boxes().isEmpty());

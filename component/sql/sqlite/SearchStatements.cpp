@@ -74,8 +74,11 @@ const std::vector<QString>& search()
         {S::ScanClosed, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem LIKE ?;"},
         {S::ScanClosedBackwards, "SELECT * FROM tblTickets WHERE Status = 'CLOSED' AND Problem "
                                  "LIKE ? ORDER BY ID DESC"},
+        // The candidates in the list's (ascending) order, each found by its
+        // record number.
         {S::FetchCandidates,
-         "SELECT * FROM tblTickets WHERE Problem LIKE ? AND Status = 'CLOSED' AND ID IN (%1)"},
+         "SELECT t.* FROM corvane_ids(?2) AS c CROSS JOIN tblTickets AS t ON t.ID = c.value "
+         "WHERE t.Problem LIKE ?1 AND t.Status = 'CLOSED'"},
         {S::NoTickets, "SELECT * FROM tblTickets WHERE 0"},
     });
     return texts;
