@@ -337,7 +337,7 @@ std::optional<Ids> ticketsOf(DbConnection& db, const Ids& words, qint64 highest,
         QList<QVariantList> params;
         for (size_t i = start; i < std::min(words.size(), start + Batch); ++i)
             params << QVariantList{words[i]};
-        for (const QVariantList& row : db.executeMany(read, params).rows)
+        for (const QVariantList& row : db.executeMany(read, params).rows) {
             for (qint64 id : decode(row[0].toByteArray())) {
                 if (id > highest)
                     continue;
@@ -346,8 +346,9 @@ std::optional<Ids> ticketsOf(DbConnection& db, const Ids& words, qint64 highest,
                 count += (bits & bit) ? 0 : 1;
                 bits |= bit;
             }
-        if (count > limit)
-            return std::nullopt;
+            if (count > limit) // the rest of the lists would be read for nothing
+                return std::nullopt;
+        }
     }
     Ids ids;
     ids.reserve(size_t(count));

@@ -27,12 +27,14 @@ for n in ${sizes//,/ }; do
     folder[$n]=$(CORVANE_ENGINE_SIZES=$n "$engine" --plain-copy | tail -1)
 done
 
+# At least a second of each, so that a call of a few milliseconds is timed
+# hundreds of times and the broadest at least twice.
 component() { # size round
-    CORVANE_ENGINE_SIZES=$1 "$engine" --benchmark_filter='^BM_(Jobs_SearchProblem/[0-9]+/[01235]|Raw_SearchProblem/[0-9]+/5)$' \
+    CORVANE_ENGINE_SIZES=$1 "$engine" --benchmark_min_time=1 --benchmark_filter='^BM_(Jobs_SearchProblem/[0-9]+/[01235]|Raw_SearchProblem/[0-9]+/5)$' \
         --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/component-$1-$2.json" >/dev/null 2>&1
 }
 ref() { # size round
-    "$reference" --copy="${folder[$1]}" --benchmark_filter='^BM_(Fts5_Search/[0-9]+/[0123]|Plain_LikeScan/[0-9]+/5)$' \
+    "$reference" --copy="${folder[$1]}" --benchmark_min_time=1 --benchmark_filter='^BM_(Fts5_Search/[0-9]+/[0123]|Plain_LikeScan/[0-9]+/5)$' \
         --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/reference-$1-$2.json" >/dev/null 2>&1
 }
 
