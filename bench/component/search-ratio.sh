@@ -27,14 +27,14 @@ for n in ${sizes//,/ }; do
     folder[$n]=$(CORVANE_ENGINE_SIZES=$n "$engine" --plain-copy | tail -1)
 done
 
-# At least a second of each, so that a call of a few milliseconds is timed
+# At least two seconds of each, so that a call of a few milliseconds is timed
 # hundreds of times and the broadest at least twice.
 component() { # size round
-    CORVANE_ENGINE_SIZES=$1 "$engine" --benchmark_min_time=1 --benchmark_filter='^BM_(Jobs_SearchProblem/[0-9]+/[01235]|Raw_SearchProblem/[0-9]+/5)$' \
+    CORVANE_ENGINE_SIZES=$1 "$engine" --benchmark_min_time=2 --benchmark_filter='^BM_(Jobs_SearchProblem/[0-9]+/[01235]|Raw_SearchProblem/[0-9]+/5)$' \
         --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/component-$1-$2.json" >/dev/null 2>&1
 }
 ref() { # size round
-    "$reference" --copy="${folder[$1]}" --benchmark_min_time=1 --benchmark_filter='^BM_(Fts5_Search/[0-9]+/[0123]|Plain_LikeScan/[0-9]+/5)$' \
+    "$reference" --copy="${folder[$1]}" --benchmark_min_time=2 --benchmark_filter='^BM_(Fts5_Search/[0-9]+/[0123]|Plain_LikeScan/[0-9]+/5)$' \
         --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/reference-$1-$2.json" >/dev/null 2>&1
 }
 
@@ -50,19 +50,26 @@ cat "$out/load.txt"
 python3 - "$out" "$sizes" <<'EOF'
 import glob, json, os, statistics, sys
 out, sizes = sys.argv[1], [int(s) for s in sys.argv[2].split(',')]
-cpu, rows = {}, {}
-for path in glob.glob(os.path.join(out, '*.json')):
+cpu, rows, byRound = {}, {}, {}
+for path in sorted(glob.glob(os.path.join(out, '*.json'))):
+    rnd = int(os.path.basename(path).rsplit('-', 1)[1].split('.')[0])
     for b in json.load(open(path))['benchmarks']:
         if b.get('run_type') == 'aggregate':
             continue
         name = b['name']
         ms = b['cpu_time'] * {'ns': 1e-6, 'us': 1e-3, 'ms': 1, 's': 1e3}[b['time_unit']]
         cpu.setdefault(name, []).append(ms)
+        byRound[(name, rnd)] = ms
         rows[name] = int(b.get('rows', 0))
 med = lambda name: statistics.median(cpu[name]) if name in cpu else float('nan')
+# The ratio of each round's own pair, lowest and highest.
+def spread(ours, theirs):
+    r = [byRound[(ours, k)] / byRound[(theirs, k)] for (n, k) in byRound if n == ours and (theirs, k) in byRound]
+    return f'{min(r):.2f}-{max(r):.2f}' if r else '-'
+
 words = {0: 'one ticket', 1: '1 %', 2: '4 %', 3: '9 %', 5: 'every ticket'}
 print('\nCPU time, median of the rounds (ms); ratio = component / reference')
-print(f"{'size':>9} {'word':<13} {'rows':>8} {'component':>10} {'reference':>24} {'ratio':>6} {'goal':>6}")
+print(f"{'size':>9} {'word':<13} {'rows':>8} {'component':>10} {'reference':>27} {'ratio':>6} {'rounds':>10} {'goal':>6}")
 for n in sizes:
     for k, word in words.items():
         ours = f'BM_Jobs_SearchProblem/{n}/{k}'
@@ -75,6 +82,6 @@ for n in sizes:
             ratio = med(ours) / med(name)
             goalText = f'{goal:.1f}' if k else '-'
             mark = '' if not k else (' met' if ratio <= goal else ' MISSED')
-            print(f'{n:>9} {word:<13} {rows.get(ours, 0):>8} {med(ours):>10.2f} {what:>15} {med(name):>8.2f} '
-                  f'{ratio:>6.2f} {goalText:>6}{mark}')
+            print(f'{n:>9} {word:<13} {rows.get(ours, 0):>8} {med(ours):>10.2f} {what:>18} {med(name):>8.2f} '
+                  f'{ratio:>6.2f} {spread(ours, name):>10} {goalText:>6}{mark}')
 EOF
