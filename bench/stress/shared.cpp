@@ -10,9 +10,13 @@
 // Each save writes a value found in no other save into the extension: the
 // applied saves of a ticket must then form one chain, each seeing the value
 // the one before it wrote, from the ticket's first value to its final row.
-// Exits 0 only when they do, for every ticket, with no failed call.
+// The ticket's history must hold exactly that chain after its opening, one
+// entry a save, in order, each naming the desk that applied it and the
+// extension alone. Exits 0 only when all of it holds, for every ticket, with
+// no failed call.
 #include "Database.h"
 #include "Engine.h"
+#include "History.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "MessageService.h"
@@ -28,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -60,11 +65,78 @@ QString keyOf(int ticket)
     return QStringLiteral("T-%1").arg(ticket + 1);
 }
 
+QString deskName(int desk)
+{
+    return QStringLiteral("Desk %1").arg(desk);
+}
+
+// A shared ticket as it is added, the extension "0".
+QStringList firstText(int ticket)
+{
+    return {keyOf(ticket),
+            QStringLiteral("Caller %1").arg(ticket),
+            QStringLiteral("Accounting"),
+            QStringLiteral("613-555-0100"),
+            QStringLiteral("0"),
+            QStringLiteral("caller@example.com"),
+            QStringLiteral("Anna Abbott"),
+            QStringLiteral("Shared problem %1").arg(ticket),
+            QStringLiteral("Main Campus"),
+            QStringLiteral("HIGH")};
+}
+
+// One applied save as its desk logged it.
+struct Save
+{
+    QString seen;
+    QString wrote;
+    int desk = 0;
+};
+
+// Whether the ticket's history, newest first, holds exactly `chain` (oldest
+// first) after this run's opening of the ticket: one entry a save, in order,
+// naming its desk and changing the extension alone from what the save saw to
+// what it wrote. A server database keeps the entries of earlier runs' tickets
+// of the same keys before their openings.
+QString historyFault(const QList<History::Entry>& newestFirst, const QList<Save>& chain)
+{
+    QList<History::Entry> run;
+    bool opened = false;
+    for (const History::Entry& e : newestFirst) {
+        if (e.action == QLatin1String(History::Opened)) {
+            opened = true;
+            break;
+        }
+        run.prepend(e);
+    }
+    if (!opened)
+        return QStringLiteral("no opening");
+    if (run.size() != chain.size())
+        return QStringLiteral("%1 entries after the opening for %2 applied saves")
+            .arg(run.size())
+            .arg(chain.size());
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const History::Entry& e = run.at(i);
+        const Save& save = chain.at(i);
+        const bool extensionAlone = e.fields.size() == 1 &&
+                                    e.fields.constFirst().name == QLatin1String("Ext1") &&
+                                    e.fields.constFirst().before.toString() == save.seen &&
+                                    e.fields.constFirst().after.toString() == save.wrote;
+        if (e.action != QLatin1String(History::Changed) || !extensionAlone ||
+            e.operatorName != deskName(save.desk))
+            return QStringLiteral("entry %1 is not the save %2 -> %3 of %4")
+                .arg(i + 1)
+                .arg(save.seen, save.wrote, deskName(save.desk));
+    }
+    return {};
+}
+
 // One desk. Prints its figures on the first line, then one line per applied
 // save: key, the extension it saw, the extension it wrote.
 int runDesk(const QString& folder, int desk, int operations, int tickets, quint32 seed)
 {
     Jobs::setProgramFolder(folder);
+    Jobs::setOperatorName(deskName(desk));
     Jobs jobs;
     CountingMessages messages;
     MessageService::install(&messages);
@@ -141,16 +213,7 @@ bool addTickets(const QString& folder, int tickets)
     Jobs::setProgramFolder(folder);
     Jobs jobs;
     for (int t = 0; t < tickets; ++t) {
-        QStringList text{keyOf(t),
-                         QStringLiteral("Caller %1").arg(t),
-                         QStringLiteral("Accounting"),
-                         QStringLiteral("613-555-0100"),
-                         QStringLiteral("0"),
-                         QStringLiteral("caller@example.com"),
-                         QStringLiteral("Anna Abbott"),
-                         QStringLiteral("Shared problem %1").arg(t),
-                         QStringLiteral("Main Campus"),
-                         QStringLiteral("HIGH")};
+        QStringList text = firstText(t);
         const QDateTime now = QDateTime::currentDateTime();
         QList<QDateTime> dates{now, now};
         if (!jobs.AddTicket(text, dates) || text[0] != keyOf(t))
@@ -238,8 +301,8 @@ int main(int argc, char** argv)
     }
     int failed = 0, refused = 0, applied = 0;
     bool abnormal = false;
-    // Per ticket: the extension each applied save saw, to the one it wrote.
-    QHash<QString, QHash<QString, QString>> next;
+    // Per ticket: the extension each applied save saw, to that save.
+    QHash<QString, QHash<QString, Save>> next;
     int lost = 0;
     for (int d = 0; d < desks; ++d) {
         QProcess& p = *processes[size_t(d)];
@@ -258,49 +321,66 @@ int main(int argc, char** argv)
             const QList<QByteArray> cells = lines[i].split('\t');
             if (cells.size() != 3)
                 continue;
-            QHash<QString, QString>& chain = next[QString::fromUtf8(cells[0])];
+            QHash<QString, Save>& chain = next[QString::fromUtf8(cells[0])];
             const QString seen = QString::fromUtf8(cells[1]);
             // Two applied saves of one value seen: the later overwrote the other.
             if (chain.contains(seen))
                 ++lost;
-            chain.insert(seen, QString::fromUtf8(cells[2]));
+            chain.insert(seen, Save{seen, QString::fromUtf8(cells[2]), d});
         }
     }
     const qint64 ms = clock.elapsed();
 
     // Each ticket's chain from its first value must take in every applied save
-    // and end at the row as stored.
+    // and end at the row as stored, which is the ticket as added with the
+    // last save's extension; its history must hold the same chain.
     Jobs::setProgramFolder(folder);
     Jobs jobs;
     int wrongRows = 0;
+    int wrongHistories = 0;
     for (int t = 0; t < tickets; ++t) {
         const QString key = keyOf(t);
-        const QHash<QString, QString> chain = next.value(key);
+        const QHash<QString, Save> links = next.value(key);
+        QList<Save> chain;
         QString value = QStringLiteral("0");
-        qsizetype steps = 0;
-        while (chain.contains(value) && steps <= chain.size()) {
-            value = chain.value(value);
-            ++steps;
+        while (links.contains(value) && chain.size() <= links.size()) {
+            chain << links.value(value);
+            value = chain.constLast().wrote;
         }
-        if (steps != chain.size())
+        if (chain.size() != links.size())
             ++lost;
+        QStringList expected = firstText(t);
+        expected[4] = value;
         const Jobs::List row = jobs.LoadTicket(key);
-        if (!row || row->rowCount() != 1 || row->text(QStringLiteral("Ext1")) != value ||
-            row->text(QStringLiteral("Caller")) != QStringLiteral("Caller %1").arg(t) ||
-            row->text(QStringLiteral("Status")) != QLatin1String("OPEN")) {
+        bool same = row && row->rowCount() == 1 &&
+                    row->text(QStringLiteral("Status")) == QLatin1String("OPEN");
+        for (int c = 0; same && c < int(std::size(Columns)); ++c)
+            same = row->text(QString::fromLatin1(Columns[c])) == expected.at(c);
+        if (!same) {
             if (wrongRows < 3)
                 std::fprintf(stderr, "%s: the row is not the last applied save (%s)\n",
                              qPrintable(key), qPrintable(value));
             ++wrongRows;
         }
+        const Jobs::List history = jobs.LoadTicketHistory(key);
+        const QString fault = history ? historyFault(History::entries(*history), chain)
+                                      : QStringLiteral("the history could not be read");
+        if (!fault.isEmpty()) {
+            if (wrongHistories < 3)
+                std::fprintf(stderr, "%s: the history is not the applied saves: %s\n",
+                             qPrintable(key), qPrintable(fault));
+            ++wrongHistories;
+        }
     }
-    const bool good = !abnormal && failed == 0 && lost == 0 && wrongRows == 0;
-    std::printf("%-6s %-10s %-8s %-8s %-8s %-7s %-6s %-6s %-9s %-8s\n", "desks", "operations",
-                "tickets", "applied", "refused", "failed", "lost", "wrong", "seconds", "saves/s");
+    const bool good =
+        !abnormal && failed == 0 && lost == 0 && wrongRows == 0 && wrongHistories == 0;
+    std::printf("%-6s %-10s %-8s %-8s %-8s %-7s %-6s %-6s %-8s %-9s %-8s\n", "desks",
+                "operations", "tickets", "applied", "refused", "failed", "lost", "wrong",
+                "history", "seconds", "saves/s");
     const double seconds = double(ms) / 1000.0;
-    std::printf("%-6d %-10d %-8d %-8d %-8d %-7d %-6d %-6d %-9.1f %-8.0f\n", desks, operations,
-                tickets, applied, refused, failed, lost, wrongRows, seconds,
-                seconds > 0 ? double(desks) * operations / seconds : 0.0);
+    std::printf("%-6d %-10d %-8d %-8d %-8d %-7d %-6d %-6d %-8d %-9.1f %-8.0f\n", desks,
+                operations, tickets, applied, refused, failed, lost, wrongRows, wrongHistories,
+                seconds, seconds > 0 ? double(desks) * operations / seconds : 0.0);
     std::printf("%s\n", good ? "PASSED" : "FAILED");
     return good ? 0 : 1;
 }
