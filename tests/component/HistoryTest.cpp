@@ -195,6 +195,60 @@ TEST_P(HistoryTest, TheLastChangeSaysWhoWhenAndWhichFields)
         << History::describe(*last).toStdString();
 }
 
+// A ticket with 1,000 entries among those of 10,000 other tickets, written
+// in between as a desk writes them: its history is read through the index
+// by ticket on either engine (the server's statistics taken, as its
+// autovacuum takes them), never by reading the whole table; the file reads
+// it in the index's order with no sort.
+TEST_P(HistoryTest, AThousandEntriesOfATicketAreReadThroughItsIndex)
+{
+    const QString key = addTicket(QStringLiteral("Ada"));
+    auto db = inst.connect();
+    const SqlDialect dialect = db->dialect();
+    db->beginWrite();
+    QList<QVariantList> rows;
+    for (int i = 0; i < 1000; ++i) {
+        rows << QVariantList{key, QStringLiteral("2025-06-02 10:00:00"), QStringLiteral("Dana"),
+                             QStringLiteral("changed"), QStringLiteral("[]")};
+        for (int other = 0; other < 20; ++other)
+            rows << QVariantList{QStringLiteral("T-%1").arg(100 + (i * 20 + other) % 10000),
+                                 QStringLiteral("2025-06-02 10:00:00"), QStringLiteral("Dana"),
+                                 QStringLiteral("changed"), QStringLiteral("[]")};
+    }
+    db->executeMany(Sql::sql(dialect, Sql::HistoryStatement::Insert), rows);
+    db->commit();
+    db->execute(QStringLiteral("ANALYZE"));
+
+    const bool server = dialect == SqlDialect::PostgreSQL;
+    QString plan;
+    for (const QVariantList& row :
+         db->execute((server ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                         Sql::sql(dialect, Sql::HistoryStatement::TicketHistory),
+                     {key})
+             .rows)
+        plan += row.value(server ? 0 : 3).toString() + QLatin1Char('\n');
+    db->close();
+    if (server) {
+        // The server may take the entries' pages in the table's order (a
+        // bitmap of the index) and sort the thousand rows it found.
+        EXPECT_TRUE(plan.contains(QLatin1String("Index Scan using \"ixHistoryTicket\"")) ||
+                    plan.contains(QLatin1String("Index Scan Backward using \"ixHistoryTicket\"")) ||
+                    plan.contains(QLatin1String("Bitmap Index Scan on \"ixHistoryTicket\"")))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << plan.toStdString();
+    } else {
+        EXPECT_TRUE(plan.contains(QLatin1String("USING INDEX ixHistoryTicket")))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE"))) << plan.toStdString();
+    }
+    auto list = jobs.LoadTicketHistory(key);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1001);
+    const QList<History::Entry> entries = History::entries(*list);
+    EXPECT_EQ(entries.constLast().action, QLatin1String(History::Opened));
+    EXPECT_GT(entries.constFirst().id, entries.at(1).id) << "newest first";
+}
+
 ON_BOTH_ENGINES(HistoryTest);
 
 // The history of one ticket among many is read through its index.
