@@ -601,6 +601,7 @@ public:
     void close() override
     {
         if (m_db) {
+            forgetStatements();
             if (!m_settled || changedUnderneath())
                 Seal::seal(m_db);
             // Any transaction still open is rolled back by the engine.
@@ -697,30 +698,76 @@ private:
             throw lastError(rc);
     }
 
-    // Prepares a statement, runs it once per parameter set and hands each row
-    // to onRow; onColumns sees the prepared statement first.
+    // Statements stay prepared, by their text, while the connection is open:
+    // a write runs the same few every time, and preparing one that fires the
+    // tickets' triggers costs more than running it. A kept statement is reset
+    // after each use, so it holds no lock between operations.
+    static constexpr size_t KeptStatements = 64;
+
+    void forgetStatements()
+    {
+        for (auto& [text, stmt] : m_statements)
+            sqlite3_finalize(stmt);
+        m_statements.clear();
+    }
+
+    using Owned = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+    // The kept statement of `text`, prepared at its first use; `owned` holds
+    // one prepared for this run alone when the kept one is still stepping (a
+    // statement run again from inside its own rows). Null for a text of
+    // nothing but blanks or a comment.
+    sqlite3_stmt* statement(const QByteArray& text, Owned& owned)
+    {
+        const auto kept = m_statements.find(text);
+        if (kept != m_statements.end() && !sqlite3_stmt_busy(kept->second))
+            return kept->second;
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()),
+                                          &raw, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            throw lastError(rc);
+        }
+        if (!raw || kept != m_statements.end()) {
+            owned.reset(raw);
+            return raw;
+        }
+        // Texts made with a value in them (a cache size, a column name) do
+        // not pile up: the few a write uses are prepared again.
+        if (m_statements.size() >= KeptStatements)
+            forgetStatements();
+        m_statements.emplace(text, raw);
+        return raw;
+    }
+
+    // Runs a statement once per parameter set and hands each row to onRow;
+    // onColumns sees the prepared statement first.
     template <typename OnColumns, typename OnRow>
     void run(const QString& sql, const QList<QVariantList>& paramSets, OnColumns&& onColumns,
              OnRow&& onRow)
     {
         requireOpen();
-        sqlite3_stmt* raw = nullptr;
         const QByteArray text = sql.toUtf8();
-        int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw,
-                                    nullptr);
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
-        if (rc != SQLITE_OK)
-            throw lastError(rc);
+        Owned owned(nullptr, &sqlite3_finalize);
+        sqlite3_stmt* stmt = statement(text, owned);
         if (!stmt) // nothing but blanks or a comment
             return;
-        onColumns(stmt.get());
+        // Reset whatever happens, so that it holds no read of the database.
+        const auto done = [](sqlite3_stmt* s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        };
+        const std::unique_ptr<sqlite3_stmt, decltype(done)> resetAtEnd(stmt, done);
+        onColumns(stmt);
         for (const QVariantList& params : paramSets) {
-            sqlite3_reset(stmt.get());
-            sqlite3_clear_bindings(stmt.get());
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
             for (int i = 0; i < params.size(); ++i)
-                bind(stmt.get(), i + 1, Storage::toStorage(params[i]));
-            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-                onRow(stmt.get());
+                bind(stmt, i + 1, Storage::toStorage(params[i]));
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                onRow(stmt);
             if (rc != SQLITE_DONE)
                 throw lastError(rc);
         }
@@ -934,6 +981,7 @@ private:
     int m_pageSize;
     int m_pageCacheKiB;
     sqlite3* m_db = nullptr;
+    std::map<QByteArray, sqlite3_stmt*> m_statements;
 };
 
 } // namespace
