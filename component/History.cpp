@@ -116,13 +116,10 @@ std::optional<Row> ticketRow(DbConnection& db, const QString& key)
     return row;
 }
 
-void recordOpened(DbConnection& db, const QString& key)
+void recordOpened(DbConnection& db, const QString& key, const Row& given)
 {
-    const std::optional<Row> row = ticketRow(db, key);
-    if (!row)
-        return;
     QList<Field> fields;
-    for (const auto& [name, value] : *row)
+    for (const auto& [name, value] : given)
         if (!bookkeeping(name) && !storedText(value).toString().isEmpty())
             fields << Field{name, QVariant(), storedText(value)};
     insert(db, key, Opened, fields);

@@ -56,8 +56,9 @@ TESSALY_EXPORT QString operatorName();
 
 // The ticket's row as it stands in the transaction; none when it is gone.
 TESSALY_EXPORT std::optional<Row> ticketRow(DbConnection& db, const QString& key);
-// The ticket just added, with the values it was given.
-void recordOpened(DbConnection& db, const QString& key);
+// The ticket just added, with the values it was given: `given` holds the
+// columns its insert set with the values bound (the row holds nothing else).
+void recordOpened(DbConnection& db, const QString& key, const Row& given);
 // The fields whose `written` value differs from the row `before` the write;
 // nothing when none does. A closing also names its solution, technician and
 // time. `written` holds the columns the write set, with the values bound.

@@ -55,6 +55,27 @@ const QStringList& updatedColumns()
     return columns;
 }
 
+// The columns a ticket's write as shown compares, in the order it binds them.
+const QStringList& comparedTicketColumns()
+{
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const ShownRow::Column& c : ShownRow::compared(ShownRow::Table::Tickets))
+            names << QString::fromLatin1(c.name);
+        return names;
+    }();
+    return columns;
+}
+
+// The columns AddTicket sets, in the order it binds them (the table's).
+const QStringList& addedColumns()
+{
+    static const QStringList columns{"TicketID", "Caller",  "Dept",     "Phone1", "Ext1",
+                                     "Email",    "DateIn",  "TimeIn",   "Tech",   "Problem",
+                                     "Location", "Status",  "Priority"};
+    return columns;
+}
+
 const QStringList& closedColumns()
 {
     static const QStringList columns{"Solution", "DateOut", "TimeOut", "Tech", "Status"};
@@ -567,12 +588,18 @@ public:
             [&](DbConnection& db) {
                 using Impl = Jobs::Impl;
                 const QString key = Impl::stored(strText[0]).toString();
-                const auto before = History::ticketRow(db, key);
+                // A write as shown applies only where the row still holds
+                // the shown values of every column it sets but its time
+                // stamp: those are the row as it stood.
+                std::optional<History::Row> before;
+                if (!shown)
+                    before = History::ticketRow(db, key);
                 QVariantList values = Impl::storedRange(strText, 1, 8);
                 values << OPEN << Impl::stored(strText[9]) << nowText() << key;
                 if (shown) {
                     db.execute(Impl::sql(db, Impl::Statement::UpdateShownTicket), values + compared);
                     Impl::requireShownTicket(db, key, *shown);
+                    before = History::written(comparedTicketColumns(), compared);
                 } else {
                     db.execute(Impl::sql(db, Impl::Statement::UpdateTicket), values);
                     Impl::requireChanged(db);
@@ -861,7 +888,7 @@ bool Jobs::AddTicket(QStringList& strText, QList<QDateTime>& datDate)
                    << Impl::stored(strText[6]) << Impl::stored(strText[7])
                    << Impl::stored(strText[8]) << OPEN << Impl::stored(strText[9]);
             db.execute(Impl::sql(db, Impl::Statement::AddTicket), values);
-            History::recordOpened(db, key);
+            History::recordOpened(db, key, History::written(addedColumns(), values));
             SearchIndex::flush(db);
             return true;
         });

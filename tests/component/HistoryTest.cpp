@@ -145,6 +145,54 @@ TEST_P(HistoryTest, OnlyFieldsThatChangedAreRecorded)
     EXPECT_EQ(before(e, QStringLiteral("Status")).toString(), QStringLiteral("CLOSED"));
 }
 
+// The update window's save hands over the row as shown: its entry names the
+// same fields with the same values as a plain save of the same change, a
+// quoted name left as it was is no change, and a save refused because the
+// row changed since adds none.
+TEST_P(HistoryTest, ASaveAsShownRecordsWhatAPlainSaveRecords)
+{
+    const auto shownRow = [&](const QString& key) {
+        Jobs::Shown shown;
+        const Jobs::List row = jobs.LoadTicket(key);
+        for (int c = 0; row && c < row->columnCount(); ++c)
+            shown.insert(row->columns().at(c), row->at(0, c));
+        return shown;
+    };
+    const auto change = [&](const QString& key) {
+        QStringList text = ticketText(key, QStringLiteral("O'Neil"));
+        text[4] = QString();
+        text[6] = QStringLiteral("Brian Bauer");
+        text[9] = QStringLiteral("LOW");
+        return text;
+    };
+    const QString plain = addTicket(QStringLiteral("O'Neil"));
+    const QString asShown = addTicket(QStringLiteral("O'Neil"));
+    const Jobs::Shown shown = shownRow(asShown);
+    QStringList text = change(plain);
+    ASSERT_TRUE(jobs.UpDateTicket(text));
+    text = change(asShown);
+    ASSERT_TRUE(jobs.UpDateTicket(text, shown));
+
+    const History::Entry expected = history(plain).value(0);
+    const History::Entry got = history(asShown).value(0);
+    ASSERT_EQ(got.action, QLatin1String(History::Changed));
+    EXPECT_EQ(names(got), (QStringList{"Ext1", "Tech", "Priority"}));
+    EXPECT_EQ(names(got), names(expected));
+    for (const History::Field& f : expected.fields) {
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_EQ(before(got, f.name), f.before);
+        EXPECT_EQ(after(got, f.name), f.after);
+    }
+    EXPECT_EQ(before(got, QStringLiteral("Ext1")).toString(), QStringLiteral("42"));
+    EXPECT_TRUE(after(got, QStringLiteral("Ext1")).toString().isEmpty());
+
+    // The row shown before that save is no longer the row.
+    text = change(asShown);
+    text[6] = QStringLiteral("Anna Abbott");
+    EXPECT_FALSE(jobs.UpDateTicket(text, shown));
+    EXPECT_EQ(history(asShown).size(), 2);
+}
+
 // The entry is part of the write: a write that fails leaves none, and an
 // entry that cannot be written undoes the write.
 TEST_P(HistoryTest, AFailedWriteLeavesNoEntryAndAFailedEntryNoWrite)
