@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -575,7 +576,7 @@ bool dropIfGone(RecordListModel* tickets, const QString& ticketKey)
     return true;
 }
 
-bool showIfChanged(RecordListModel* tickets, const QString& ticketKey)
+bool showIfChanged(RecordListModel* tickets, QTreeView* view, const QString& ticketKey)
 {
     const AppError* failure = jobs().lastFailure();
     if (!failure || failure->number() != AppError::ChangedMeanwhile)
@@ -585,10 +586,23 @@ bool showIfChanged(RecordListModel* tickets, const QString& ticketKey)
     if (row < 0)
         return true;
     // The row stays where it is, so that the selection and the fields stay
-    // as they are; a closed one leaves the list at the next reload.
+    // as they are; a ticket closed meanwhile leaves the list of open ones,
+    // the typed input staying in the fields.
     const Jobs::List now = jobs().LoadTicket(key);
-    if (now && !now->isEmpty())
+    if (!now || now->isEmpty())
+        return true;
+    if (now->text(QStringLiteral("Status")) == QLatin1String("OPEN")) {
         tickets->replaceRow(row, *now);
+        return true;
+    }
+    // No other row is chosen in its place: that would fill the fields.
+    QItemSelectionModel* selection = view->selectionModel();
+    {
+        const QSignalBlocker quiet(selection);
+        tickets->removeRow(row);
+        selection->clear();
+    }
+    view->viewport()->update();
     return true;
 }
 

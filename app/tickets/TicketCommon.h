@@ -189,8 +189,10 @@ void offerTicketSheet(const QString& question, const QString& ticketKey);
 bool dropIfGone(RecordListModel* tickets, const QString& ticketKey);
 // After a write refused because another desk changed or closed the ticket
 // since the window showed it: its row shows the ticket as it is now, so that
-// selecting it again shows that; the fields keep what the operator typed. True when the write was refused so.
-bool showIfChanged(RecordListModel* tickets, const QString& ticketKey);
+// selecting it again shows that, or leaves the list (of `view`, no row chosen
+// then) when the ticket is no longer open; the fields keep what the operator
+// typed. True when the write was refused so.
+bool showIfChanged(RecordListModel* tickets, QTreeView* view, const QString& ticketKey);
 
 // The list in rsShared; a read that returned no list fails here as the
 // original reader did, with error 91.

@@ -229,7 +229,7 @@ void frmClose::closeTicket()
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
             else
-                showIfChanged(m_tickets, ticketKey);
+                showIfChanged(m_tickets, lvTickets, ticketKey);
             return;
         }
         const MsgAnswer another =

@@ -304,7 +304,7 @@ void frmUpdateTicket::save()
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
             else
-                showIfChanged(m_tickets, ticketKey);
+                showIfChanged(m_tickets, lvTickets, ticketKey);
             return;
         }
         Cursor::normal();
@@ -342,7 +342,7 @@ void frmUpdateTicket::deleteTicket()
             if (dropIfGone(m_tickets, ticketKey))
                 clear();
             else
-                showIfChanged(m_tickets, ticketKey);
+                showIfChanged(m_tickets, lvTickets, ticketKey);
             return;
         }
         const MsgAnswer another =

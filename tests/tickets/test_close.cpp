@@ -241,3 +241,25 @@ TEST_F(CloseTest, AClosingOfATicketChangedMeanwhileIsRefusedAndKeepsTheSolution)
     select(w, first);
     EXPECT_EQ(labels(w).at(2), QStringLiteral(" Sales"));
 }
+
+// Another desk closed the ticket meanwhile: this closing is refused, the
+// ticket leaves the list of open tickets and the solution typed stays.
+TEST_F(CloseTest, AClosingOfATicketClosedMeanwhileTakesItOffTheList)
+{
+    auto* w = open<frmClose>();
+    select(w, first);
+    typeInto(find<QTextEdit>(w, "rtBox"), QStringLiteral("Cleaned the rollers"));
+    choose(find<QComboBox>(w, "cboBox"), QStringLiteral("Adam Brook"));
+    inst.exec(QStringLiteral("UPDATE tblTickets SET Status = 'CLOSED', Solution = 'Done' "
+                             "WHERE TicketID = ?"),
+              {first});
+    click(find<QPushButton>(w, "cmdClose"));
+
+    ASSERT_EQ(msgs.boxes().size(), 2) << msgs.texts().join('|').toStdString();
+    EXPECT_TRUE(msgs.boxes()[0].text.startsWith(
+        first + QStringLiteral(" was closed at another desk since you opened it")));
+    EXPECT_EQ(column(first, "Solution").toString(), QStringLiteral("Done"));
+    EXPECT_EQ(w->ticketModel().findKey(first), -1);
+    EXPECT_EQ(w->ticketModel().rowCount(), 1);
+    EXPECT_EQ(find<QTextEdit>(w, "rtBox")->toPlainText(), QStringLiteral("Cleaned the rollers"));
+}

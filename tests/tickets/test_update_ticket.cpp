@@ -470,11 +470,13 @@ TEST_F(UpdateTicketTest, ASaveOfATicketChangedMeanwhileIsRefusedAndKeepsTheInput
 }
 
 // Another desk closed the ticket meanwhile: the save never opens it again;
-// the typed input stays, and a second try is refused the same way.
+// the ticket leaves the list of open tickets, the typed input stays, and a
+// second try is refused the same way.
 TEST_F(UpdateTicketTest, ASaveOfATicketClosedMeanwhileDoesNotReopenIt)
 {
     auto* w = open<frmUpdateTicket>();
     select(w, oldest);
+    const int listed = w->ticketModel().rowCount();
     find<QLineEdit>(w, "txtBox(2)")->setText(QStringLiteral("99"));
     inst.exec(QStringLiteral("UPDATE tblTickets SET Status = 'CLOSED', Solution = 'Done' "
                              "WHERE TicketID = ?"),
@@ -486,7 +488,9 @@ TEST_F(UpdateTicketTest, ASaveOfATicketClosedMeanwhileDoesNotReopenIt)
         oldest + QStringLiteral(" was closed at another desk since you opened it")));
     EXPECT_EQ(column(oldest, QStringLiteral("Status")).toString(), QStringLiteral("CLOSED"));
     EXPECT_EQ(find<QLineEdit>(w, "txtBox(2)")->text(), QStringLiteral("99"));
-    select(w, oldest);
+    EXPECT_EQ(rowOf(w, oldest), -1) << "no longer an open ticket";
+    EXPECT_EQ(w->ticketModel().rowCount(), listed - 1);
+    EXPECT_EQ(find<QLabel>(w, "lblTicketID")->text(), oldest);
     msgs.clear();
     click(find<QPushButton>(w, "cmdSave"));
     EXPECT_TRUE(msgs.boxes().value(0).text.startsWith(
