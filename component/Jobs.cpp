@@ -70,9 +70,9 @@ const QStringList& comparedTicketColumns()
 // The columns AddTicket sets, in the order it binds them (the table's).
 const QStringList& addedColumns()
 {
-    static const QStringList columns{"TicketID", "Caller",  "Dept",     "Phone1", "Ext1",
-                                     "Email",    "DateIn",  "TimeIn",   "Tech",   "Problem",
-                                     "Location", "Status",  "Priority"};
+    static const QStringList columns{"TicketID", "Caller", "Dept",    "Phone1", "Ext1",
+                                     "Email",    "DateIn", "TimeIn",  "Tech",   "Problem",
+                                     "Location", "Status", "Priority"};
     return columns;
 }
 

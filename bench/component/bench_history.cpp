@@ -249,15 +249,19 @@ int main(int argc, char** argv)
                          closed);
             continue;
         }
-        const std::string suffix = "/" + std::to_string(closed);
-        benchmark::RegisterBenchmark(("BM_AddTicket" + suffix).c_str(), BM_AddTicket, closed)
+        // Names joined from strings whole: GCC 12 takes a C string in front
+        // of a temporary one for an overlapping copy at -O3.
+        const std::string suffix = QStringLiteral("/%1").arg(closed).toStdString();
+        benchmark::RegisterBenchmark((std::string("BM_AddTicket") + suffix).c_str(), BM_AddTicket,
+                                     closed)
             ->MinTime(3.0)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_UpDateTicket" + suffix).c_str(), BM_UpDateTicket, closed)
+        benchmark::RegisterBenchmark((std::string("BM_UpDateTicket") + suffix).c_str(),
+                                     BM_UpDateTicket, closed)
             ->MinTime(3.0)
             ->Unit(benchmark::kMicrosecond);
 #ifdef WITH_HISTORY
-        benchmark::RegisterBenchmark(("BM_UpDateTicketShown" + suffix).c_str(),
+        benchmark::RegisterBenchmark((std::string("BM_UpDateTicketShown") + suffix).c_str(),
                                      BM_UpDateTicketShown, closed)
             ->MinTime(3.0)
             ->Unit(benchmark::kMicrosecond);

@@ -374,13 +374,13 @@ int main(int argc, char** argv)
     }
     const bool good =
         !abnormal && failed == 0 && lost == 0 && wrongRows == 0 && wrongHistories == 0;
-    std::printf("%-6s %-10s %-8s %-8s %-8s %-7s %-6s %-6s %-8s %-9s %-8s\n", "desks",
-                "operations", "tickets", "applied", "refused", "failed", "lost", "wrong",
-                "history", "seconds", "saves/s");
+    std::printf("%-6s %-10s %-8s %-8s %-8s %-7s %-6s %-6s %-8s %-9s %-8s\n", "desks", "operations",
+                "tickets", "applied", "refused", "failed", "lost", "wrong", "history", "seconds",
+                "saves/s");
     const double seconds = double(ms) / 1000.0;
-    std::printf("%-6d %-10d %-8d %-8d %-8d %-7d %-6d %-6d %-8d %-9.1f %-8.0f\n", desks,
-                operations, tickets, applied, refused, failed, lost, wrongRows, wrongHistories,
-                seconds, seconds > 0 ? double(desks) * operations / seconds : 0.0);
+    std::printf("%-6d %-10d %-8d %-8d %-8d %-7d %-6d %-6d %-8d %-9.1f %-8.0f\n", desks, operations,
+                tickets, applied, refused, failed, lost, wrongRows, wrongHistories, seconds,
+                seconds > 0 ? double(desks) * operations / seconds : 0.0);
     std::printf("%s\n", good ? "PASSED" : "FAILED");
     return good ? 0 : 1;
 }
