@@ -83,7 +83,9 @@ Changes::Count ChangeNotice::poll()
     if (news.changed) {
         m_pending.counted = m_pending.changed ? m_pending.counted && news.counted : news.counted;
         m_pending.changed = true;
-        m_pending.writes += news.writes;
+        m_pending.tickets.unite(news.tickets);
+        m_pending.unnamed += news.unnamed;
+        m_pending.writes = m_pending.unnamed + int(m_pending.tickets.size());
     }
     return m_pending;
 }

@@ -2,6 +2,7 @@
 
 #include "TessalyExport.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -36,10 +37,18 @@ TESSALY_EXPORT void setDesk(const QString& name);
 
 struct Count
 {
+    Count(bool changed = false, int writes = 0, bool counted = false)
+        : changed(changed), writes(writes), counted(counted)
+    {
+    }
+
     bool changed = false;
-    // Writes counted, where the engine tells them apart (the server).
+    // Changes counted, where the engine tells them apart (the server): each
+    // ticket once however often it was saved, each other write on its own.
     int writes = 0;
     bool counted = false;
+    QSet<QString> tickets; // the tickets written
+    int unnamed = 0;       // the writes of no one ticket
 };
 
 // One engine's way of watching, made by EngineOps::watchChanges.

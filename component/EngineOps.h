@@ -79,7 +79,10 @@ public:
     // Inside a write transaction of the component's operation `operation`,
     // just before its commit, and just after the commit: how the engine tells
     // the other desks' notices, and keeps this desk's own notices quiet.
-    virtual void announceWrite(DbConnection& db, const QString& operation) const = 0;
+    // `ticket` is the key of the one ticket the write changed; empty when it
+    // changed none or many.
+    virtual void announceWrite(DbConnection& db, const QString& operation,
+                               const QString& ticket) const = 0;
     virtual void writeCommitted(DbConnection& db) const = 0;
 
     static const EngineOps& file();

@@ -231,7 +231,7 @@ public:
         return std::make_unique<FileWatch>(std::move(db), programFolder);
     }
 
-    void announceWrite(DbConnection&, const QString&) const override
+    void announceWrite(DbConnection&, const QString&, const QString&) const override
     {
         FileWatch::beforeOwnCommit();
     }

@@ -235,9 +235,11 @@ public:
     }
 
     // Write cycle. `body` runs the statements inside the open transaction and
-    // answers false when nothing is to be written (roll back, no box).
+    // answers false when nothing is to be written (roll back, no box). A
+    // write of one ticket names it in `ticket`, which the body may fill.
     template <typename Prepare, typename Body>
-    static bool write(Jobs& jobs, const QString& name, Prepare&& prepare, Body&& body)
+    static bool write(Jobs& jobs, const QString& name, Prepare&& prepare, Body&& body,
+                      const QString* ticket = nullptr)
     {
         jobs.m_lastFailure.reset();
         DbConnection* db = jobs.conDataBase.get();
@@ -252,7 +254,7 @@ public:
             if (go) {
                 // Names another tool wrote meanwhile are keyed with this write's.
                 Schema::fillNameKeys(*db);
-                db->engine().announceWrite(*db, name);
+                db->engine().announceWrite(*db, name, ticket ? *ticket : QString());
                 transaction->commit();
                 db->engine().writeCommitted(*db);
             } else {
@@ -471,7 +473,8 @@ public:
                 if (ticket)
                     SearchIndex::flush(db);
                 return true;
-            });
+            },
+            ticket ? &key : nullptr);
         if (!found)
             showNotFound(jobs, name);
         return done;
@@ -578,6 +581,7 @@ public:
     static bool updateTicket(Jobs& jobs, QStringList& strText, const Jobs::Shown* shown)
     {
         QVariantList compared;
+        QString key;
         return Jobs::Impl::write(
             jobs, QStringLiteral("UpdateTicket"),
             [&] {
@@ -587,7 +591,7 @@ public:
             },
             [&](DbConnection& db) {
                 using Impl = Jobs::Impl;
-                const QString key = Impl::stored(strText[0]).toString();
+                key = Impl::stored(strText[0]).toString();
                 // A write as shown applies only where the row still holds
                 // the shown values of every column it sets but its time
                 // stamp: those are the row as it stood.
@@ -608,13 +612,15 @@ public:
                                        History::written(updatedColumns(), values));
                 SearchIndex::flush(db);
                 return true;
-            });
+            },
+            &key);
     }
 
     static bool closeTicket(Jobs& jobs, QStringList& strText, QList<QDateTime>& datDate,
                      const Jobs::Shown* shown)
     {
         QVariantList compared;
+        QString key;
         return Jobs::Impl::write(
             jobs, QStringLiteral("CloseTicket"),
             [&] {
@@ -625,7 +631,7 @@ public:
             },
             [&](DbConnection& db) {
                 using Impl = Jobs::Impl;
-                const QString key = Impl::stored(strText[0]).toString();
+                key = Impl::stored(strText[0]).toString();
                 const QVariantList values = {Impl::stored(strText[1]),
                                              QVariant(datDate.value(0).date()),
                                              QVariant(minutesOnly(datDate.value(1).time())),
@@ -642,7 +648,8 @@ public:
                                        History::written(closedColumns(), values));
                 SearchIndex::flush(db);
                 return true;
-            });
+            },
+            &key);
     }
     static bool updateConfig(Jobs& jobs, QStringList& strText, const Shown* shown)
     {
@@ -891,7 +898,8 @@ bool Jobs::AddTicket(QStringList& strText, QList<QDateTime>& datDate)
             History::recordOpened(db, key, History::written(addedColumns(), values));
             SearchIndex::flush(db);
             return true;
-        });
+        },
+        &key);
     // The caller learns the key the ticket was stored under.
     if (saved && key != Impl::stored(strText[0]).toString())
         strText[0] = key;

@@ -54,13 +54,19 @@ public:
         }
         Changes::Count count{false, 0, true};
         for (const QString& payload : m_db->takeNotifications()) {
-            const qsizetype space = payload.indexOf(QLatin1Char(' '));
-            const unsigned written = payload.left(space).toUInt();
-            if ((written & kinds) == 0 || payload.mid(space + 1) == m_desk)
+            const QStringList parts = payload.split(QLatin1Char(' '));
+            const unsigned written = parts.value(0).toUInt();
+            if ((written & kinds) == 0 || parts.value(1) == m_desk)
                 continue;
             count.changed = true;
-            ++count.writes;
+            // A ticket saved again counts once; a write that names none
+            // (a desk of an older version among them) counts on its own.
+            if (parts.size() > 2)
+                count.tickets.insert(parts.mid(2).join(QLatin1Char(' ')));
+            else
+                ++count.unnamed;
         }
+        count.writes = count.unnamed + int(count.tickets.size());
         return count;
     }
 
@@ -130,11 +136,15 @@ public:
         return std::make_unique<ServerWatch>(std::move(db));
     }
 
-    void announceWrite(DbConnection& db, const QString& operation) const override
+    // "<kinds> <desk>", then " <ticket>" for a write of one ticket.
+    void announceWrite(DbConnection& db, const QString& operation,
+                       const QString& ticket) const override
     {
-        db.execute(
-            Sql::sql(db.dialect(), Sql::NoticeStatement::Announce),
-            {QStringLiteral("%1 %2").arg(Changes::writtenBy(operation)).arg(Changes::desk())});
+        QString payload =
+            QStringLiteral("%1 %2").arg(Changes::writtenBy(operation)).arg(Changes::desk());
+        if (!ticket.isEmpty())
+            payload += QLatin1Char(' ') + ticket;
+        db.execute(Sql::sql(db.dialect(), Sql::NoticeStatement::Announce), {payload});
     }
 
     void writeCommitted(DbConnection&) const override {}

@@ -81,6 +81,37 @@ TEST_P(ChangeNoticeTest, AnotherDesksWriteIsSeenAndTheDesksOwnIsNot)
     }
 }
 
+// The server counts tickets, not saves: a ticket saved three times and closed
+// is one change, a ticket added a second, and a write of no one ticket (a
+// technician added) one more. The technician is added last: the server
+// delivers in the order of the commits, so once it is seen all are.
+TEST_P(ChangeNoticeTest, ATicketSavedAgainCountsOnce)
+{
+    if (!countsWrites())
+        GTEST_SKIP() << "the file tells only that another desk committed";
+    at("B");
+    const QString key = addTicket(QStringLiteral("Ann"));
+    at("A");
+    ChangeNotice deskA(Changes::All);
+    at("B");
+    for (const char* phone : {"613-555-0101", "613-555-0102", "613-555-0103"}) {
+        QStringList text = ticketText(key, QStringLiteral("Ann"));
+        text[3] = QString::fromLatin1(phone);
+        ASSERT_TRUE(other.UpDateTicket(text));
+    }
+    ASSERT_TRUE(close(key));
+    addTicket(QStringLiteral("Bo"));
+    QStringList tech{"T-9", "Ida", "Ives",          "Ida Ives", "Main Campus",
+                     "613", "1",   "i@example.com", "IT"};
+    ASSERT_TRUE(other.AddTech(tech));
+    for (int i = 0; i < 1000 && deskA.poll().unnamed == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const Changes::Count count = deskA.poll();
+    ASSERT_EQ(count.unnamed, 1);
+    EXPECT_EQ(count.tickets.size(), 2);
+    EXPECT_EQ(count.writes, 3);
+}
+
 // A write that was not done tells nobody: the announcement belongs to the
 // write's own transaction.
 TEST_P(ChangeNoticeTest, AWriteRolledBackTellsNobody)
