@@ -37,8 +37,8 @@ TESSALY_EXPORT void setDesk(const QString& name);
 
 struct Count
 {
-    Count(bool changed = false, int writes = 0, bool counted = false)
-        : changed(changed), writes(writes), counted(counted)
+    Count(bool isChanged = false, int writeCount = 0, bool isCounted = false)
+        : changed(isChanged), writes(writeCount), counted(isCounted)
     {
     }
 
