@@ -598,6 +598,16 @@ public:
 
     bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
 
+    qint64 cachedBytes() const override
+    {
+        int used = 0;
+        int highest = 0;
+        if (!m_db || sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) !=
+                         SQLITE_OK)
+            return 0;
+        return used;
+    }
+
     void close() override
     {
         if (m_db) {
@@ -984,7 +994,229 @@ private:
     std::map<QByteArray, sqlite3_stmt*> m_statements;
 };
 
+// The engine connections kept open for the Jobs objects, one per file, key
+// setting and page cache. A connection on the shelf belongs to no one: it is
+// taken whole, used by one thread, and put back.
+class Shelf
+{
+public:
+    struct Key
+    {
+        QString database;
+        QString settings;
+        int pageCacheKiB = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    static Shelf& instance()
+    {
+        static Shelf shelf;
+        return shelf;
+    }
+
+    // The kept connection of `key` when it may serve an operation now, else
+    // nothing (one that may not is closed).
+    std::unique_ptr<DbConnection> take(const Key& key)
+    {
+        std::unique_ptr<DbConnection> kept;
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto at = find(key);
+            if (at == m_kept.end())
+                return nullptr;
+            kept = std::move(at->connection);
+            m_kept.erase(at);
+        }
+        // Checked outside the lock: it reads the disk and the key setting.
+        if (!kept->isOpen() || kept->inTransaction() || !kept->isCurrent()) {
+            kept->close();
+            return nullptr;
+        }
+        return kept;
+    }
+
+    // Keeps an idle connection for the next operation of its file and key;
+    // of two, the one with more pages cached stays, the other is closed.
+    void put(const Key& key, std::unique_ptr<DbConnection> connection)
+    {
+        if (!connection->isOpen() || connection->inTransaction()) {
+            connection->close();
+            return;
+        }
+        std::unique_ptr<DbConnection> closing;
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto at = find(key);
+            if (at != m_kept.end()) {
+                if (at->connection->cachedBytes() > connection->cachedBytes()) {
+                    closing = std::move(connection);
+                } else {
+                    closing = std::move(at->connection);
+                    at->connection = std::move(connection);
+                }
+            } else {
+                // Files of earlier installations (a test's, a restored
+                // backup's) are not kept for long.
+                if (m_kept.size() >= MaxFiles) {
+                    closing = std::move(m_kept.front().connection);
+                    m_kept.erase(m_kept.begin());
+                }
+                m_kept.push_back({key, std::move(connection)});
+            }
+        }
+        if (closing)
+            closing->close();
+    }
+
+    // Closes what is kept (the program's end, or a test that must know the
+    // file is closed).
+    void clear()
+    {
+        std::vector<Entry> all;
+        {
+            const std::lock_guard lock(m_mutex);
+            all.swap(m_kept);
+        }
+        for (Entry& entry : all)
+            entry.connection->close();
+    }
+
+private:
+    struct Entry
+    {
+        Key key;
+        std::unique_ptr<DbConnection> connection;
+    };
+
+    static constexpr size_t MaxFiles = 4;
+
+    std::vector<Entry>::iterator find(const Key& key)
+    {
+        return std::find_if(m_kept.begin(), m_kept.end(),
+                            [&](const Entry& e) { return e.key == key; });
+    }
+
+    std::mutex m_mutex;
+    std::vector<Entry> m_kept;
+};
+
+// A Jobs object's connection to the file: open from its first operation to
+// its close, its engine connection taken from the shelf (or opened) for an
+// operation and lent back when the operation ends cleanly. Used outside an
+// operation (as a test may), it takes one again as an operation would.
+class LentConnection final : public DbConnection
+{
+public:
+    LentConnection(QString databasePath, QString settingsPath, int pageCacheKiB)
+        : m_key{std::move(databasePath), std::move(settingsPath), pageCacheKiB}
+    {
+    }
+    ~LentConnection() override { lend(); }
+
+    LentConnection(const LentConnection&) = delete;
+    LentConnection& operator=(const LentConnection&) = delete;
+
+    void open() override
+    {
+        if (m_open)
+            throw AppError(3705,
+                           QStringLiteral("Operation is not allowed when the object is open."));
+        m_held = Shelf::instance().take(m_key);
+        if (!m_held) {
+            auto fresh = makeSqlCipherConnection(m_key.database, m_key.settings, false,
+                                                 Storage::CipherPageSize, m_key.pageCacheKiB);
+            fresh->open();
+            m_held = std::move(fresh);
+        }
+        m_open = true;
+    }
+
+    bool isOpen() const override { return m_open; }
+    void begin() override { held().begin(); }
+    void beginWrite() override { held().beginWrite(); }
+    void beginSnapshot() override { held().beginSnapshot(); }
+    DbResult execute(const QString& sql, const QVariantList& params) override
+    {
+        return held().execute(sql, params);
+    }
+    DbResult executeMany(const QString& sql, const QList<QVariantList>& paramSets) override
+    {
+        return held().executeMany(sql, paramSets);
+    }
+    void fetch(const QString& sql, const QVariantList& params, Recordset::Builder& out) override
+    {
+        held().fetch(sql, params, out);
+    }
+
+    // The kept connection, taken back for this operation, passed the checks
+    // on its way off the shelf; one this object holds is checked here.
+    bool isCurrent() const override
+    {
+        if (!m_open)
+            return false;
+        if (m_held)
+            return m_held->isCurrent();
+        m_held = Shelf::instance().take(m_key);
+        return m_held != nullptr;
+    }
+
+    void commit() override { held().commit(); }
+    void rollback() override { held().rollback(); }
+    bool inTransaction() const override { return m_held && m_held->inTransaction(); }
+    qint64 cachedBytes() const override { return m_held ? m_held->cachedBytes() : 0; }
+    bool nextScanForward() override { return held().nextScanForward(); }
+
+    void close() override
+    {
+        if (m_held) {
+            m_held->close();
+            m_held.reset();
+        }
+        m_open = false;
+    }
+
+    void lend() override
+    {
+        if (m_held && !m_held->inTransaction())
+            Shelf::instance().put(m_key, std::move(m_held));
+        m_held.reset();
+    }
+
+private:
+    DbConnection& held() const
+    {
+        if (!m_open)
+            throw AppError(3704,
+                           QStringLiteral("Operation is not allowed when the object is closed."));
+        if (!m_held)
+            m_held = Shelf::instance().take(m_key);
+        if (!m_held) {
+            auto fresh = makeSqlCipherConnection(m_key.database, m_key.settings, false,
+                                                 Storage::CipherPageSize, m_key.pageCacheKiB);
+            fresh->open();
+            m_held = std::move(fresh);
+        }
+        return *m_held;
+    }
+
+    Shelf::Key m_key;
+    bool m_open = false;
+    mutable std::unique_ptr<DbConnection> m_held;
+};
+
 } // namespace
+
+std::unique_ptr<DbConnection> makeLentSqlCipherConnection(const QString& databasePath,
+                                                          const QString& settingsPath,
+                                                          int pageCacheKiB)
+{
+    return std::make_unique<LentConnection>(databasePath, settingsPath, pageCacheKiB);
+}
+
+void closeLentConnections()
+{
+    Shelf::instance().clear();
+}
 
 std::unique_ptr<DbConnection> makeSqlCipherConnection(const QString& databasePath,
                                                       const QString& settingsPath, bool create,

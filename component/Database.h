@@ -68,6 +68,13 @@ public:
     // The payloads of the notifications the server delivered since the last
     // call, read without waiting; the file has none.
     virtual QStringList takeNotifications() { return {}; }
+    // The operation that used the connection ended cleanly and holds no
+    // transaction: until the connection's next use, what it keeps open may
+    // serve another connection of the same file and key (a lent connection);
+    // any other connection simply stays as it is.
+    virtual void lend() {}
+    // Bytes of decrypted pages the connection keeps.
+    virtual qint64 cachedBytes() const { return 0; }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
@@ -76,7 +83,7 @@ public:
     // A whole-table scan of a table larger than the page cache (least recently
     // used pages go first) finds nothing cached when it runs the same way as
     // the last one, so scans on one connection take turns: forwards, backwards.
-    bool nextScanForward()
+    virtual bool nextScanForward()
     {
         m_scanForward = !m_scanForward;
         return m_scanForward;
@@ -121,6 +128,22 @@ TESSALY_EXPORT std::unique_ptr<DbConnection>
 makeSqlCipherConnection(const QString& databasePath, const QString& settingsPath,
                         bool create = false, int pageSize = Storage::CipherPageSize,
                         int pageCacheKiB = Storage::PageCacheKiB);
+
+// The embedded file as the Jobs objects use it: the process keeps one open
+// engine connection per file, key setting and page cache, lent to the
+// objects' operations in turn, so that a new object's first operation finds
+// the pages another one decrypted. An operation takes the kept connection
+// only when it passes every check a connection kept by one object passes
+// (isCurrent: the same file, size, times and first page on the disk, the key
+// setting unchanged) and holds no transaction; otherwise it opens afresh, the
+// key read again. Two operations at once each have one; the one with more
+// pages cached is kept.
+TESSALY_EXPORT std::unique_ptr<DbConnection>
+makeLentSqlCipherConnection(const QString& databasePath, const QString& settingsPath,
+                            int pageCacheKiB = Storage::KeptPageCacheKiB);
+// Closes the kept connections that no operation holds (at the program's end,
+// so that the file is closed as the engine closes it).
+TESSALY_EXPORT void closeLentConnections();
 
 namespace Storage {
 

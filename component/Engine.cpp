@@ -74,13 +74,16 @@ Setting read(const QString& settingsPath)
 } // namespace Engine
 
 std::unique_ptr<DbConnection> makeConfiguredConnection(const QString& programFolder,
-                                                       int pageCacheKiB)
+                                                       int pageCacheKiB, bool lent)
 {
     const QDir folder(programFolder);
     const QString settings = folder.filePath(QStringLiteral("corvane.ini"));
     const Engine::Setting setting = Engine::read(settings);
     if (setting.kind == Engine::Kind::PostgreSQL)
         return makePostgresConnection(setting.connection, true);
+    if (lent)
+        return makeLentSqlCipherConnection(folder.filePath(QStringLiteral("mdb/tessaly.db")),
+                                           settings, pageCacheKiB);
     return makeSqlCipherConnection(folder.filePath(QStringLiteral("mdb/tessaly.db")), settings,
                                    false, Storage::CipherPageSize, pageCacheKiB);
 }

@@ -34,8 +34,11 @@ TESSALY_EXPORT Setting read(const QString& settingsPath);
 
 // The connection an installation's setting file asks for: the embedded file
 // of the program folder (with the given page cache), or the server database.
+// `lent`: the file's connection is one the Jobs objects share in turn
+// (makeLentSqlCipherConnection).
 TESSALY_EXPORT std::unique_ptr<DbConnection>
-makeConfiguredConnection(const QString& programFolder, int pageCacheKiB = Storage::PageCacheKiB);
+makeConfiguredConnection(const QString& programFolder, int pageCacheKiB = Storage::PageCacheKiB,
+                         bool lent = false);
 
 // Connects the engine the installation names and checks its schema as the
 // program's own connection does, then closes. Answers the warning a server

@@ -227,11 +227,15 @@ public:
     }
 
     // Kept after an operation that ended cleanly (no transaction, so no lock,
-    // is held); closed after any failure, so the next operation starts afresh.
+    // is held), and lent to the process's other Jobs objects until this one's
+    // next operation; closed after any failure, so the next operation starts
+    // afresh.
     static void release(DbConnection& db, bool clean)
     {
         if (!clean || db.inTransaction())
             db.close();
+        else
+            db.lend();
     }
 
     // Write cycle. `body` runs the statements inside the open transaction and
@@ -766,7 +770,7 @@ Jobs::Jobs()
         return;
     }
     try {
-        conDataBase = makeConfiguredConnection(programFolder(), Storage::KeptPageCacheKiB);
+        conDataBase = makeConfiguredConnection(programFolder(), Storage::KeptPageCacheKiB, true);
     } catch (...) {
         conDataBase.reset();
         refuse(file ? QStringLiteral("The database cannot be found!  If the database has been "
@@ -796,6 +800,11 @@ QString Jobs::databasePath()
 QString Jobs::settingsPath()
 {
     return QDir(programFolder()).filePath(QStringLiteral("corvane.ini"));
+}
+
+void Jobs::closeKeptConnections()
+{
+    closeLentConnections();
 }
 
 // ---- reads

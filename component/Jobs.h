@@ -20,6 +20,9 @@ class DbConnection;
 // between operations (decrypted pages then serve the next call) but holds no
 // transaction or lock; it is opened afresh, the key read again, when the
 // database file or the key setting changed on disk, and after any failure.
+// On the embedded file the process keeps one such connection per file and
+// key, lent to the objects' operations in turn, so that a new object's first
+// call finds the pages the last one read.
 //
 // Reads return a detached list, or nullptr after a failure (told apart from an
 // empty list); they show nothing, and lastFailure() says why. Writes return
@@ -46,6 +49,9 @@ public:
     static QString programFolder();
     static QString databasePath(); // programFolder()/mdb/tessaly.db
     static QString settingsPath(); // programFolder()/corvane.ini
+    // Closes the file connections kept for the objects that no operation
+    // holds now (at the program's end).
+    static void closeKeptConnections();
 
     // Component title of the component's own boxes.
     static constexpr const char* Title = "CV2";

@@ -158,6 +158,7 @@ void ShutDown()
     Registry::runAction(QStringLiteral("dataReport.release"));
     CloseRecordset();
     objJobs.reset();
+    Jobs::closeKeptConnections();
     QDir::setCurrent(Jobs::programFolder());
     Cursor::normal();
     // Ends the running event loops. Outside any loop (start-up) the caller
