@@ -863,6 +863,17 @@ Jobs::List Jobs::NearWords(const QString& strWord)
     });
 }
 
+bool Jobs::SearchProblem(const QString& strProblem, RowStream& out)
+{
+    const QString pattern = QLatin1Char('%') + strProblem + QLatin1Char('%');
+    return Impl::readCycle(*this, [&](DbConnection& db) {
+               Recordset::Builder builder;
+               builder.streamTo(out);
+               SearchIndex::search(db, pattern, builder);
+               return builder.finish();
+           }) != nullptr;
+}
+
 Jobs::List Jobs::LoadClosedTickets()
 {
     return Impl::read(*this, Impl::Statement::LoadClosedTickets);

@@ -62,6 +62,12 @@ public:
     List LoadTechs();
     List LoadLocations();
     List SearchProblem(const QString& strProblem);
+    // The same search with its rows handed to `out` in parts as they are
+    // read (on the calling thread), then how they are put in the list's
+    // order. False after a failure (lastFailure() says why); the rows handed
+    // over before it stay handed. A search that finds nothing hands over one
+    // part with the columns and no rows.
+    bool SearchProblem(const QString& strProblem, RowStream& out);
     List LoadClosedTickets();
     List LoadSolutions();
     List LoadOpenTickets();

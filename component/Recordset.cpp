@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <sys/mman.h>
 
 namespace {
@@ -240,6 +241,24 @@ qint64 Recordset::bytesHeld() const
     return bytes;
 }
 
+std::unique_ptr<Recordset> Recordset::copy() const
+{
+    auto out = std::make_unique<Recordset>();
+    out->m_columns = m_columns;
+    out->m_blockSizes = m_blockSizes;
+    out->m_rowAt = m_rowAt;
+    out->m_used = m_used;
+    out->m_blocks.reserve(m_blocks.size());
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        auto block = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(m_blockSizes[b]));
+        std::memcpy(block.get(), m_blocks[b].get(), static_cast<size_t>(m_blockSizes[b]));
+        out->m_blocks.push_back(std::move(block));
+    }
+    return out;
+}
+
+RowStream::~RowStream() = default;
+
 // ---- filling: values are written straight into the list's last block; a row
 // that does not fit moves, as far as it got, into a new block.
 
@@ -385,6 +404,28 @@ void Recordset::Builder::addValue(const QVariant& value)
     }
 }
 
+namespace {
+// A streamed list's parts: the first is about a screen of rows, each later
+// one twice the last up to this many.
+constexpr int FirstPartRows = 40;
+constexpr int LargestPartRows = 8192;
+} // namespace
+
+void Recordset::Builder::streamTo(RowStream& stream)
+{
+    m_stream = &stream;
+    m_partRows = FirstPartRows;
+}
+
+void Recordset::Builder::handOver()
+{
+    std::unique_ptr<Recordset> part = takeList();
+    m_list->m_columns = part->m_columns;
+    m_handed += part->rowCount();
+    m_partRows = std::min(m_partRows * 2, LargestPartRows);
+    m_stream->rows(std::move(part));
+}
+
 void Recordset::Builder::endRow()
 {
     Recordset& list = *m_list;
@@ -392,10 +433,16 @@ void Recordset::Builder::endRow()
         reserve(0);
     list.m_rowAt.push_back((quint64(list.m_blocks.size() - 1) << 40) | quint64(m_rowStart));
     m_rowStart = list.m_used;
+    if (m_stream && list.rowCount() >= m_partRows)
+        handOver();
 }
 
 void Recordset::Builder::reverseRows(int first)
 {
+    if (m_stream) {
+        handOver();
+        return m_stream->reverse(first);
+    }
     auto& rows = m_list->m_rowAt;
     if (first >= 0 && first < rowCount())
         std::reverse(rows.begin() + first, rows.end());
@@ -405,6 +452,10 @@ void Recordset::Builder::sortRows(int first, int column)
 {
     if (first < 0 || first >= rowCount())
         return;
+    if (m_stream) {
+        handOver();
+        return m_stream->order(first, column);
+    }
     std::vector<qint64> keys;
     keys.reserve(size_t(rowCount() - first));
     for (int row = first; row < rowCount(); ++row)
@@ -429,6 +480,21 @@ void Recordset::Builder::sortRows(int first, const std::function<bool(int, int)>
 }
 
 std::unique_ptr<Recordset> Recordset::Builder::finish()
+{
+    if (m_stream) {
+        // The last part, which may hold only the columns.
+        RowStream* stream = std::exchange(m_stream, nullptr);
+        std::unique_ptr<Recordset> part = takeList();
+        auto rest = std::make_unique<Recordset>();
+        rest->m_columns = part->m_columns;
+        stream->rows(std::move(part));
+        m_handed = 0;
+        return rest;
+    }
+    return takeList();
+}
+
+std::unique_ptr<Recordset> Recordset::Builder::takeList()
 {
     std::unique_ptr<Recordset> list = std::move(m_list);
     m_list = std::make_unique<Recordset>();

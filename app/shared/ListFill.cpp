@@ -21,6 +21,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 QString formatValue(const QVariant& value, ColumnFormat format)
 {
@@ -119,50 +120,68 @@ RecordListModel::RecordListModel(QList<ListColumn> columns, QObject* parent)
 {
 }
 
+namespace {
+constexpr int PartShift = 40;
+constexpr quint64 RowMask = (quint64(1) << PartShift) - 1;
+} // namespace
+
+int RecordListModel::addPart(std::unique_ptr<Recordset> list)
+{
+    Part part;
+    part.source.reserve(size_t(m_columns.size()));
+    for (const ListColumn& column : m_columns)
+        part.source.push_back(list->columnIndex(column.field));
+    part.list = std::move(list);
+    m_parts.push_back(std::move(part));
+    return static_cast<int>(m_parts.size()) - 1;
+}
+
+QVariant RecordListModel::value(int row, int column) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 ||
+        column >= m_columns.size())
+        return {};
+    const quint64 at = m_rows[size_t(row)];
+    const Part& part = m_parts[size_t(at >> PartShift)];
+    const int from = part.source[size_t(column)];
+    return from < 0 ? QVariant() : part.list->at(int(at & RowMask), from);
+}
+
 int RecordListModel::fill(const Recordset& list)
 {
-    std::vector<int> source;
-    source.reserve(m_columns.size());
-    for (const ListColumn& column : m_columns)
-        source.push_back(list.columnIndex(column.field));
+    return fill(list.copy());
+}
 
-    std::vector<QStringList> rows;
-    rows.reserve(list.rowCount());
-    std::vector<std::vector<qint64>> values(m_columns.size());
-    for (qsizetype c = 0; c < m_columns.size(); ++c)
-        if (m_columns[c].format != ColumnFormat::Text)
-            values[c].reserve(list.rowCount());
-    for (int row = 0; row < list.rowCount(); ++row) {
-        QStringList texts;
-        texts.reserve(m_columns.size());
-        for (qsizetype c = 0; c < m_columns.size(); ++c) {
-            const int from = source[c];
-            const QVariant& value = from < 0 ? QVariant() : list.at(row, from);
-            texts.append(formatValue(value, m_columns[c].format));
-            if (m_columns[c].format != ColumnFormat::Text)
-                values[c].push_back(valueKey(value, m_columns[c].format));
-        }
-        rows.push_back(std::move(texts));
-    }
-    std::vector<QVariantList> records;
-    if (m_keepRecords) {
-        records.reserve(list.rowCount());
-        for (int row = 0; row < list.rowCount(); ++row) {
-            QVariantList record;
-            record.reserve(list.columnCount());
-            for (int c = 0; c < list.columnCount(); ++c)
-                record.append(list.at(row, c));
-            records.push_back(std::move(record));
-        }
-    }
+int RecordListModel::fill(std::unique_ptr<Recordset> list)
+{
     beginResetModel();
-    m_rows = std::move(rows);
-    m_values = std::move(values);
-    m_records = std::move(records);
-    m_recordColumns = m_keepRecords ? list.columns() : QStringList();
+    m_parts.clear();
+    m_rows.clear();
+    const int rows = list->rowCount();
+    const quint64 part = quint64(addPart(std::move(list)));
+    m_rows.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row)
+        m_rows.push_back(part << PartShift | quint64(row));
+    m_recordColumns = m_keepRecords ? m_parts.back().list->columns() : QStringList();
     if (m_sortColumn >= 0)
         reorder(sortedOrder(m_sortColumn, m_sortOrder));
     endResetModel();
+    return static_cast<int>(m_rows.size());
+}
+
+int RecordListModel::append(std::unique_ptr<Recordset> part)
+{
+    const int rows = part->rowCount();
+    if (m_keepRecords && m_recordColumns.isEmpty())
+        m_recordColumns = part->columns();
+    if (rows == 0)
+        return static_cast<int>(m_rows.size());
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + rows - 1);
+    const quint64 number = quint64(addPart(std::move(part)));
+    for (int row = 0; row < rows; ++row)
+        m_rows.push_back(number << PartShift | quint64(row));
+    endInsertRows();
     return static_cast<int>(m_rows.size());
 }
 
@@ -170,19 +189,73 @@ void RecordListModel::clear()
 {
     beginResetModel();
     m_rows.clear();
-    m_values.clear();
+    m_rows.shrink_to_fit();
+    m_parts.clear();
     endResetModel();
+}
+
+std::vector<quint64> RecordListModel::arrivalOrder() const
+{
+    // Parts are numbered as they came and rows within a part in their order.
+    std::vector<quint64> rows = m_rows;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void RecordListModel::settle(std::vector<quint64> listOrder)
+{
+    const std::vector<quint64> shown = m_rows;
+    m_rows = std::move(listOrder);
+    if (m_sortColumn >= 0)
+        reorder(sortedOrder(m_sortColumn, m_sortOrder));
+    // From the new order to the rows as they stood, for the view's selection.
+    std::unordered_map<quint64, int> was;
+    was.reserve(shown.size());
+    for (size_t row = 0; row < shown.size(); ++row)
+        was.emplace(shown[row], int(row));
+    std::vector<int> from(m_rows.size());
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        from[row] = was.at(m_rows[row]);
+    m_rows = shown;
+    rearrange(from);
+}
+
+void RecordListModel::reverseFrom(int first)
+{
+    std::vector<quint64> rows = arrivalOrder();
+    if (first < 0 || first >= static_cast<int>(rows.size()))
+        return;
+    std::reverse(rows.begin() + first, rows.end());
+    settle(std::move(rows));
+}
+
+void RecordListModel::orderFrom(int first, int listColumn)
+{
+    std::vector<quint64> rows = arrivalOrder();
+    if (first < 0 || first >= static_cast<int>(rows.size()))
+        return;
+    const auto key = [this, listColumn](quint64 at) {
+        return m_parts[size_t(at >> PartShift)].list->at(int(at & RowMask), listColumn).toLongLong();
+    };
+    std::vector<std::pair<qint64, quint64>> keyed;
+    keyed.reserve(rows.size() - size_t(first));
+    for (auto at = rows.begin() + first; at != rows.end(); ++at)
+        keyed.emplace_back(key(*at), *at);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        rows[size_t(first) + i] = keyed[i].second;
+    settle(std::move(rows));
 }
 
 QDate RecordListModel::date(int row, int column) const
 {
     if (column < 0 || column >= m_columns.size() ||
-        m_columns[column].format != ColumnFormat::ShortDate ||
-        static_cast<std::size_t>(column) >= m_values.size() || row < 0 ||
-        static_cast<std::size_t>(row) >= m_values[column].size() ||
-        m_values[column][row] == NoValue)
+        m_columns[column].format != ColumnFormat::ShortDate || row < 0 ||
+        static_cast<std::size_t>(row) >= m_rows.size())
         return QDate();
-    return QDate::fromJulianDay(m_values[column][row]);
+    const qint64 key = valueKey(value(row, column), ColumnFormat::ShortDate);
+    return key == NoValue ? QDate() : QDate::fromJulianDay(key);
 }
 
 void RecordListModel::sort(int column, Qt::SortOrder order)
@@ -192,8 +265,13 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
     Cursor::busy();
     m_sortColumn = column;
     m_sortOrder = order;
+    rearrange(sortedOrder(column, order));
+    Cursor::normal();
+}
+
+void RecordListModel::rearrange(const std::vector<int>& from)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const std::vector<int> from = sortedOrder(column, order);
     reorder(from);
     // The view's selection and current row follow their records.
     std::vector<int> to(from.size());
@@ -208,21 +286,23 @@ void RecordListModel::sort(int column, Qt::SortOrder order)
                          : QModelIndex());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    Cursor::normal();
 }
 
 std::vector<qint64> RecordListModel::sortKeys(int column) const
 {
     const std::size_t count = m_rows.size();
-    if (m_columns[column].format != ColumnFormat::Text &&
-        static_cast<std::size_t>(column) < m_values.size() && m_values[column].size() == count)
-        return m_values[column];
+    if (m_columns[column].format != ColumnFormat::Text) {
+        std::vector<qint64> keys(count);
+        for (std::size_t row = 0; row < count; ++row)
+            keys[row] = valueKey(value(int(row), column), m_columns[column].format);
+        return keys;
+    }
 
     if (m_columns[column].sort == ColumnSort::Number) {
         // Keys are mostly distinct: the number alone, equal numbers in list order.
         std::vector<qint64> numbers(count);
         for (std::size_t row = 0; row < count; ++row)
-            numbers[row] = numberIn(m_rows[row].value(column));
+            numbers[row] = numberIn(text(int(row), column));
         return numbers;
     }
 
@@ -232,7 +312,7 @@ std::vector<qint64> RecordListModel::sortKeys(int column) const
     QStringList distinct;
     std::vector<int> rowIds(count);
     for (std::size_t row = 0; row < count; ++row) {
-        const QString cell = m_rows[row].value(column);
+        const QString cell = text(int(row), column);
         auto found = ids.constFind(cell);
         if (found == ids.constEnd()) {
             found = ids.insert(cell, static_cast<int>(distinct.size()));
@@ -287,37 +367,26 @@ std::vector<int> RecordListModel::sortedOrder(int column, Qt::SortOrder order) c
 
 void RecordListModel::reorder(const std::vector<int>& from)
 {
-    std::vector<QStringList> rows;
+    std::vector<quint64> rows;
     rows.reserve(from.size());
     for (int row : from)
-        rows.push_back(std::move(m_rows[row]));
+        rows.push_back(m_rows[size_t(row)]);
     m_rows = std::move(rows);
-    if (m_records.size() == from.size()) {
-        std::vector<QVariantList> records;
-        records.reserve(from.size());
-        for (int row : from)
-            records.push_back(std::move(m_records[row]));
-        m_records = std::move(records);
-    }
-    for (std::vector<qint64>& values : m_values) {
-        if (values.size() != from.size())
-            continue;
-        std::vector<qint64> sorted;
-        sorted.reserve(from.size());
-        for (int row : from)
-            sorted.push_back(values[row]);
-        values = std::move(sorted);
-    }
 }
 
 QVariantMap RecordListModel::record(int row) const
 {
     QVariantMap map;
-    if (row < 0 || row >= static_cast<int>(m_records.size()))
+    if (!m_keepRecords || row < 0 || row >= static_cast<int>(m_rows.size()))
         return map;
-    const QVariantList& values = m_records[row];
-    for (qsizetype c = 0; c < m_recordColumns.size() && c < values.size(); ++c)
-        map.insert(m_recordColumns[c], values[c]);
+    quint64 at = m_rows[size_t(row)];
+    while (m_parts[size_t(at >> PartShift)].recordFrom != Part::OwnRecord)
+        at = m_parts[size_t(at >> PartShift)].recordFrom;
+    const Recordset& list = *m_parts[size_t(at >> PartShift)].list;
+    if (list.columns() != m_recordColumns)
+        return map;
+    for (int c = 0; c < list.columnCount(); ++c)
+        map.insert(m_recordColumns[c], list.at(int(at & RowMask), c));
     return map;
 }
 
@@ -325,21 +394,21 @@ void RecordListModel::replaceRow(int row, const Recordset& list)
 {
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || list.rowCount() < 1)
         return;
-    QStringList texts;
-    for (qsizetype c = 0; c < m_columns.size(); ++c) {
-        const int from = list.columnIndex(m_columns[c].field);
-        const QVariant value = from < 0 ? QVariant() : list.at(0, from);
-        texts.append(formatValue(value, m_columns[c].format));
-        if (m_columns[c].format != ColumnFormat::Text &&
-            static_cast<int>(m_values[c].size()) > row)
-            m_values[c][row] = valueKey(value, m_columns[c].format);
-    }
-    m_rows[row] = std::move(texts);
-    if (static_cast<int>(m_records.size()) > row && m_recordColumns == list.columns()) {
-        QVariantList record;
-        for (int c = 0; c < list.columnCount(); ++c)
-            record.append(list.at(0, c));
-        m_records[row] = std::move(record);
+    // The record as it is now, a part of its own.
+    Recordset::Builder one;
+    one.setColumns(list.columns());
+    for (int c = 0; c < list.columnCount(); ++c)
+        one.addValue(list.at(0, c));
+    one.endRow();
+    std::unique_ptr<Recordset> now = one.finish();
+    const bool sameColumns = m_recordColumns == now->columns();
+    const quint64 was = m_rows[size_t(row)];
+    const quint64 number = quint64(addPart(std::move(now)));
+    m_rows[size_t(row)] = number << PartShift;
+    if (m_keepRecords && !sameColumns) {
+        // The row shows as it is now; its record stays the one read before.
+        Part& part = m_parts.back();
+        part.recordFrom = was;
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
@@ -347,15 +416,15 @@ void RecordListModel::replaceRow(int row, const Recordset& list)
 QString RecordListModel::text(int row, int column) const
 {
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 ||
-        column >= m_rows[row].size())
+        column >= m_columns.size())
         return QString();
-    return m_rows[row][column];
+    return formatValue(value(row, column), m_columns[column].format);
 }
 
 int RecordListModel::findKey(const QString& key) const
 {
     for (int row = 0; row < static_cast<int>(m_rows.size()); ++row)
-        if (m_rows[row].value(0) == key)
+        if (text(row, 0) == key)
             return row;
     return -1;
 }
@@ -366,11 +435,6 @@ bool RecordListModel::removeRows(int row, int count, const QModelIndex& parent)
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
-    if (static_cast<int>(m_records.size()) >= row + count)
-        m_records.erase(m_records.begin() + row, m_records.begin() + row + count);
-    for (std::vector<qint64>& values : m_values)
-        if (static_cast<int>(values.size()) >= row + count)
-            values.erase(values.begin() + row, values.begin() + row + count);
     endRemoveRows();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -52,20 +53,35 @@ int FillComboBox(QComboBox* box, const Recordset& list, const QString& field);
 // when there is no such entry.
 bool SelectComboText(QComboBox* box, const QString& text);
 
-// The model behind every list view: rows of pre-formatted texts, the first
-// column the row's key. Filled in one pass so that 100,000 rows stay quick.
-// Sorting reorders the rows themselves (row numbers are those the view shows)
-// and carries the view's selection along; a later fill keeps the order chosen.
+// The model behind every list view, the first column the row's key. The rows
+// stay as the lists gave them (packed, texts in UTF-8) and are made into the
+// texts shown when the view asks, so that a list of a million tickets costs
+// little more than its stored bytes. Filled in one pass, or part by part as a
+// read hands its rows over (the rows show as they come). Sorting reorders the
+// rows (row numbers are those the view shows) and carries the view's
+// selection along; a later fill keeps the order chosen.
 class RecordListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     explicit RecordListModel(QList<ListColumn> columns, QObject* parent = nullptr);
 
-    // Replaces every row with the rows of list. Columns the list does not have
-    // stay empty. Returns the number of rows.
+    // Replaces every row with the rows of list (a copy of it, or the list
+    // itself). Columns the list does not have stay empty. Returns the number
+    // of rows.
     int fill(const Recordset& list);
+    int fill(std::unique_ptr<Recordset> list);
     void clear();
+
+    // A list read in parts (Recordset::Builder::streamTo): after clear(),
+    // each part as it comes, its rows shown after those before; returns the
+    // number of rows. Once every part is there, reverseFrom() or orderFrom()
+    // put the rows in the list's order as the read says (row numbers counted
+    // in the order the rows came, `listColumn` a column of the parts), the
+    // chosen sort still applied and the selection carried along.
+    int append(std::unique_ptr<Recordset> part);
+    void reverseFrom(int first);
+    void orderFrom(int first, int listColumn);
 
     const QList<ListColumn>& columnSpec() const { return m_columns; }
     QString key(int row) const { return text(row, 0); }
@@ -97,22 +113,39 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    // A list the rows come from, and where it holds each of the columns.
+    struct Part
+    {
+        static constexpr quint64 OwnRecord = ~quint64(0);
+        std::shared_ptr<const Recordset> list;
+        std::vector<int> source; // the list's column of each column, -1 for none
+        // A row shown again from a list of other columns keeps the record it
+        // was read with: that row's place.
+        quint64 recordFrom = OwnRecord;
+    };
+
+    int addPart(std::unique_ptr<Recordset> list);
+    // The stored value behind a cell.
+    QVariant value(int row, int column) const;
     // Per row, a number whose order is the column's order.
     std::vector<qint64> sortKeys(int column) const;
     // Puts the rows in the column's order; from[new row] is the old row.
     std::vector<int> sortedOrder(int column, Qt::SortOrder order) const;
     void reorder(const std::vector<int>& from);
+    // reorder() with the view told, its selection carried along.
+    void rearrange(const std::vector<int>& from);
+    // The rows in the order they came, and shown in a list order given.
+    std::vector<quint64> arrivalOrder() const;
+    void settle(std::vector<quint64> listOrder);
 
     QList<ListColumn> m_columns;
-    std::vector<QStringList> m_rows;
-    // Date and time columns: the stored value of each row as a number (Julian
-    // day, milliseconds of the day), so that they sort as dates and times.
-    std::vector<std::vector<qint64>> m_values;
+    std::vector<Part> m_parts;
+    // Per row shown, in the order shown: its part (high bits) and its row there.
+    std::vector<quint64> m_rows;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_keepRecords = false;
     QStringList m_recordColumns;
-    std::vector<QVariantList> m_records;
 };
 
 // The one list view of every window: report view over model, whole-row single

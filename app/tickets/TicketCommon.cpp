@@ -513,20 +513,28 @@ bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Re
 {
     Cursor::busy();
     model->clear();
-    bool empty = false;
-    Guarded(ErrorForm::Icon, errorTitle, [&] {
-        rsShared = read();
-        const Recordset& list = sharedList();
-        empty = list.isEmpty();
-        if (empty)
-            return;
-        model->fill(list);
-        if (onRows)
-            onRows(list);
-    });
+    return endListFill(
+        model,
+        [&] {
+            rsShared = read();
+            const Recordset& list = sharedList();
+            if (list.isEmpty())
+                return;
+            model->fill(list);
+            if (onRows)
+                onRows(list);
+        },
+        errorTitle, emptyText);
+}
+
+bool endListFill(RecordListModel* model, const std::function<void()>& last,
+                 const QString& errorTitle, const QString& emptyText)
+{
+    Cursor::busy();
+    const bool done = Guarded(ErrorForm::Icon, errorTitle, last);
     CloseRecordset();
     Cursor::normal();
-    if (empty) {
+    if (done && model->rowCount() == 0) {
         Msg(emptyText, MsgIcon::Critical);
         return false;
     }

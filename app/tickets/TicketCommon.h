@@ -167,6 +167,14 @@ QTreeView* makeListView(QAbstractItemModel* model, std::initializer_list<int> wi
 bool fillListView(RecordListModel* model, const std::function<std::unique_ptr<Recordset>()>& read,
                   const QString& errorTitle, const QString& emptyText,
                   const std::function<void(const Recordset&)>& onRows = {});
+// The end of a fill, also of one whose rows came in parts (the model emptied
+// under the busy pointer when it began): `last` runs its last step under the
+// busy pointer, a failure showing the icon error form titled errorTitle with
+// the rows shown so far kept. Returns false, after showing emptyText, only
+// when the model holds no rows and nothing failed; otherwise lets pending
+// events run and returns true.
+bool endListFill(RecordListModel* model, const std::function<void()>& last,
+                 const QString& errorTitle, const QString& emptyText);
 // Tab order in the order the fields are read on screen; the first one has
 // the focus when the window opens.
 void setTabChain(std::initializer_list<QWidget*> widgets);

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 using namespace Tickets;
 
@@ -66,10 +70,65 @@ QList<ListColumn> resultColumns()
 
 } // namespace
 
+// A search's rows on their way from the read's thread to the window: what
+// the read hands over is queued under a lock, and the window is woken once
+// for whatever has queued up by the time it looks.
+class frmAddTicket::SearchFeed final : public RowStream
+{
+public:
+    struct Step
+    {
+        enum Kind
+        {
+            Rows,
+            Reverse,
+            Order
+        };
+        Kind kind = Rows;
+        std::unique_ptr<Recordset> part;
+        int first = 0;
+        int column = 0;
+    };
+
+    explicit SearchFeed(std::function<void()> wake) : m_wake(std::move(wake)) {}
+
+    void rows(std::unique_ptr<Recordset> part) override
+    {
+        push({Step::Rows, std::move(part), 0, 0});
+    }
+    void reverse(int first) override { push({Step::Reverse, nullptr, first, 0}); }
+    void order(int first, int column) override { push({Step::Order, nullptr, first, column}); }
+
+    std::vector<Step> take()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_woken = false;
+        return std::exchange(m_steps, {});
+    }
+
+private:
+    void push(Step step)
+    {
+        bool wake = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_steps.push_back(std::move(step));
+            wake = !std::exchange(m_woken, true);
+        }
+        if (wake)
+            m_wake();
+    }
+
+    std::function<void()> m_wake;
+    std::mutex m_mutex;
+    std::vector<Step> m_steps;
+    bool m_woken = false;
+};
+
 frmAddTicket::frmAddTicket(QWidget* parent)
     : QWidget(parent),
-      m_searchCall([](Jobs& component, const QString& keyWord) {
-          return component.SearchProblem(keyWord);
+      m_searchCall([](Jobs& component, const QString& keyWord, RowStream& out) {
+          return component.SearchProblem(keyWord, out);
       }),
       m_suggestCall([](Jobs& component, const QString& problem) {
           return component.SuggestTickets(problem);
@@ -286,6 +345,17 @@ void frmAddTicket::buildControls()
             [] { HelpLauncher::show(QStringLiteral("Knowledge_Base.htm")); });
 }
 
+void frmAddTicket::setSearchCall(SearchCall call)
+{
+    m_searchCall = [call = std::move(call)](Jobs& data, const QString& keyWord, RowStream& out) {
+        Jobs::List list = call(data, keyWord);
+        if (!list)
+            return false;
+        out.rows(std::move(list));
+        return true;
+    };
+}
+
 frmAddTicket::~frmAddTicket()
 {
     // Closed mid-search: the read finishes on its own; the pointer must not
@@ -400,6 +470,10 @@ void frmAddTicket::clear()
     clearResultPane();
     hideNearWords();
     ++m_searchGeneration;
+    // A search still running shows nothing: neither the rows it showed so far
+    // nor the rest.
+    if (m_searching)
+        m_results->clear();
     const QDateTime now = Clock::current().now();
     datDate->setDate(now.date());
     datTime->setTime(now.time());
@@ -449,22 +523,39 @@ void frmAddTicket::search()
 void frmAddTicket::startSearch(const QString& keyWord)
 {
     // A search may read for seconds: it runs on a pool thread with a data
-    // component of its own, while this window keeps painting and answering.
+    // component of its own, while this window keeps painting and answering
+    // and shows the rows as they arrive.
     m_searching = true;
     m_startedGeneration = m_searchGeneration;
     m_searchKeyWord = keyWord;
     hideNearWords();
     cmdSearch->setEnabled(false);
     m_results->clear();
+    // Woken from the read's thread; the window may be gone by the time the
+    // call comes round.
+    m_feed = std::make_shared<SearchFeed>([window = QPointer<frmAddTicket>(this)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window] {
+                if (window)
+                    window->showArrivedRows();
+            },
+            Qt::QueuedConnection);
+    });
     auto promise = std::make_shared<QPromise<SearchOutcome>>();
     m_searchWatcher->setFuture(promise->future());
     QThreadPool::globalInstance()->start(
-        [promise, data = m_searchJobs, call = m_searchCall, keyWord] {
+        [promise, data = m_searchJobs, call = m_searchCall, feed = m_feed, keyWord] {
             promise->start();
             SearchOutcome outcome;
             try {
-                if (data) // without one the read gives no list, as the shared object would
-                    outcome.list = ListOrFailure(*data, call(*data, keyWord));
+                // Without an object the read gives no list, as the shared
+                // object would.
+                if (!data)
+                    throw AppError(AppError::ObjectNotSet,
+                                   QStringLiteral("Object variable or With block variable not set"));
+                if (!call(*data, keyWord, *feed))
+                    ListOrFailure(*data, nullptr);
             } catch (...) {
                 outcome.failure = std::current_exception();
             }
@@ -473,8 +564,33 @@ void frmAddTicket::startSearch(const QString& keyWord)
         });
 }
 
+void frmAddTicket::showArrivedRows()
+{
+    if (!m_feed)
+        return;
+    std::vector<SearchFeed::Step> steps = m_feed->take();
+    // Rows of a search the window was cleared under belong to no one.
+    if (m_startedGeneration != m_searchGeneration)
+        return;
+    for (SearchFeed::Step& step : steps) {
+        switch (step.kind) {
+        case SearchFeed::Step::Rows:
+            m_results->append(std::move(step.part));
+            break;
+        case SearchFeed::Step::Reverse:
+            m_results->reverseFrom(step.first);
+            break;
+        case SearchFeed::Step::Order:
+            m_results->orderFrom(step.first, step.column);
+            break;
+        }
+    }
+}
+
 void frmAddTicket::searchDone()
 {
+    showArrivedRows();
+    m_feed.reset();
     m_searching = false;
     cmdSearch->setEnabled(true);
     QFuture<SearchOutcome> future = m_searchWatcher->future();
@@ -483,12 +599,11 @@ void frmAddTicket::searchDone()
         Cursor::normal();
         return;
     }
-    SearchOutcome outcome = future.takeResult();
-    const bool failed = outcome.failure != nullptr || !outcome.list;
+    const SearchOutcome outcome = future.takeResult();
+    const bool failed = outcome.failure != nullptr;
     const bool found = showResults([&outcome] {
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);
-        return std::move(outcome.list);
     });
     showKeyWord(found ? m_searchKeyWord : QString());
     Cursor::normal();
@@ -501,21 +616,40 @@ void frmAddTicket::searchDone()
     }
 }
 
+// The rows handed to a stream go straight into the list, on this thread.
+namespace {
+class ModelFeed final : public RowStream
+{
+public:
+    explicit ModelFeed(RecordListModel& model) : m_model(model) {}
+    void rows(std::unique_ptr<Recordset> part) override { m_model.append(std::move(part)); }
+    void reverse(int first) override { m_model.reverseFrom(first); }
+    void order(int first, int column) override { m_model.orderFrom(first, column); }
+
+private:
+    RecordListModel& m_model;
+};
+} // namespace
+
 bool frmAddTicket::fillResultList(const QString& keyWord)
 {
-    const bool found = showResults([&keyWord] {
+    Cursor::busy();
+    m_results->clear();
+    const bool found = showResults([this, &keyWord] {
         Jobs& component = jobs();
-        return ListOrFailure(component, component.SearchProblem(keyWord));
+        ModelFeed feed(*m_results);
+        if (!component.SearchProblem(keyWord, feed))
+            ListOrFailure(component, nullptr);
     });
     showKeyWord(found ? keyWord : QString());
     return found;
 }
 
-bool frmAddTicket::showResults(const std::function<Jobs::List()>& read)
+bool frmAddTicket::showResults(const std::function<void()>& last)
 {
-    if (fillListView(m_results, read, LoadProblemError,
-                     QStringLiteral("No Problem descriptions containing that key word or phrase "
-                                    "were found! ")))
+    if (endListFill(m_results, last, LoadProblemError,
+                    QStringLiteral("No Problem descriptions containing that key word or phrase "
+                                   "were found! ")))
         return true;
     // Only the knowledge-base side is emptied: the ticket being typed stays.
     clearResultPane();
@@ -538,6 +672,17 @@ void frmAddTicket::resultClick()
 void frmAddTicket::showChosen(const QTreeView* view, const RecordListModel& model,
                               const QString& keyWord)
 {
+    // A row chosen while the rest still arrives: the pointer stays busy
+    // until the search ends.
+    const struct Busy
+    {
+        const bool& searching;
+        ~Busy()
+        {
+            if (searching)
+                Cursor::busy();
+        }
+    } busy{m_searching};
     Guarded(ErrorForm::Icon, QStringLiteral("Solutions Click Error "), [&] {
         Cursor::busy();
         for (QLabel* label : lblData)

@@ -32,10 +32,15 @@ public:
     const RecordListModel& resultModel() const { return *m_results; }
 
     // The knowledge-base read that a search runs away from the window, so
-    // that the window keeps answering; by default the component's
-    // SearchProblem. Tests put a slow one here.
+    // that the window keeps answering: by default the component's
+    // SearchProblem handing its rows over in parts, each shown as it comes.
+    // False after a failure, which the object's lastFailure() names. Tests
+    // put a slow one here, or one that holds the parts back.
+    using SearchStream = std::function<bool(Jobs&, const QString&, RowStream&)>;
+    void setSearchStream(SearchStream call) { m_searchCall = std::move(call); }
+    // The same with a read that gives the whole list at once.
     using SearchCall = std::function<Jobs::List(Jobs&, const QString&)>;
-    void setSearchCall(SearchCall call) { m_searchCall = std::move(call); }
+    void setSearchCall(SearchCall call);
     // True from the start of a search's read until its results are shown.
     bool searching() const { return m_searching; }
 
@@ -62,15 +67,17 @@ private:
     void clear();
     void exitWindow();
     void search();
-    // What a search read gave: the list, or the failure to report.
+    // How a search read ended: its failure to report, if any.
     struct SearchOutcome
     {
-        Jobs::List list;
         std::exception_ptr failure;
     };
+    class SearchFeed;
     void startSearch(const QString& keyWord);
+    // Shows the parts and orderings the running search handed over so far.
+    void showArrivedRows();
     void searchDone();
-    bool showResults(const std::function<Jobs::List()>& read);
+    bool showResults(const std::function<void()>& last);
     void resultClick();
     void showChosen(const QTreeView* view, const RecordListModel& model, const QString& keyWord);
     void clearResultPane();
@@ -112,7 +119,8 @@ private:
     QString m_keyWord;
     QString m_searchKeyWord;
 
-    SearchCall m_searchCall;
+    SearchStream m_searchCall;
+    std::shared_ptr<SearchFeed> m_feed;
     // The search's own data component, shared with the read while it runs, so
     // that closing the window mid-search leaves the read its object.
     std::shared_ptr<Jobs> m_searchJobs;

@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QGuiApplication>
+#include <QCursor>
+#include <QSemaphore>
+#include <atomic>
 
 namespace {
 const QString NoClosed = QStringLiteral(
@@ -206,6 +210,115 @@ TEST_F(KnowledgeBaseTest, ClickingIntoTheEmptyListSaysNoRecords)
     ASSERT_EQ(msgs.boxes().size(), 1);
     EXPECT_EQ(msgs.last().text, QStringLiteral("No records found! "));
     EXPECT_EQ(msgs.last().icon, MsgIcon::Critical);
+}
+
+// Hands the first part of a search over at once and holds every later one
+// until the test lets it go, as a long read would.
+class HeldStream final : public RowStream
+{
+public:
+    HeldStream(RowStream& out, QSemaphore& rest) : m_out(out), m_rest(rest) {}
+    void rows(std::unique_ptr<Recordset> part) override
+    {
+        if (m_parts++ > 0)
+            held = m_rest.tryAcquire(1, 60000) && held;
+        m_out.rows(std::move(part));
+    }
+    void reverse(int first) override { m_out.reverse(first); }
+    void order(int first, int column) override { m_out.order(first, column); }
+    bool held = true; // every later part waited for the test
+
+private:
+    RowStream& m_out;
+    QSemaphore& m_rest;
+    int m_parts = 0;
+};
+
+// The list fills as the rows arrive: the first rows show, and one of them can
+// be chosen, while the rest is still held back; the count grows, the pointer
+// stays busy until the end, and the finished list is the whole result in the
+// component's order, the chosen row still chosen. Twice, so that both ways
+// the component scans the table in turn are met.
+TEST_F(KnowledgeBaseTest, AnEarlyRowCanBeChosenWhileTheRestArrives)
+{
+    constexpr int Tickets = 130;
+    QStringList inOrder;
+    for (int i = 1; i <= Tickets; ++i)
+        inOrder << addClosedTicket(QStringLiteral("Caller %1").arg(i),
+                                   QStringLiteral("Printer jams, tray %1").arg(i),
+                                   QStringLiteral("Solution %1").arg(i));
+    auto* w = open<frmAddTicket>();
+    auto* view = find<QTreeView>(w, "lvTickets");
+    auto* count = find<QLabel>(w, "lblCount");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QSemaphore rest;
+        std::atomic<bool> held = false;
+        w->setSearchStream([&](Jobs& data, const QString& keyWord, RowStream& out) {
+            HeldStream stream(out, rest);
+            const bool done = data.SearchProblem(keyWord, stream);
+            held = stream.held;
+            return done;
+        });
+        auto* box = find<QLineEdit>(w, "txtSearch");
+        box->clear();
+        typeInto(box, QStringLiteral("printer"));
+        click(find<QPushButton>(w, "cmdSearch"));
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->resultModel().rowCount() > 0; }, 60000));
+        const int first = w->resultModel().rowCount();
+        EXPECT_LT(first, Tickets);
+        EXPECT_TRUE(w->searching());
+        EXPECT_EQ(count->text(), QStringLiteral("%1 tickets").arg(first));
+
+        clickRow(view, 2);
+        const QString chosen = w->resultModel().key(2);
+        const qsizetype number = inOrder.indexOf(chosen) + 1;
+        ASSERT_GT(number, 0);
+        EXPECT_EQ(find<QTextEdit>(w, "rtBox(1)")->toPlainText(),
+                  QStringLiteral("Solution %1").arg(number));
+        EXPECT_EQ(find<QLabel>(w, "lblData(0)")->text(), QStringLiteral("Caller %1").arg(number));
+        EXPECT_TRUE(w->searching());
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
+
+        rest.release(1000);
+        ASSERT_TRUE(QTest::qWaitFor([w] { return !w->searching(); }, 60000));
+        EXPECT_TRUE(held);
+        QStringList keys;
+        for (int row = 0; row < w->resultModel().rowCount(); ++row)
+            keys << w->resultModel().key(row);
+        EXPECT_EQ(keys, inOrder);
+        EXPECT_EQ(count->text(), QStringLiteral("%1 tickets").arg(Tickets));
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(w->resultModel().key(selected.first().row()), chosen);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
+    }
+}
+
+// "Nothing found" comes only once the search has ended, whatever came before.
+TEST_F(KnowledgeBaseTest, NothingFoundShowsOnlyOnceTheSearchEnded)
+{
+    addKnowledge();
+    auto* w = open<frmAddTicket>();
+    QSemaphore started;
+    QSemaphore release;
+    w->setSearchStream([&](Jobs& data, const QString& keyWord, RowStream& out) {
+        started.release();
+        EXPECT_TRUE(release.tryAcquire(1, 60000));
+        return data.SearchProblem(keyWord, out);
+    });
+    typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("scanner"));
+    click(find<QPushButton>(w, "cmdSearch"));
+    ASSERT_TRUE(started.tryAcquire(1, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->searching());
+    EXPECT_TRUE(msgs.boxes().isEmpty());
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->searching(); }, 60000));
+    EXPECT_EQ(msgs.texts(), QStringList{NothingFound});
 }
 
 } // namespace
