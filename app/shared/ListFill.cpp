@@ -248,6 +248,12 @@ void RecordListModel::orderFrom(int first, int listColumn)
     settle(std::move(rows));
 }
 
+void RecordListModel::appendingDone()
+{
+    if (m_sortColumn >= 0 && !m_rows.empty())
+        rearrange(sortedOrder(m_sortColumn, m_sortOrder));
+}
+
 QDate RecordListModel::date(int row, int column) const
 {
     if (column < 0 || column >= m_columns.size() ||

@@ -82,6 +82,8 @@ public:
     int append(std::unique_ptr<Recordset> part);
     void reverseFrom(int first);
     void orderFrom(int first, int listColumn);
+    // The last part came: the rows appended meanwhile take the chosen sort.
+    void appendingDone();
 
     const QList<ListColumn>& columnSpec() const { return m_columns; }
     QString key(int row) const { return text(row, 0); }

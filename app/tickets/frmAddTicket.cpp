@@ -590,6 +590,8 @@ void frmAddTicket::showArrivedRows()
 void frmAddTicket::searchDone()
 {
     showArrivedRows();
+    if (m_startedGeneration == m_searchGeneration)
+        m_results->appendingDone();
     m_feed.reset();
     m_searching = false;
     cmdSearch->setEnabled(true);
@@ -638,7 +640,9 @@ bool frmAddTicket::fillResultList(const QString& keyWord)
     const bool found = showResults([this, &keyWord] {
         Jobs& component = jobs();
         ModelFeed feed(*m_results);
-        if (!component.SearchProblem(keyWord, feed))
+        const bool done = component.SearchProblem(keyWord, feed);
+        m_results->appendingDone();
+        if (!done)
             ListOrFailure(component, nullptr);
     });
     showKeyWord(found ? keyWord : QString());

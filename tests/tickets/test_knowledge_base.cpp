@@ -1,3 +1,4 @@
+#include "Database.h"
 #include "ListFill.h"
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
@@ -12,7 +13,11 @@
 #include <QTreeView>
 #include <QGuiApplication>
 #include <QCursor>
+#include <QHeaderView>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -47,6 +52,27 @@ protected:
         box->clear();
         typeInto(box, keyWord);
         clickSearch(w);
+    }
+
+    // Closed tickets "Printer jams, tray n" (caller "Caller n", solution
+    // "Solution n"), in one write; their keys in the order of their IDs.
+    QStringList addPrinterTickets(int count)
+    {
+        auto db = inst.connect();
+        db->beginWrite();
+        QStringList keys;
+        for (int i = 1; i <= count; ++i) {
+            keys << QStringLiteral("T-%1").arg(i);
+            db->execute(QStringLiteral("INSERT INTO tblTickets (TicketID, Caller, Dept, Location, "
+                                       "Problem, Solution, Status, DateIn, TimeIn) VALUES (?, ?, "
+                                       "'Accounts', 'Head Office', ?, ?, 'CLOSED', '2025-03-14', "
+                                       "'09:30:00')"),
+                        {keys.last(), QStringLiteral("Caller %1").arg(i),
+                         QStringLiteral("Printer jams, tray %1").arg(i),
+                         QStringLiteral("Solution %1").arg(i)});
+        }
+        db->commit();
+        return keys;
     }
 
     QStringList resultKeys(frmAddTicket* w)
@@ -242,17 +268,18 @@ private:
 TEST_F(KnowledgeBaseTest, AnEarlyRowCanBeChosenWhileTheRestArrives)
 {
     constexpr int Tickets = 130;
-    QStringList inOrder;
-    for (int i = 1; i <= Tickets; ++i)
-        inOrder << addClosedTicket(QStringLiteral("Caller %1").arg(i),
-                                   QStringLiteral("Printer jams, tray %1").arg(i),
-                                   QStringLiteral("Solution %1").arg(i));
+    const QStringList inOrder = addPrinterTickets(Tickets);
     auto* w = open<frmAddTicket>();
     auto* view = find<QTreeView>(w, "lvTickets");
     auto* count = find<QLabel>(w, "lblCount");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         QSemaphore rest;
+        // Whatever the test meets, the read is let go before its semaphore goes.
+        const auto letGo = qScopeGuard([&] {
+            rest.release(1000);
+            QThreadPool::globalInstance()->waitForDone();
+        });
         std::atomic<bool> held = false;
         w->setSearchStream([&](Jobs& data, const QString& keyWord, RowStream& out) {
             HeldStream stream(out, rest);
@@ -319,6 +346,43 @@ TEST_F(KnowledgeBaseTest, NothingFoundShowsOnlyOnceTheSearchEnded)
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([w] { return !w->searching(); }, 60000));
     EXPECT_EQ(msgs.texts(), QStringList{NothingFound});
+}
+
+// A heading clicked while the rows arrive: the finished list is in that
+// column's order, the rows that came later included.
+TEST_F(KnowledgeBaseTest, AListSortedWhileItFillsEndsSorted)
+{
+    constexpr int Tickets = 130;
+    const QStringList inOrder = addPrinterTickets(Tickets);
+    auto* w = open<frmAddTicket>();
+    auto* view = find<QTreeView>(w, "lvTickets");
+    QSemaphore rest;
+    const auto letGo = qScopeGuard([&] {
+        rest.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+    });
+    w->setSearchStream([&](Jobs& data, const QString& keyWord, RowStream& out) {
+        HeldStream stream(out, rest);
+        return data.SearchProblem(keyWord, stream);
+    });
+    typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("printer"));
+    click(find<QPushButton>(w, "cmdSearch"));
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->resultModel().rowCount() > 0; }, 60000));
+    QHeaderView* header = view->header();
+    const int column = 0; // TICKET NO., by the number in it
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); // upwards
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); // downwards
+    rest.release(1000);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->searching(); }, 60000));
+    QStringList keys;
+    for (int row = 0; row < w->resultModel().rowCount(); ++row)
+        keys << w->resultModel().key(row);
+    QStringList downwards = inOrder;
+    std::reverse(downwards.begin(), downwards.end());
+    EXPECT_EQ(keys, downwards);
+    EXPECT_TRUE(msgs.boxes().isEmpty()) << msgs.texts().join('|').toStdString();
 }
 
 } // namespace
