@@ -1,5 +1,7 @@
 #include "BenchDemo.h"
 
+#include "Database.h"
+
 #include "DemoData.h"
 #include "Installation.h"
 #include "Jobs.h"
@@ -49,6 +51,26 @@ QString Demo::db() const
 QString Demo::ini() const
 {
     return QDir(folder).filePath(QStringLiteral("corvane.ini"));
+}
+
+double storedBytes(const Demo& demo, const QString& word)
+{
+    auto db = makeSqlCipherConnection(demo.db(), demo.ini());
+    db->open();
+    QStringList lengths;
+    for (const QVariantList& column :
+         db->execute(QStringLiteral("PRAGMA table_info(tblTickets)")).rows)
+        lengths << QStringLiteral("coalesce(length(CAST(\"%1\" AS BLOB)), 0)")
+                       .arg(column.value(1).toString());
+    const double bytes = db->execute(QStringLiteral("SELECT sum(%1) FROM tblTickets WHERE "
+                                                    "Status = 'CLOSED' AND Problem LIKE ?")
+                                         .arg(lengths.join(QLatin1String(" + "))),
+                                     {QLatin1Char('%') + word + QLatin1Char('%')})
+                             .rows.value(0)
+                             .value(0)
+                             .toDouble();
+    db->close();
+    return bytes;
 }
 
 QString Demo::describe(int kind, int decimals) const

@@ -44,6 +44,12 @@ private:
     void make(const QString& wordsFile) const;
 };
 
+// The stored bytes of every value of the closed tickets whose problem holds
+// `word` (regardless of case, as the search finds them), as the engine keeps
+// them (texts and dates as UTF-8, numbers in their text form), summed by the
+// engine itself.
+double storedBytes(const Demo& demo, const QString& word);
+
 // The wall time and the rows of a call that returns a list, timed over the
 // benchmark's iterations.
 struct Timed

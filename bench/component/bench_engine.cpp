@@ -7,8 +7,10 @@
 //    one ticket and a word in every ticket, against the engine's warm scan of
 //    the same LIKE reading the same rows;
 //  - the memory of a result list per row;
-//  - the search on one kept Jobs object against a new Jobs object per call,
-//    and the search cycle on kept connections with other page caches.
+//  - the search on one kept Jobs object against a new Jobs object per call
+//    (also round by round, as a ratio), and the search cycle on kept
+//    connections with other page caches;
+//  - the heap of a search's list against the stored bytes of its rows.
 //
 // The databases are made once and kept under CORVANE_BENCH_DATA (default: a
 // folder in the system's temporary folder); CORVANE_ENGINE_SIZES chooses the
@@ -35,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
+#include <time.h>
 
 namespace {
 
@@ -223,6 +226,85 @@ void BM_Raw_SearchProblem(benchmark::State& state)
     label(state, d, int(state.range(1)));
 }
 
+// CPU time of this thread, for figures that a loaded machine hardly changes.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A window's new Jobs object against the kept one, in the same iterations: each
+// round searches once on an object kept across the rounds (a window searching
+// again) and once on a new object made for the call (a window just opened),
+// the kept one still alive as the program's shared object is. Ratio: new over
+// kept, CPU time of the calls.
+void BM_Jobs_SearchNewOverKept(benchmark::State& state)
+{
+    Demo& d = demo(state.range(0));
+    const QString word = wordOf(d, int(state.range(1)));
+    Jobs kept;
+    kept.SearchProblem(word); // warm, as a window that searched before
+    double keptMs = 0, newMs = 0;
+    int rows = 0;
+    const auto onKept = [&] {
+        const double at = threadCpuMs();
+        rows = kept.SearchProblem(word)->rowCount();
+        keptMs += threadCpuMs() - at;
+    };
+    const auto onNew = [&] {
+        const double at = threadCpuMs();
+        Jobs fresh;
+        benchmark::DoNotOptimize(fresh.SearchProblem(word)->rowCount());
+        newMs += threadCpuMs() - at;
+    };
+    // Whole-table scans run forwards and backwards in turn on the one kept
+    // connection: the two calls take turns going first, so that each meets
+    // both directions alike.
+    bool keptFirst = true;
+    for (auto _ : state) {
+        if (keptFirst) {
+            onKept();
+            onNew();
+        } else {
+            onNew();
+            onKept();
+        }
+        keptFirst = !keptFirst;
+    }
+    const double n = double(state.iterations());
+    state.counters["kept_ms"] = keptMs / n;
+    state.counters["new_ms"] = newMs / n;
+    state.counters["ratio"] = newMs / keptMs;
+    state.counters["rows"] = rows;
+    label(state, d, int(state.range(1)));
+}
+
+// The heap a search's list holds against the stored bytes of its rows' values,
+// measured in the same run: the word in every ticket.
+void BM_Jobs_SearchListMemory(benchmark::State& state)
+{
+    Demo& d = demo(state.range(0));
+    const QString word = wordOf(d, int(state.range(1)));
+    const double stored = BenchDemo::storedBytes(d, word);
+    Jobs jobs;
+    double held = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        auto list = jobs.SearchProblem(word);
+        rows = list->rowCount();
+        const struct mallinfo2 with = mallinfo2();
+        list.reset();
+        const struct mallinfo2 without = mallinfo2();
+        held = double(with.uordblks + with.hblkhd) - double(without.uordblks + without.hblkhd);
+    }
+    state.counters["list_MB"] = held / 1e6;
+    state.counters["stored_MB"] = stored / 1e6;
+    state.counters["ratio"] = held / stored;
+    state.counters["rows"] = rows;
+    label(state, d, int(state.range(1)));
+}
+
 // Memory of a result list that holds every closed ticket: heap in use while the
 // list lives, per row.
 void BM_Jobs_ListMemory(benchmark::State& state)
@@ -311,6 +393,18 @@ void registerAll()
             benchmark::RegisterBenchmark("BM_Jobs_SearchProblemFresh", BM_Jobs_SearchProblemFresh)
                 ->Args({n, kind})
                 ->Unit(ms);
+        for (const int kind : {Single, Percent1, Percent4, Percent9, Every}) {
+            auto* b =
+                benchmark::RegisterBenchmark("BM_Jobs_SearchNewOverKept", BM_Jobs_SearchNewOverKept)
+                    ->Args({n, kind})
+                    ->Unit(ms);
+            if (kind == Every || kind == Percent9)
+                b->Iterations(4); // an even number of rounds: each call both ways alike
+        }
+        benchmark::RegisterBenchmark("BM_Jobs_SearchListMemory", BM_Jobs_SearchListMemory)
+            ->Args({n, Every})
+            ->Iterations(1)
+            ->Unit(ms);
         for (const int kind : {Percent4, Percent9})
             for (const int cache : {2000, 65536, 262144, 524288, 2097152})
                 benchmark::RegisterBenchmark("BM_SearchPageCache", BM_SearchPageCache)
