@@ -330,6 +330,15 @@ void frmAddTicket::buildControls()
     connect(cmdSearch, &QPushButton::clicked, this, &frmAddTicket::search);
     connect(txtSearch, &QLineEdit::returnPressed, this, &frmAddTicket::search);
     exitOnEscape(this, [this] { exitWindow(); });
+    // A heading clicked while the rows arrive sorts under its own busy
+    // pointer and then lets it go: the search's pointer comes back after it.
+    connect(
+        m_results, &QAbstractItemModel::layoutChanged, this,
+        [this] {
+            if (m_searching)
+                Cursor::busy();
+        },
+        Qt::QueuedConnection);
     m_searchWatcher = new QFutureWatcher<SearchOutcome>(this);
     connect(m_searchWatcher, &QFutureWatcher<SearchOutcome>::finished, this,
             &frmAddTicket::searchDone);

@@ -374,6 +374,10 @@ TEST_F(KnowledgeBaseTest, AListSortedWhileItFillsEndsSorted)
                     header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); // upwards
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at); // downwards
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->searching());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     rest.release(1000);
     ASSERT_TRUE(QTest::qWaitFor([w] { return !w->searching(); }, 60000));
     QStringList keys;
