@@ -346,8 +346,8 @@ void frmAddTicket::buildControls()
     m_suggestPause->setSingleShot(true);
     m_suggestPause->setInterval(SuggestPauseMs);
     connect(m_suggestPause, &QTimer::timeout, this, &frmAddTicket::startSuggest);
-    m_suggestWatcher = new QFutureWatcher<SearchOutcome>(this);
-    connect(m_suggestWatcher, &QFutureWatcher<SearchOutcome>::finished, this,
+    m_suggestWatcher = new QFutureWatcher<SuggestOutcome>(this);
+    connect(m_suggestWatcher, &QFutureWatcher<SuggestOutcome>::finished, this,
             &frmAddTicket::suggestDone);
     connect(rtBox[0], &QTextEdit::textChanged, this, &frmAddTicket::problemTyped);
     connect(imgBox, &QToolButton::clicked, this,
@@ -356,8 +356,9 @@ void frmAddTicket::buildControls()
 
 void frmAddTicket::setSearchCall(SearchCall call)
 {
-    m_searchCall = [call = std::move(call)](Jobs& data, const QString& keyWord, RowStream& out) {
-        Jobs::List list = call(data, keyWord);
+    m_searchCall = [call = std::move(call)](Jobs& component, const QString& keyWord,
+                                            RowStream& out) {
+        Jobs::List list = call(component, keyWord);
         if (!list)
             return false;
         out.rows(std::move(list));
@@ -757,12 +758,12 @@ void frmAddTicket::startSuggest()
         return;
     }
     m_suggestReading = true;
-    auto promise = std::make_shared<QPromise<SearchOutcome>>();
+    auto promise = std::make_shared<QPromise<SuggestOutcome>>();
     m_suggestWatcher->setFuture(promise->future());
     QThreadPool::globalInstance()->start(
         [promise, data = m_suggestJobs, call = m_suggestCall, problem] {
             promise->start();
-            SearchOutcome outcome;
+            SuggestOutcome outcome;
             try {
                 outcome.list = call(*data, problem);
             } catch (...) {
@@ -776,7 +777,7 @@ void frmAddTicket::startSuggest()
 void frmAddTicket::suggestDone()
 {
     m_suggestReading = false;
-    QFuture<SearchOutcome> future = m_suggestWatcher->future();
+    QFuture<SuggestOutcome> future = m_suggestWatcher->future();
     if (m_suggestedGeneration != m_problemGeneration) {
         // Typed over meanwhile: the pause that followed asks again.
         if (!m_suggestPause->isActive())
@@ -785,7 +786,7 @@ void frmAddTicket::suggestDone()
     }
     if (future.resultCount() == 0)
         return;
-    const SearchOutcome outcome = future.takeResult();
+    const SuggestOutcome outcome = future.takeResult();
     // An aid, not an answer: a read that fails shows none and says nothing,
     // and the next pause tries again.
     if (outcome.failure || !outcome.list) {

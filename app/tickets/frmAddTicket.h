@@ -72,6 +72,12 @@ private:
     {
         std::exception_ptr failure;
     };
+    // The suggestions arrive whole: ten rows at most.
+    struct SuggestOutcome
+    {
+        Jobs::List list;
+        std::exception_ptr failure;
+    };
     class SearchFeed;
     void startSearch(const QString& keyWord);
     // Shows the parts and orderings the running search handed over so far.
@@ -135,7 +141,7 @@ private:
     // search does.
     std::shared_ptr<Jobs> m_suggestJobs;
     QTimer* m_suggestPause = nullptr;
-    QFutureWatcher<SearchOutcome>* m_suggestWatcher = nullptr;
+    QFutureWatcher<SuggestOutcome>* m_suggestWatcher = nullptr;
     bool m_suggestReading = false;
     // Counts the changes of the problem: a read of an older text shows nothing.
     int m_problemGeneration = 0;

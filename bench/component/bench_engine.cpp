@@ -393,7 +393,7 @@ void registerAll()
             benchmark::RegisterBenchmark("BM_Jobs_SearchProblemFresh", BM_Jobs_SearchProblemFresh)
                 ->Args({n, kind})
                 ->Unit(ms);
-        for (const int kind : {Single, Percent1, Percent4, Percent9, Every}) {
+        for (const int kind : {int(Single), int(Percent1), int(Percent4), int(Percent9), Every}) {
             auto* b =
                 benchmark::RegisterBenchmark("BM_Jobs_SearchNewOverKept", BM_Jobs_SearchNewOverKept)
                     ->Args({n, kind})
