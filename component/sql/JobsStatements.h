@@ -76,6 +76,8 @@ enum class JobsStatement
     VerifyTechTickets,
     VerifyDepts,
     VerifyLocations,
+    // Not a statement: one past the last, for the checks that walk the group.
+    End,
 };
 
 namespace sqlite {

@@ -73,6 +73,8 @@ enum class SchemaStatement
     // Taken by an upgrade of a server's schema before it reads the version,
     // so that two upgrades at once take turns.
     LockForUpgrade,
+    // Not a statement: one past the last, for the checks that walk the group.
+    End,
 };
 
 // The reports' indexes, as both engines lay them and their upgrades make them.

@@ -59,6 +59,8 @@ enum class SearchStatement
     // ?1 the pattern, ?2 the candidates' record numbers (IdList::pack).
     FetchCandidates,
     NoTickets,
+    // Not a statement: one past the last, for the checks that walk the group.
+    End,
 };
 
 namespace sqlite {

@@ -20,6 +20,8 @@ enum class SetupStatement
     // One self-contained file, whatever journal the source keeps.
     SingleFileJournal,
     QuickCheck,
+    // Not a statement: one past the last, for the checks that walk the group.
+    End,
 };
 
 namespace sqlite {

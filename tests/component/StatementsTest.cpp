@@ -4,17 +4,26 @@
 #include "sql/SearchStatements.h"
 #include "sql/SetupStatements.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 const QString kNotAvailable =
     QStringLiteral("This statement is not available for the PostgreSQL engine.");
 
-// Every id of a group, first to last, has a text in a dialect.
-template <typename Id> void expectEveryText(SqlDialect dialect, Id last)
+// Every id of a group up to its end marker has a text in a dialect, but for
+// the ones the dialect lacks by design, which must stay without one.
+template <typename Id>
+void expectEveryText(SqlDialect dialect, std::initializer_list<Id> lacking = {})
 {
-    for (int i = 0; i <= static_cast<int>(last); ++i) {
+    for (int i = 0; i < static_cast<int>(Id::End); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(Sql::sql(dialect, static_cast<Id>(i)).trimmed().isEmpty());
+        const auto id = static_cast<Id>(i);
+        if (std::find(lacking.begin(), lacking.end(), id) != lacking.end())
+            EXPECT_THROW(Sql::sql(dialect, id), AppError);
+        else
+            EXPECT_FALSE(Sql::sql(dialect, id).trimmed().isEmpty());
     }
 }
 
@@ -45,10 +54,11 @@ template <typename Call> QString failureOf(Call&& call)
 
 TEST(Statements, EverySqliteStatementHasItsText)
 {
-    expectEveryText(SqlDialect::SQLite, Sql::JobsStatement::VerifyLocations);
-    expectEveryText(SqlDialect::SQLite, Sql::SchemaStatement::WriteVersion);
-    expectEveryText(SqlDialect::SQLite, Sql::SearchStatement::NoTickets);
-    expectEveryText(SqlDialect::SQLite, Sql::SetupStatement::QuickCheck);
+    expectEveryText<Sql::JobsStatement>(SqlDialect::SQLite);
+    // The file has one writer at a time: no upgrade lock.
+    expectEveryText(SqlDialect::SQLite, {Sql::SchemaStatement::LockForUpgrade});
+    expectEveryText<Sql::SearchStatement>(SqlDialect::SQLite);
+    expectEveryText<Sql::SetupStatement>(SqlDialect::SQLite);
 }
 
 // A dialect without a table, or a table without the text, fails before
