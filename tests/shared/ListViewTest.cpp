@@ -2,7 +2,9 @@
 #include "ScriptedMessages.h"
 #include "UserSettings.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
@@ -260,6 +262,63 @@ TEST(RecordListModelSort, AStoredDateStaysWithItsRow)
     EXPECT_EQ(model.date(0, 1), QDate(2025, 1, 2));
     EXPECT_EQ(model.date(1, 1), QDate(2026, 5, 1));
     EXPECT_FALSE(model.date(0, 0).isValid()); // not a date column
+}
+
+namespace {
+// What Qt's model tester reports while it is installed.
+QStringList g_modelTestReports;
+void keepModelTestReports(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && QLatin1String(context.category) == QLatin1String("qt.modeltest"))
+        g_modelTestReports.append(text);
+}
+} // namespace
+
+// Qt's own model tester watches every change the windows make to a list: a
+// fill, a sort each way by each kind of column (selected rows held as
+// persistent indexes), a row shown again, rows taken out, a clear and a refill.
+TEST(RecordListModelSort, EveryChangeKeepsTheModelContract)
+{
+    g_modelTestReports.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepModelTestReports);
+    {
+        RecordListModel model({{"KEY", "K", ColumnFormat::Text, ColumnSort::Number},
+                               {"NAME", "N", ColumnFormat::Text, ColumnSort::Name},
+                               {"DATE", "D", ColumnFormat::ShortDate},
+                               {"TIME", "T", ColumnFormat::ShortTime}});
+        model.keepRecords();
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        const QStringList columns = {QStringLiteral("K"), QStringLiteral("N"), QStringLiteral("D"),
+                                     QStringLiteral("T")};
+        const QList<QVariantList> rows = {
+            {QStringLiteral("T-10"), QStringLiteral("zeta"), QDate(2026, 3, 1), QTime(9, 5)},
+            {QStringLiteral("T-9"), QStringLiteral("Émile"), QVariant(), QTime(14, 0)},
+            {QStringLiteral("T-100"), QStringLiteral("accounting"), QDate(2025, 1, 2), QVariant()},
+            {QStringLiteral("T-2"), QStringLiteral("Billing"), QDate(2026, 5, 1), QTime(8, 59)}};
+        EXPECT_EQ(model.fill(Recordset(columns, rows)), 4);
+        QItemSelectionModel selection(&model);
+        selection.setCurrentIndex(model.index(1, 1),
+                                  QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
+        for (int column = 0; column < model.columnCount(); ++column) {
+            model.sort(column, Qt::AscendingOrder);
+            model.sort(column, Qt::DescendingOrder);
+        }
+        EXPECT_EQ(selection.currentIndex().data().toString(), QStringLiteral("Émile"));
+        model.replaceRow(0, Recordset(columns, {{QStringLiteral("T-10"), QStringLiteral("omega"),
+                                                 QDate(2026, 3, 2), QTime(9, 6)}}));
+        EXPECT_TRUE(model.removeRows(1, 2));
+        EXPECT_FALSE(model.removeRows(2, 1));
+        model.sort(2, Qt::AscendingOrder);
+        model.clear();
+        EXPECT_EQ(model.rowCount(), 0);
+        model.sort(1, Qt::AscendingOrder); // nothing to sort
+        EXPECT_EQ(model.fill(Recordset(columns, rows)), 4);
+        EXPECT_EQ(model.fill(Recordset(columns, {})), 0);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_modelTestReports.isEmpty())
+        << g_modelTestReports.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ListViewTest, TheCountLabelSaysHowManyRowsTheListHolds)
