@@ -1,8 +1,9 @@
 # Runs at install time: the menu entry names the program where it is installed,
 # which only `cmake --install --prefix` knows for sure.
-# Expects CORVANE_DESKTOP_TEMPLATE, CORVANE_DESKTOP_WORK and CORVANE_APPLICATIONS_DIR
-# (relative to the prefix, or absolute); the program sits in the prefix itself.
-set(program "${CMAKE_INSTALL_PREFIX}/corvane")
+# Expects CORVANE_DESKTOP_TEMPLATE, CORVANE_DESKTOP_WORK, CORVANE_APPLICATIONS_DIR
+# (relative to the prefix, or absolute) and CORVANE_PROGRAM_LINK, the program's
+# link in bin/ relative to the prefix.
+set(program "${CMAKE_INSTALL_PREFIX}/${CORVANE_PROGRAM_LINK}")
 set(CORVANE_TRYEXEC "${program}")
 # A percent sign would start a field code.
 string(REPLACE "%" "%%" program "${program}")

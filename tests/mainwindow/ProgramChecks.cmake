@@ -40,8 +40,37 @@ elseif(CHECK STREQUAL "install")
   if(NOT result EQUAL 0)
     fail("cmake --install failed: ${err}")
   endif()
-  foreach(file corvane corvane-help corvane-setup Help/Corvane.qhc Help/Corvane.qch
-               share/man/man1/corvane.1 share/man/man1/corvane-setup.1
+  # The program folder whole in lib/corvane, nothing of it loose in the prefix.
+  foreach(file corvane corvane-help corvane-setup libtessaly.so Help/Corvane.qhc Help/Corvane.qch
+               mdb images text)
+    if(NOT EXISTS "${prefix}/lib/corvane/${file}")
+      fail("not installed: lib/corvane/${file}")
+    endif()
+    if(EXISTS "${prefix}/${file}")
+      fail("installed into the prefix itself: ${file}")
+    endif()
+  endforeach()
+  # bin/ links to the two programs, relative so that the tree moves whole.
+  foreach(program corvane corvane-setup)
+    set(target "")
+    if(IS_SYMLINK "${prefix}/bin/${program}")
+      file(READ_SYMLINK "${prefix}/bin/${program}" target)
+    endif()
+    if(NOT target STREQUAL "../lib/corvane/${program}")
+      fail("bin/${program} is not a link to ../lib/corvane/${program}: '${target}'")
+    endif()
+  endforeach()
+  # Started through its link, the set-up lays the database into the program
+  # folder, not beside the link.
+  execute_process(COMMAND "${prefix}/bin/corvane-setup"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    fail("bin/corvane-setup ended with ${result}: ${out}${err}")
+  endif()
+  if(NOT EXISTS "${prefix}/lib/corvane/mdb/tessaly.db" OR EXISTS "${prefix}/bin/mdb")
+    fail("bin/corvane-setup did not lay the database into lib/corvane/mdb")
+  endif()
+  foreach(file share/man/man1/corvane.1 share/man/man1/corvane-setup.1
                share/icons/hicolor/scalable/apps/corvane.svg
                share/icons/hicolor/48x48/apps/corvane.png
                share/icons/hicolor/256x256/apps/corvane.png)
@@ -81,7 +110,7 @@ elseif(CHECK STREQUAL "install")
   endif()
   file(STRINGS "${entry}" lines)
   foreach(expected "[Desktop Entry]" "Type=Application" "Name=Corvane" "Icon=corvane"
-                   "Terminal=false" "Exec=\"${prefix}/corvane\"" "TryExec=${prefix}/corvane")
+                   "Terminal=false" "Exec=\"${prefix}/bin/corvane\"" "TryExec=${prefix}/bin/corvane")
     list(FIND lines "${expected}" found)
     if(found EQUAL -1)
       fail("the menu entry lacks '${expected}':\n" "${lines}")
