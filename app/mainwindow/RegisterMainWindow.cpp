@@ -1,5 +1,6 @@
 #include "FolderRegistration.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "frmMain.h"
 #include "modGlobal.h"
 
@@ -8,7 +9,7 @@ void registerMainWindow()
 {
     // Windows that show a report or a sheet end with a cascade of the main
     // window's child windows (CascadeMainWindow).
-    Registry::addAction(QString::fromLatin1(CascadeAction), [](const QString&) {
+    Registry::addAction(RegistryName::Action::CascadeMainWindow, [](const QString&) {
         if (frmMain* main = frmMain::find())
             main->workspace()->cascade();
     });

@@ -4,6 +4,7 @@
 #include "FormHelpers.h"
 #include "History.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "ReportDefinitions.h"
 #include "Services.h"
 #include "UserSettings.h"
@@ -523,7 +524,7 @@ void frmMain::buildMenus()
     file->setObjectName(QStringLiteral("mnuFile"));
     connect(addItem(file, "mnuFileOpenNewTicket", QStringLiteral("Open New Ticket")),
             &QAction::triggered, this, [this] {
-                openChecked(QStringLiteral("frmAddTicket"),
+                openChecked(RegistryName::Window::AddTicket,
                             {{kTechnicians, kNoTechToOpen}, {kDepartments, kNoDeptToOpen}});
             });
     addSeparator(file, "F0");
@@ -531,7 +532,7 @@ void frmMain::buildMenus()
             this, &frmMain::mnuFileAddTech_Click);
     addSeparator(file, "F1");
     connect(addItem(file, "mnuFileAddDept", QStringLiteral("Add Department")), &QAction::triggered,
-            this, [this] { openChecked(QStringLiteral("frmAddDept"), {}); });
+            this, [this] { openChecked(RegistryName::Window::AddDept, {}); });
     addSeparator(file, "F2");
     connect(addItem(file, "mnuFileAddLocation", QStringLiteral("Add Location")),
             &QAction::triggered, this, &frmMain::mnuFileAddLocation_Click);
@@ -552,16 +553,16 @@ void frmMain::buildMenus()
         const char* separator;
     };
     static const Update updates[] = {
-        {"mnuUtilsCloseOpenTicket", "Close Open Tickets", "frmClose", kOpenTickets,
-         "No Open tickets exist! ", "U0"},
-        {"mnuUtilsUpdateOpenTickets", "Update Open Tickets", "frmUpdateTicket", kOpenTickets,
-         "No Open tickets exist to update! ", "U1"},
-        {"mnuUtilsUpdateTech", "Update Technicians", "frmUpdateTech", kTechnicians,
+        {"mnuUtilsCloseOpenTicket", "Close Open Tickets", RegistryName::Window::CloseTicket,
+         kOpenTickets, "No Open tickets exist! ", "U0"},
+        {"mnuUtilsUpdateOpenTickets", "Update Open Tickets", RegistryName::Window::UpdateTicket,
+         kOpenTickets, "No Open tickets exist to update! ", "U1"},
+        {"mnuUtilsUpdateTech", "Update Technicians", RegistryName::Window::UpdateTech, kTechnicians,
          "No Technician records exist to update! ", "U2"},
-        {"mnuUtilsUpdateDepts", "Update Departments", "frmUpdateDept", kDepartments,
-         "No Department records exist to update! ", "U3"},
-        {"mnuUtilsUpdateLocations", "Update Locations", "frmUpdateLocation", kLocations,
-         "No Location records exist to update! ", nullptr},
+        {"mnuUtilsUpdateDepts", "Update Departments", RegistryName::Window::UpdateDept,
+         kDepartments, "No Department records exist to update! ", "U3"},
+        {"mnuUtilsUpdateLocations", "Update Locations", RegistryName::Window::UpdateLocation,
+         kLocations, "No Location records exist to update! ", nullptr},
     };
     for (const Update& update : updates) {
         connect(addItem(utils, update.item, QString::fromLatin1(update.caption)),
@@ -576,7 +577,7 @@ void frmMain::buildMenus()
     addSeparator(utils, "U4");
     connect(addItem(utils, "mnuUtilsTicketHistory", QStringLiteral("Ticket Hist&ory")),
             &QAction::triggered, this,
-            [this] { openChecked(QStringLiteral("frmTicketHistory"), {}); });
+            [this] { openChecked(RegistryName::Window::TicketHistory, {}); });
 
     QMenu* reports = bar->addMenu(QStringLiteral("&Reports"));
     reports->setObjectName(QStringLiteral("mnuReports"));
@@ -593,7 +594,8 @@ void frmMain::buildMenus()
     addSeparator(reports, "R6");
     // The one item with an access key: S is no other item's first letter.
     connect(addItem(reports, "mnuReportsStatistics", QStringLiteral("&Statistics")),
-            &QAction::triggered, this, [this] { openChecked(QStringLiteral("frmStatistics"), {}); });
+            &QAction::triggered, this,
+            [this] { openChecked(RegistryName::Window::Statistics, {}); });
 
     m_windowsMenu = bar->addMenu(QStringLiteral("&Windows"));
     m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));
@@ -616,7 +618,7 @@ void frmMain::buildMenus()
     QMenu* company = bar->addMenu(QStringLiteral("&Company"));
     company->setObjectName(QStringLiteral("mnuCompany"));
     connect(addItem(company, "mnuCompanyInfo", QStringLiteral("Company Information")),
-            &QAction::triggered, this, [this] { openChecked(QStringLiteral("frmConfig"), {}); });
+            &QAction::triggered, this, [this] { openChecked(RegistryName::Window::Config, {}); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -738,14 +740,14 @@ void frmMain::mnuFileAddTech_Click()
     if (!passesChecks({{kDepartments, kNoDeptToOpen}}))
         return;
     Guarded(ErrorForm::Plain, QStringLiteral("Add Technician Load Error: "),
-            [this] { showChild(QStringLiteral("frmAddTech")); });
+            [this] { showChild(RegistryName::Window::AddTech); });
     Cursor::normal();
 }
 
 void frmMain::mnuFileAddLocation_Click()
 {
     Guarded(ErrorForm::Plain, QStringLiteral("Add Location Load Error: "),
-            [this] { showChild(QStringLiteral("frmAddLocation")); });
+            [this] { showChild(RegistryName::Window::AddLocation); });
     Cursor::normal();
 }
 

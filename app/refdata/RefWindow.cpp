@@ -3,6 +3,7 @@
 #include "ChangeNoticeLabel.h"
 #include "FormHelpers.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "Services.h"
 #include "modGlobal.h"
 
@@ -489,7 +490,7 @@ void RefWindow::saveCompany()
     }
     // What the main window, the splash and the report headings show.
     try {
-        Registry::runAction(QStringLiteral("company.reload"));
+        Registry::runAction(RegistryName::Action::ReloadCompany);
     } catch (...) {
         // The row is saved; a failed refresh is no failed save.
     }

@@ -2,6 +2,7 @@
 // a value here; RefWindow holds the one behaviour they share.
 
 #include "RefWindowSpec.h"
+#include "RegistryNames.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ QList<RefWindowSpec> makeSpecs()
 {
     return {
         {
-            .name = "frmAddTech",
+            .name = RegistryName::Window::AddTech,
             .kind = RefKind::Add,
             .captionText = "Add New Technician     ",
             .separator = "  ",
@@ -190,7 +191,7 @@ QList<RefWindowSpec> makeSpecs()
             .saveError = "AddTech Save Error: ",
         },
         {
-            .name = "frmUpdateTech",
+            .name = RegistryName::Window::UpdateTech,
             .kind = RefKind::Update,
             .captionText = "Update Technician     ",
             .separator = "  ",
@@ -219,7 +220,7 @@ QList<RefWindowSpec> makeSpecs()
             .focusAfterUpdate = "txtBox(0)",
         },
         {
-            .name = "frmAddDept",
+            .name = RegistryName::Window::AddDept,
             .kind = RefKind::Add,
             .captionText = "Add New Department     ",
             .separator = " ",
@@ -238,7 +239,7 @@ QList<RefWindowSpec> makeSpecs()
             .saveError = "",
         },
         {
-            .name = "frmUpdateDept",
+            .name = RegistryName::Window::UpdateDept,
             .kind = RefKind::Update,
             .captionText = "Update Department     ",
             .separator = "  ",
@@ -267,7 +268,7 @@ QList<RefWindowSpec> makeSpecs()
             .focusAfterUpdate = "txtBox(0)",
         },
         {
-            .name = "frmAddLocation",
+            .name = RegistryName::Window::AddLocation,
             .kind = RefKind::Add,
             .captionText = "Add New Location     ",
             .separator = " ",
@@ -286,7 +287,7 @@ QList<RefWindowSpec> makeSpecs()
             .saveError = "",
         },
         {
-            .name = "frmUpdateLocation",
+            .name = RegistryName::Window::UpdateLocation,
             .kind = RefKind::Update,
             // The update window opens with the add window's caption and load error.
             .captionText = "Add New Location     ",
@@ -315,7 +316,7 @@ QList<RefWindowSpec> makeSpecs()
             .focusAfterUpdate = "lvLocations",
         },
         {
-            .name = "frmConfig",
+            .name = RegistryName::Window::Config,
             .kind = RefKind::Company,
             .captionText = "Update Company Information     ",
             .separator = "    Version ",

@@ -1,4 +1,5 @@
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "ReportCommands.h"
 #include "ReportDefinitions.h"
 
@@ -8,8 +9,8 @@ void registerReports()
     const QStringList names = report::listReportNames();
     for (const QString& name : names)
         Registry::addAction(name, [name](const QString&) { reports::runReportCommand(name); });
-    Registry::addAction(QStringLiteral("rptTicketOpen"),
+    Registry::addAction(RegistryName::Action::TicketSheet,
                         [](const QString& key) { reports::showTicketSheet(key); });
-    Registry::addAction(QStringLiteral("dataReport.release"),
+    Registry::addAction(RegistryName::Action::ReleaseReports,
                         [](const QString&) { reports::releaseReports(); });
 }

@@ -1,6 +1,7 @@
 #include "ReportCommands.h"
 
 #include "DataReport.h"
+#include "RegistryNames.h"
 #include "ReportDefinitions.h"
 #include "ReportWindow.h"
 #include "Services.h"
@@ -143,7 +144,7 @@ void runReportCommand(const QString& reportName)
 
 void showTicketSheet(const QString& ticketKey)
 {
-    const report::Definition definition = report::definitionFor(QStringLiteral("rptTicketOpen"));
+    const report::Definition definition = report::definitionFor(RegistryName::Action::TicketSheet);
     try {
         Cursor::busy();
         QCoreApplication::processEvents();

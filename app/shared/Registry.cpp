@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include <QHash>
+#include <QtGlobal>
 
 namespace Registry {
 namespace {
@@ -13,6 +14,18 @@ QHash<QString, Action>& actions()
 {
     static QHash<QString, Action> table;
     return table;
+}
+
+// A name nobody registered is a slip in the code (a misspelt name, a folder
+// not registered), never the operator's doing: a debug build stops on it.
+void unknown(const char* what, const QString& name)
+{
+#ifdef QT_NO_DEBUG
+    Q_UNUSED(what);
+    Q_UNUSED(name);
+#else
+    qFatal("Registry: no %s is registered as \"%s\"", what, qPrintable(name));
+#endif
 }
 } // namespace
 
@@ -29,7 +42,11 @@ bool hasWindow(const QString& name)
 QWidget* createWindow(const QString& name, QWidget* parent)
 {
     const auto it = windows().constFind(name);
-    return it == windows().constEnd() ? nullptr : (*it)(parent);
+    if (it == windows().constEnd()) {
+        unknown("window", name);
+        return nullptr;
+    }
+    return (*it)(parent);
 }
 
 void addAction(const QString& name, const Action& action)
@@ -45,8 +62,10 @@ bool hasAction(const QString& name)
 bool runAction(const QString& name, const QString& argument)
 {
     const auto it = actions().constFind(name);
-    if (it == actions().constEnd())
+    if (it == actions().constEnd()) {
+        unknown("action", name);
         return false;
+    }
     (*it)(argument);
     return true;
 }

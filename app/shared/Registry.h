@@ -18,12 +18,14 @@ using Action = std::function<void(const QString& argument)>;
 
 void addWindow(const QString& name, const WindowFactory& factory);
 bool hasWindow(const QString& name);
-// nullptr when nothing is registered under the name.
+// Names are RegistryNames.h's. A name nothing is registered under stops a
+// debug build at once; a release build gets nullptr.
 QWidget* createWindow(const QString& name, QWidget* parent);
 
 void addAction(const QString& name, const Action& action);
 bool hasAction(const QString& name);
-// False when nothing is registered under the name.
+// A name nothing is registered under stops a debug build at once; a release
+// build gets false.
 bool runAction(const QString& name, const QString& argument = QString());
 
 } // namespace Registry

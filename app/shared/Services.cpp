@@ -1,5 +1,7 @@
 #include "Services.h"
 
+#include "RegistryNames.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -52,26 +54,26 @@ struct WindowTopic
     const char* page;
 };
 constexpr WindowTopic windowTopics[] = {
-    {"frmAddTicket", "Taking_A_Call.htm"},
-    {"frmUpdateTicket", "Updating_Tickets.htm"},
-    {"frmClose", "Closing_Tickets.htm"},
-    {"frmAddTech", "Reference_Lists.htm"},
-    {"frmUpdateTech", "Reference_Lists.htm"},
-    {"frmAddDept", "Reference_Lists.htm"},
-    {"frmUpdateDept", "Reference_Lists.htm"},
-    {"frmAddLocation", "Reference_Lists.htm"},
-    {"frmUpdateLocation", "Reference_Lists.htm"},
-    {"frmConfig", "Reference_Lists.htm"},
-    {"rptOpenTickets", "Reports.htm"},
-    {"rptClosedTickets", "Reports.htm"},
-    {"rptOpenDept", "Reports.htm"},
-    {"rptOpenTech", "Reports.htm"},
-    {"rptOpenPriority", "Reports.htm"},
-    {"rptClosedDept", "Reports.htm"},
-    {"rptClosedTech", "Reports.htm"},
-    {"rptDeptList", "Reports.htm"},
-    {"rptTicketOpen", "Reports.htm"},
-    {"frmStatistics", "Statistics.htm"},
+    {RegistryName::Window::AddTicket, "Taking_A_Call.htm"},
+    {RegistryName::Window::UpdateTicket, "Updating_Tickets.htm"},
+    {RegistryName::Window::CloseTicket, "Closing_Tickets.htm"},
+    {RegistryName::Window::AddTech, "Reference_Lists.htm"},
+    {RegistryName::Window::UpdateTech, "Reference_Lists.htm"},
+    {RegistryName::Window::AddDept, "Reference_Lists.htm"},
+    {RegistryName::Window::UpdateDept, "Reference_Lists.htm"},
+    {RegistryName::Window::AddLocation, "Reference_Lists.htm"},
+    {RegistryName::Window::UpdateLocation, "Reference_Lists.htm"},
+    {RegistryName::Window::Config, "Reference_Lists.htm"},
+    {RegistryName::Action::OpenTickets, "Reports.htm"},
+    {RegistryName::Action::ClosedTickets, "Reports.htm"},
+    {RegistryName::Action::OpenByDept, "Reports.htm"},
+    {RegistryName::Action::OpenByTech, "Reports.htm"},
+    {RegistryName::Action::OpenByPriority, "Reports.htm"},
+    {RegistryName::Action::ClosedByDept, "Reports.htm"},
+    {RegistryName::Action::ClosedByTech, "Reports.htm"},
+    {RegistryName::Action::DeptList, "Reports.htm"},
+    {RegistryName::Action::TicketSheet, "Reports.htm"},
+    {RegistryName::Window::Statistics, "Statistics.htm"},
 };
 
 const WindowTopic* findTopic(const QString& windowName)

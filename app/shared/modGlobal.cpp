@@ -1,6 +1,7 @@
 #include "modGlobal.h"
 
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "Services.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ void ShutDown()
     }
     for (QWidget* window : QApplication::topLevelWidgets())
         window->close();
-    Registry::runAction(QStringLiteral("dataReport.release"));
+    Registry::runAction(RegistryName::Action::ReleaseReports);
     CloseRecordset();
     objJobs.reset();
     Jobs::closeKeptConnections();
@@ -189,7 +190,7 @@ void UnloadWindow(QWidget* window)
 
 void CascadeMainWindow()
 {
-    Registry::runAction(QString::fromLatin1(CascadeAction));
+    Registry::runAction(RegistryName::Action::CascadeMainWindow);
 }
 
 QString ProgramPath(const QString& relativePath)

@@ -62,8 +62,6 @@ bool ShuttingDown();
 // there is one, else the window itself. Working windows set WA_DeleteOnClose.
 void UnloadWindow(QWidget* window);
 
-// The main window registers its cascade under this name.
-inline constexpr const char* CascadeAction = "frmMain.cascade";
 // Cascades the main window's child windows as its own Cascade command does;
 // nothing when there is no main window. The way every other folder asks.
 void CascadeMainWindow();

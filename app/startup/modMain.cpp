@@ -7,6 +7,7 @@
 #include "Jobs.h"
 #include "Operator.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "Services.h"
 #include "frmMain.h"
 #include "frmSplash.h"
@@ -152,7 +153,7 @@ void LoadCompanyInfo()
         return;
     }
     passOver([] {
-        QPointer<QWidget> window = Registry::createWindow(QStringLiteral("frmConfig"), nullptr);
+        QPointer<QWidget> window = Registry::createWindow(RegistryName::Window::Config, nullptr);
         if (!window)
             return;
         window->setWindowModality(Qt::ApplicationModal);
@@ -180,7 +181,8 @@ void ReloadCompany()
 
 void registerStartup()
 {
-    Registry::addAction(QStringLiteral("company.reload"), [](const QString&) { ReloadCompany(); });
+    Registry::addAction(RegistryName::Action::ReloadCompany,
+                        [](const QString&) { ReloadCompany(); });
 }
 
 bool CopyDatabase(QString* reason)

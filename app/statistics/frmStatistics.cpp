@@ -5,6 +5,7 @@
 #include "FormHelpers.h"
 #include "Jobs.h"
 #include "PrintService.h"
+#include "RegistryNames.h"
 #include "ReportCommands.h"
 #include "ReportCsv.h"
 #include "ReportWindow.h"
@@ -137,7 +138,7 @@ QTableWidgetItem* cell(const QVariant& value)
 
 frmStatistics::frmStatistics(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmStatistics"));
+    setObjectName(RegistryName::Window::Statistics);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Statistics"));
 

@@ -1,4 +1,5 @@
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "frmAddTicket.h"
 #include "frmClose.h"
 #include "frmTicketHistory.h"
@@ -7,12 +8,12 @@
 // Plugs this folder's windows into the main window's commands.
 void registerTickets()
 {
-    Registry::addWindow(QStringLiteral("frmAddTicket"),
+    Registry::addWindow(RegistryName::Window::AddTicket,
                         [](QWidget* parent) { return new frmAddTicket(parent); });
-    Registry::addWindow(QStringLiteral("frmUpdateTicket"),
+    Registry::addWindow(RegistryName::Window::UpdateTicket,
                         [](QWidget* parent) { return new frmUpdateTicket(parent); });
-    Registry::addWindow(QStringLiteral("frmClose"),
+    Registry::addWindow(RegistryName::Window::CloseTicket,
                         [](QWidget* parent) { return new frmClose(parent); });
-    Registry::addWindow(QStringLiteral("frmTicketHistory"),
+    Registry::addWindow(RegistryName::Window::TicketHistory,
                         [](QWidget* parent) { return new frmTicketHistory(parent); });
 }

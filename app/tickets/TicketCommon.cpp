@@ -4,6 +4,7 @@
 #include "ListFill.h"
 #include "NameOrder.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "Services.h"
 #include "modGlobal.h"
 
@@ -620,7 +621,7 @@ void offerTicketSheet(const QString& question, const QString& ticketKey)
     if (Msg(question, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::Yes) != MsgAnswer::Yes)
         return;
     // The sheet shows its own printer messages and cascades the main window.
-    Registry::runAction(QStringLiteral("rptTicketOpen"), ticketKey);
+    Registry::runAction(RegistryName::Action::TicketSheet, ticketKey);
 }
 
 const Recordset& sharedList()

@@ -2,6 +2,7 @@
 
 #include "KeyWordMarks.h"
 #include "ListFill.h"
+#include "RegistryNames.h"
 #include "Services.h"
 #include "modGlobal.h"
 
@@ -134,7 +135,7 @@ frmAddTicket::frmAddTicket(QWidget* parent)
           return component.SuggestTickets(problem);
       })
 {
-    prepareWindow(this, QStringLiteral("frmAddTicket"));
+    prepareWindow(this, RegistryName::Window::AddTicket);
     buildControls();
     if (load()) {
         showNextTicketKey();

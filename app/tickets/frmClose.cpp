@@ -2,6 +2,7 @@
 
 #include "ChangeNoticeLabel.h"
 #include "ListFill.h"
+#include "RegistryNames.h"
 #include "Services.h"
 #include "TicketCommon.h"
 #include "frmTicketHistory.h"
@@ -52,7 +53,7 @@ QList<ListColumn> ticketColumns()
 
 frmClose::frmClose(QWidget* parent) : QWidget(parent)
 {
-    prepareWindow(this, QStringLiteral("frmClose"));
+    prepareWindow(this, RegistryName::Window::CloseTicket);
     buildControls();
     load();
 }

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "FormHelpers.h"
 #include "History.h"
+#include "RegistryNames.h"
 #include "Services.h"
 #include "modGlobal.h"
 
@@ -39,7 +40,7 @@ QString rowText(const History::Row& row)
 
 frmTicketHistory::frmTicketHistory(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmTicketHistory"));
+    setObjectName(RegistryName::Window::TicketHistory);
     setWindowTitle(QStringLiteral("Ticket History"));
 
     txtKey = new QLineEdit(this);

@@ -2,6 +2,7 @@
 
 #include "ChangeNoticeLabel.h"
 #include "ListFill.h"
+#include "RegistryNames.h"
 #include "Services.h"
 #include "frmTicketHistory.h"
 #include "modGlobal.h"
@@ -66,7 +67,7 @@ QList<ListColumn> ticketColumns()
 
 frmUpdateTicket::frmUpdateTicket(QWidget* parent) : QWidget(parent)
 {
-    prepareWindow(this, QStringLiteral("frmUpdateTicket"));
+    prepareWindow(this, RegistryName::Window::UpdateTicket);
     buildControls();
     load();
 }

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -27,15 +28,15 @@ TEST_F(CommandTest, EachCommandOnAnEmptyDatabase)
     const QList<Case> cases = {
         {"mnuFileOpenNewTicket", kNoTech, nullptr},
         {"mnuFileAddTech", kNoDept, nullptr},
-        {"mnuFileAddDept", QString(), "frmAddDept"},
-        {"mnuFileAddLocation", QString(), "frmAddLocation"},
+        {"mnuFileAddDept", QString(), RegistryName::Window::AddDept},
+        {"mnuFileAddLocation", QString(), RegistryName::Window::AddLocation},
         {"mnuUtilsCloseOpenTicket", QStringLiteral("No Open tickets exist! "), nullptr},
         {"mnuUtilsUpdateOpenTickets", QStringLiteral("No Open tickets exist to update! "), nullptr},
         {"mnuUtilsUpdateTech", QStringLiteral("No Technician records exist to update! "), nullptr},
         {"mnuUtilsUpdateDepts", QStringLiteral("No Department records exist to update! "), nullptr},
         {"mnuUtilsUpdateLocations", QStringLiteral("No Location records exist to update! "),
          nullptr},
-        {"mnuCompanyInfo", QString(), "frmConfig"},
+        {"mnuCompanyInfo", QString(), RegistryName::Window::Config},
     };
     openMain();
     for (const Case& c : cases) {
@@ -71,7 +72,7 @@ TEST_F(CommandTest, OpenNewTicketChecksTechniciansThenDepartments)
     m_messages.clear();
     choose("mnuFileOpenNewTicket");
     EXPECT_TRUE(m_messages.boxes().isEmpty());
-    EXPECT_EQ(childNames(), QStringList{QStringLiteral("frmAddTicket")});
+    EXPECT_EQ(childNames(), QStringList{RegistryName::Window::AddTicket});
 }
 
 TEST_F(CommandTest, TicketCommandsLookOnlyForOpenTickets)
@@ -89,7 +90,7 @@ TEST_F(CommandTest, TicketCommandsLookOnlyForOpenTickets)
     choose("mnuUtilsUpdateOpenTickets");
     EXPECT_TRUE(m_messages.boxes().isEmpty());
     EXPECT_EQ(childNames(),
-              (QStringList{QStringLiteral("frmClose"), QStringLiteral("frmUpdateTicket")}));
+              (QStringList{RegistryName::Window::CloseTicket, RegistryName::Window::UpdateTicket}));
 }
 
 // Every record a check looks for is stored, but the database cannot be opened:
@@ -128,10 +129,10 @@ TEST_F(CommandTest, OpenWindowIsBroughtToTheFrontNotOpenedTwice)
     first->setProperty("marker", 42); // what the window shows stays
     choose("mnuFileAddDept");
     EXPECT_EQ(m_main->workspace()->activeSubWindow()->widget()->objectName(),
-              QStringLiteral("frmAddDept"));
+              RegistryName::Window::AddDept);
 
     choose("mnuUtilsUpdateTech");
-    EXPECT_EQ(childNames().count(QStringLiteral("frmUpdateTech")), 1);
+    EXPECT_EQ(childNames().count(RegistryName::Window::UpdateTech), 1);
     EXPECT_EQ(m_main->workspace()->activeSubWindow()->widget(), first.data());
     EXPECT_EQ(first->property("marker").toInt(), 42);
 
@@ -141,17 +142,17 @@ TEST_F(CommandTest, OpenWindowIsBroughtToTheFrontNotOpenedTwice)
     EXPECT_EQ(m_messages.texts(),
               QStringList{QStringLiteral("No Technician records exist to update! ")});
     EXPECT_TRUE(first);
-    EXPECT_EQ(childNames().count(QStringLiteral("frmUpdateTech")), 1);
+    EXPECT_EQ(childNames().count(RegistryName::Window::UpdateTech), 1);
 }
 
 TEST_F(CommandTest, ReportItemsRunTheirActions)
 {
     QStringList ran;
     const QStringList names = {
-        QStringLiteral("rptOpenTickets"),   QStringLiteral("rptOpenDept"),
-        QStringLiteral("rptOpenTech"),      QStringLiteral("rptOpenPriority"),
-        QStringLiteral("rptClosedTickets"), QStringLiteral("rptClosedDept"),
-        QStringLiteral("rptClosedTech"),    QStringLiteral("rptDeptList")};
+        RegistryName::Action::OpenTickets,   RegistryName::Action::OpenByDept,
+        RegistryName::Action::OpenByTech,    RegistryName::Action::OpenByPriority,
+        RegistryName::Action::ClosedTickets, RegistryName::Action::ClosedByDept,
+        RegistryName::Action::ClosedByTech,  RegistryName::Action::DeptList};
     for (const QString& name : names)
         Registry::addAction(name, [&ran, name](const QString&) { ran.append(name); });
     openMain();

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "RegistryNames.h"
 #include "Services.h"
 
 #include <QApplication>
@@ -30,16 +31,16 @@ protected:
 TEST_F(HelpKeyTest, F1OpensThePageOfTheWindow)
 {
     const QList<std::pair<const char*, QString>> windows = {
-        {"frmAddTicket", QStringLiteral("Taking_A_Call.htm")},
-        {"frmUpdateTicket", QStringLiteral("Updating_Tickets.htm")},
-        {"frmClose", QStringLiteral("Closing_Tickets.htm")},
-        {"frmAddTech", QStringLiteral("Reference_Lists.htm")},
-        {"frmUpdateTech", QStringLiteral("Reference_Lists.htm")},
-        {"frmAddDept", QStringLiteral("Reference_Lists.htm")},
-        {"frmUpdateDept", QStringLiteral("Reference_Lists.htm")},
-        {"frmAddLocation", QStringLiteral("Reference_Lists.htm")},
-        {"frmUpdateLocation", QStringLiteral("Reference_Lists.htm")},
-        {"frmConfig", QStringLiteral("Reference_Lists.htm")},
+        {RegistryName::Window::AddTicket, QStringLiteral("Taking_A_Call.htm")},
+        {RegistryName::Window::UpdateTicket, QStringLiteral("Updating_Tickets.htm")},
+        {RegistryName::Window::CloseTicket, QStringLiteral("Closing_Tickets.htm")},
+        {RegistryName::Window::AddTech, QStringLiteral("Reference_Lists.htm")},
+        {RegistryName::Window::UpdateTech, QStringLiteral("Reference_Lists.htm")},
+        {RegistryName::Window::AddDept, QStringLiteral("Reference_Lists.htm")},
+        {RegistryName::Window::UpdateDept, QStringLiteral("Reference_Lists.htm")},
+        {RegistryName::Window::AddLocation, QStringLiteral("Reference_Lists.htm")},
+        {RegistryName::Window::UpdateLocation, QStringLiteral("Reference_Lists.htm")},
+        {RegistryName::Window::Config, QStringLiteral("Reference_Lists.htm")},
     };
     openMain();
     QTest::keyClick(m_main, Qt::Key_F1);
@@ -60,7 +61,8 @@ TEST_F(HelpKeyTest, F1OpensThePageOfTheWindow)
 TEST_F(HelpKeyTest, F1InAReportWindowOpensTheReportsPage)
 {
     openMain();
-    for (const char* name : {"rptOpenTickets", "rptClosedTech", "rptDeptList", "rptTicketOpen"}) {
+    for (const char* name : {RegistryName::Action::OpenTickets, RegistryName::Action::ClosedByTech,
+                             RegistryName::Action::DeptList, RegistryName::Action::TicketSheet}) {
         QWidget report; // a window of its own, as the reports are
         report.setObjectName(QLatin1String(name));
         report.show();
@@ -72,7 +74,7 @@ TEST_F(HelpKeyTest, F1InAReportWindowOpensTheReportsPage)
 TEST_F(HelpKeyTest, ABoxOverAWindowOpensTheContents)
 {
     openMain();
-    m_main->showChild(QStringLiteral("frmAddTicket"));
+    m_main->showChild(RegistryName::Window::AddTicket);
     QWidget box(m_main, Qt::Dialog);
     box.show();
     QTest::keyClick(focusIn(&box), Qt::Key_F1);
@@ -82,7 +84,7 @@ TEST_F(HelpKeyTest, ABoxOverAWindowOpensTheContents)
 TEST_F(HelpKeyTest, CtrlHStillOpensTheContents)
 {
     openMain();
-    focusIn(m_main->showChild(QStringLiteral("frmUpdateTicket")));
+    focusIn(m_main->showChild(RegistryName::Window::UpdateTicket));
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(m_help.topics(), QStringList{QString()});

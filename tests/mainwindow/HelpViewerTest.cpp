@@ -1,5 +1,6 @@
 #include "DesktopSpy.h"
 #include "HelpWindow.h"
+#include "RegistryNames.h"
 #include "Services.h"
 
 #include <QDir>
@@ -386,9 +387,10 @@ TEST_F(BuiltHelpTest, TheSearchFindsAWordOfAPage)
 TEST_F(BuiltHelpTest, TheWindowsPagesAreInTheCollection)
 {
     HelpWindow window(help(), QString());
-    for (const char* name :
-         {"frmAddTicket", "frmUpdateTicket", "frmClose", "frmAddTech", "frmConfig",
-          "rptOpenTickets", "rptTicketOpen"}) {
+    for (const char* name : {RegistryName::Window::AddTicket, RegistryName::Window::UpdateTicket,
+                             RegistryName::Window::CloseTicket, RegistryName::Window::AddTech,
+                             RegistryName::Window::Config, RegistryName::Action::OpenTickets,
+                             RegistryName::Action::TicketSheet}) {
         const QString topic = HelpLauncher::topicFor(QLatin1String(name));
         ASSERT_FALSE(topic.isEmpty()) << name;
         EXPECT_TRUE(window.browser()->pageUrl(topic).isValid()) << name;

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "FolderRegistration.h"
+#include "RegistryNames.h"
 #include "UserSettings.h"
 
 #include <QFile>
@@ -231,14 +232,14 @@ protected:
 TEST_F(RememberedPlaceTest, AChildWindowOpensWhereItClosedAlsoAfterARestart)
 {
     const QRect place(120, 80, 420, 300);
-    QMdiSubWindow* other = open("frmAddLocation");
-    QMdiSubWindow* sub = open("frmAddDept");
+    QMdiSubWindow* other = open(RegistryName::Window::AddLocation);
+    QMdiSubWindow* sub = open(RegistryName::Window::AddDept);
     ASSERT_NE(sub, nullptr);
     ASSERT_NE(sub->geometry(), place);
     sub->setGeometry(place);
     close(sub);
 
-    sub = open("frmAddDept");
+    sub = open(RegistryName::Window::AddDept);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->geometry(), place);
     EXPECT_NE(other->geometry(), place) << "each window has its own place";
@@ -249,7 +250,7 @@ TEST_F(RememberedPlaceTest, AChildWindowOpensWhereItClosedAlsoAfterARestart)
     EXPECT_FALSE(ini.readAll().contains("geometry"));
 
     restart();
-    sub = open("frmAddDept");
+    sub = open(RegistryName::Window::AddDept);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->geometry(), place);
 }
@@ -258,7 +259,7 @@ TEST_F(RememberedPlaceTest, AChildWindowOpensWhereItClosedAlsoAfterARestart)
 // with nothing remembered, never off the workspace nor smaller than it allows.
 TEST_F(RememberedPlaceTest, AValueThatNoLongerFitsIsIgnored)
 {
-    QMdiSubWindow* sub = open("frmAddDept");
+    QMdiSubWindow* sub = open(RegistryName::Window::AddDept);
     ASSERT_NE(sub, nullptr);
     const QRect fresh = sub->geometry();
     close(sub);
@@ -282,7 +283,7 @@ TEST_F(RememberedPlaceTest, AValueThatNoLongerFitsIsIgnored)
         SCOPED_TRACE(what);
         UserSettings::open()->clear();
         spoil();
-        sub = open("frmAddDept");
+        sub = open(RegistryName::Window::AddDept);
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(sub->geometry(), fresh);
         EXPECT_TRUE(m_main->workspace()->viewport()->rect().contains(sub->geometry()));

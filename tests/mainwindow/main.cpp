@@ -1,5 +1,6 @@
-#include "Registry.h"
 #include "FreshUserSettings.h"
+#include "Registry.h"
+#include "RegistryNames.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -13,9 +14,11 @@ int main(int argc, char* argv[])
     FreshUserSettings::install();
     // Stand-ins for the working windows of the other folders: plain windows
     // carrying the window's name.
-    for (const char* name :
-         {"frmAddTicket", "frmUpdateTicket", "frmClose", "frmAddTech", "frmUpdateTech",
-          "frmAddDept", "frmUpdateDept", "frmAddLocation", "frmUpdateLocation", "frmConfig"}) {
+    for (const char* name : {RegistryName::Window::AddTicket, RegistryName::Window::UpdateTicket,
+                             RegistryName::Window::CloseTicket, RegistryName::Window::AddTech,
+                             RegistryName::Window::UpdateTech, RegistryName::Window::AddDept,
+                             RegistryName::Window::UpdateDept, RegistryName::Window::AddLocation,
+                             RegistryName::Window::UpdateLocation, RegistryName::Window::Config}) {
         Registry::addWindow(QString::fromLatin1(name), [name](QWidget* parent) -> QWidget* {
             auto* window = new QWidget(parent);
             window->setObjectName(QString::fromLatin1(name));
@@ -25,5 +28,7 @@ int main(int argc, char* argv[])
             return window;
         });
     }
+    // The report folder's release, which shut-down asks for.
+    Registry::addAction(RegistryName::Action::ReleaseReports, [](const QString&) {});
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 
 #include "RefWindow.h"
 #include "RefdataFixture.h"
+#include "RegistryNames.h"
 
 #include <functional>
 
@@ -16,16 +17,16 @@ struct Listed
 };
 
 const Listed kLists[] = {
-    {"frmUpdateTech", "lvTechs",
+    {RegistryName::Window::UpdateTech, "lvTechs",
      [](TestInstallation& i, const QString& name) {
          return i.addTechnician(QStringLiteral("Ada"), name, QStringLiteral("Accounts"),
                                 QStringLiteral("North Campus"));
      }},
-    {"frmUpdateDept", "lvDepts",
+    {RegistryName::Window::UpdateDept, "lvDepts",
      [](TestInstallation& i, const QString& name) {
          return i.addDepartment(name, QStringLiteral("North Campus"));
      }},
-    {"frmUpdateLocation", "lvLocations",
+    {RegistryName::Window::UpdateLocation, "lvLocations",
      [](TestInstallation& i, const QString& name) { return i.addLocation(name); }},
 };
 
@@ -83,7 +84,7 @@ TEST_F(RefChangeNoticeTest, CompanyWindowIsToldAndF5Reloads)
 {
     inst.exec(
         QStringLiteral("INSERT INTO tblConfig (ConfigID, Company) VALUES ('C0', 'Orrimoor')"));
-    open(QStringLiteral("frmConfig"));
+    open(RegistryName::Window::Config);
     ASSERT_EQ(box(QStringLiteral("txtBox(0)"))->text().trimmed(), QStringLiteral("Orrimoor"));
     inst.exec(QStringLiteral("UPDATE tblConfig SET Company = 'Orrimoor Ltd'"));
     ASSERT_TRUE(told());

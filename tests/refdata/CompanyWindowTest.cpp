@@ -1,6 +1,7 @@
 // The company window: Read at opening and on Reload, Save, Clear.
 
 #include "RefdataFixture.h"
+#include "RegistryNames.h"
 
 #include <QLabel>
 
@@ -37,7 +38,7 @@ protected:
 TEST_F(CompanyWindow, SavingOnAFreshDatabaseCreatesTheRowAndCloses)
 {
     ASSERT_TRUE(stored().isEmpty());
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     EXPECT_EQ(shown(), QStringList(9, QString()));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 
@@ -53,7 +54,7 @@ TEST_F(CompanyWindow, SavingOnAFreshDatabaseCreatesTheRowAndCloses)
     EXPECT_EQ(stored(), (QVariantList{"Orrimoor Trust", "1 High St", "", "Leeds", "WY", "ls1 4ab",
                                       "0113", "desk@orrimoor.org", "www.orrimoor.org"}));
 
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     EXPECT_EQ(shown(), (QStringList{"Orrimoor Trust", "1 High St", "", "Leeds", "WY", "ls1 4ab",
                                     "0113", "desk@orrimoor.org", "www.orrimoor.org"}));
 }
@@ -62,7 +63,7 @@ TEST_F(CompanyWindow, ClearThenReloadBringsTheStoredValuesBackAndExitWritesNothi
 {
     inst.setCompany("Orrimoor Trust", "Leeds", "WY", "LS1 4AB");
     const QVariantList before = stored();
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     const QStringList opened = shown();
     EXPECT_EQ(opened[0], "Orrimoor Trust");
 
@@ -82,7 +83,7 @@ TEST_F(CompanyWindow, AColumnWithoutAValueLeavesItsBoxAsItWasOnReload)
 {
     inst.setCompany("Orrimoor Trust", "Leeds", "WY", "LS1 4AB");
     inst.exec("UPDATE tblConfig SET Add2 = NULL");
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     EXPECT_EQ(box("txtBox(2)")->text(), "");
     type("txtBox(0)", "Edited name");
     type("txtBox(2)", "Edited line");
@@ -97,7 +98,7 @@ TEST_F(CompanyWindow, AFailedSaveKeepsTheWindowAndItsContents)
     inst.exec("UPDATE tblConfig SET Add1 = '1 High St'");
     inst.exec("CREATE TRIGGER hold BEFORE UPDATE ON tblConfig "
               "BEGIN SELECT RAISE(ABORT, 'company is held'); END;");
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     type("txtBox(0)", "New Name");
     click("cmdSave");
     EXPECT_EQ(boxes.last().text, "Company information was NOT saved. ");
@@ -117,7 +118,7 @@ TEST_F(CompanyWindow, StoredValuesLongerThanTheirBoxesAreShownWholeAndSavedUncha
     const QString phone = "+44 113 496 0000";
     inst.exec("UPDATE tblConfig SET Add1 = '1 High St', Email = ?, URL = ?, Phone1 = ?",
               {email, url, phone});
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     EXPECT_EQ(box("txtBox(6)")->text(), phone);
     EXPECT_EQ(box("txtBox(7)")->text(), email);
     EXPECT_EQ(box("txtBox(8)")->text(), url);
@@ -130,7 +131,7 @@ TEST_F(CompanyWindow, StoredValuesLongerThanTheirBoxesAreShownWholeAndSavedUncha
     EXPECT_EQ(stored()[7], email);
     EXPECT_EQ(stored()[8], url);
 
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     click("cmdClear");
     type("txtBox(7)", email);
     EXPECT_EQ(box("txtBox(7)")->text(), email.left(35)) << "typing keeps the limit";
@@ -141,7 +142,7 @@ TEST_F(CompanyWindow, StoredMarkupShowsAsPlainText)
     for (const QString& markup : {QString("<img src=/dev/zero>"), QString("<b>x</b>")}) {
         SCOPED_TRACE(markup.toStdString());
         inst.setCompany(markup, markup, "WY", "LS1");
-        open("frmConfig");
+        open(RegistryName::Window::Config);
         window->grab();
         EXPECT_EQ(box("txtBox(0)")->text(), markup);
         for (QLabel* label : window->findChildren<QLabel*>())
@@ -157,7 +158,7 @@ TEST_F(CompanyWindow, BoxesCountAsTypedOnlyUntilReadOrCleared)
     inst.setCompany("Orrimoor Trust", "Leeds", "WY", "LS1 4AB");
     inst.exec("UPDATE tblConfig SET Add1 = '1 High St', Add2 = 'Floor 2', Phone1 = '0113', "
               "Email = 'desk@orrimoor.org', URL = 'www.orrimoor.org'");
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     const auto typedBoxes = [this] {
         int typed = 0;
         for (QLineEdit* edit : window->findChildren<QLineEdit*>())
@@ -183,10 +184,10 @@ TEST_F(CompanyWindow, BoxesCountAsTypedOnlyUntilReadOrCleared)
 TEST_F(CompanyWindow, ASuccessfulSaveReloadsTheCompanyValues)
 {
     QStringList seen; // the stored name at each reload
-    Registry::addAction("company.reload", [this, &seen](const QString&) {
+    Registry::addAction(RegistryName::Action::ReloadCompany, [this, &seen](const QString&) {
         seen << cell("SELECT Company FROM tblConfig");
     });
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     typeAll({"Orrimoor Trust", "1 High St", "", "Leeds", "WY", "LS1"});
     inst.exec("CREATE TRIGGER hold BEFORE INSERT ON tblConfig "
               "BEGIN SELECT RAISE(ABORT, 'company is held'); END;");
@@ -198,7 +199,7 @@ TEST_F(CompanyWindow, ASuccessfulSaveReloadsTheCompanyValues)
     click("cmdSave");
     EXPECT_EQ(boxes.last().text, "Company information saved. ");
     EXPECT_EQ(seen, QStringList{"Orrimoor Trust"});
-    Registry::addAction("company.reload", [](const QString&) {});
+    Registry::addAction(RegistryName::Action::ReloadCompany, [](const QString&) {});
 }
 
 // Another desk saved the company row after this window read it: the save is
@@ -207,7 +208,7 @@ TEST_F(CompanyWindow, ASuccessfulSaveReloadsTheCompanyValues)
 TEST_F(CompanyWindow, ASaveOfTheRowChangedMeanwhileIsRefusedAndKeepsTheInput)
 {
     inst.setCompany("Orrimoor Trust", "Leeds", "WY", "LS1 4AB");
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     type("txtBox(6)", "0113 496000");
     inst.exec("UPDATE tblConfig SET City = 'York', ModDate = '2026-12-15 13:58:12'");
     click("cmdSave");

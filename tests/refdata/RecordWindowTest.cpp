@@ -3,6 +3,7 @@
 
 #include "RefWindow.h"
 #include "RefdataFixture.h"
+#include "RegistryNames.h"
 
 #include <QFile>
 #include <QMap>
@@ -29,13 +30,15 @@ struct Kind
 };
 
 const Kind kinds[] = {
-    {"Technician", "frmAddTech", "frmUpdateTech", "lvTechs", "tblTechs", "TechID", "T-", "Tech",
-     "Tech", "txtBox(1)", "txtBox(0)", "Delete this Technician?", "txtBox(5)"},
-    {"Department", "frmAddDept", "frmUpdateDept", "lvDepts", "tblDepts", "DeptID", "D-", "Dept",
-     "Dept", "txtBox(0)", "txtBox(0)", "Delete this Deptartment?", "txtBox(5)"},
-    {"Location", "frmAddLocation", "frmUpdateLocation", "lvLocations", "tblLocations", "LocationID",
-     "L-", "Location", "Location", "txtBox(0)", "lvLocations", "Delete this Location?",
-     "txtBox(9)"},
+    {"Technician", RegistryName::Window::AddTech, RegistryName::Window::UpdateTech, "lvTechs",
+     "tblTechs", "TechID", "T-", "Tech", "Tech", "txtBox(1)", "txtBox(0)",
+     "Delete this Technician?", "txtBox(5)"},
+    {"Department", RegistryName::Window::AddDept, RegistryName::Window::UpdateDept, "lvDepts",
+     "tblDepts", "DeptID", "D-", "Dept", "Dept", "txtBox(0)", "txtBox(0)",
+     "Delete this Deptartment?", "txtBox(5)"},
+    {"Location", RegistryName::Window::AddLocation, RegistryName::Window::UpdateLocation,
+     "lvLocations", "tblLocations", "LocationID", "L-", "Location", "Location", "txtBox(0)",
+     "lvLocations", "Delete this Location?", "txtBox(9)"},
 };
 
 void PrintTo(const Kind& kind, std::ostream* os)
@@ -597,28 +600,36 @@ struct RequiredCase
 };
 
 const RequiredCase requiredCases[] = {
-    {"frmAddTech", "txtBox(0)", "Please enter First Name for this Technician. "},
-    {"frmAddTech", "txtBox(1)", "Please enter Last Name for this Technician. "},
-    {"frmAddTech", "cboBox(0)", "Please select a Department for this Technician. "},
-    {"frmAddTech", "cboBox(1)", "Please select a Location for this Technician. "},
-    {"frmUpdateTech", "txtBox(0)", "Please enter First Name for this Technician. "},
-    {"frmUpdateTech", "txtBox(1)", "Please enter Last Name for this Technician. "},
-    {"frmUpdateTech", "cboBox(0)", "Please select a Department for this Technician. "},
-    {"frmUpdateTech", "cboBox(1)", "Please select a Location for this Technician. "},
-    {"frmAddDept", "txtBox(0)", "Please enter a name for this department. "},
-    {"frmAddDept", "cboBox", "Please select a location for this department. "},
-    {"frmUpdateDept", "txtBox(0)", "Please enter a name for this department. "},
-    {"frmAddLocation", "txtBox(0)", "Please enter a name for this location. "},
-    {"frmAddLocation", "txtBox(3)", "Please enter a city name for this location. "},
-    {"frmAddLocation", "txtBox(6)", "Please enter a telephone number for this location. "},
-    {"frmUpdateLocation", "txtBox(0)", "Please enter a name for this location. "},
-    {"frmUpdateLocation", "txtBox(3)", "Please enter a city name for this location. "},
-    {"frmUpdateLocation", "txtBox(6)", "Please enter a telephone number for this location. "},
-    {"frmConfig", "txtBox(0)", "Company name is missing! "},
-    {"frmConfig", "txtBox(1)", "Company address is missing! "},
-    {"frmConfig", "txtBox(3)", "City name is missing! "},
-    {"frmConfig", "txtBox(4)", "State / Prov is missing! "},
-    {"frmConfig", "txtBox(5)", "Postal Code is missing! "},
+    {RegistryName::Window::AddTech, "txtBox(0)", "Please enter First Name for this Technician. "},
+    {RegistryName::Window::AddTech, "txtBox(1)", "Please enter Last Name for this Technician. "},
+    {RegistryName::Window::AddTech, "cboBox(0)",
+     "Please select a Department for this Technician. "},
+    {RegistryName::Window::AddTech, "cboBox(1)", "Please select a Location for this Technician. "},
+    {RegistryName::Window::UpdateTech, "txtBox(0)",
+     "Please enter First Name for this Technician. "},
+    {RegistryName::Window::UpdateTech, "txtBox(1)", "Please enter Last Name for this Technician. "},
+    {RegistryName::Window::UpdateTech, "cboBox(0)",
+     "Please select a Department for this Technician. "},
+    {RegistryName::Window::UpdateTech, "cboBox(1)",
+     "Please select a Location for this Technician. "},
+    {RegistryName::Window::AddDept, "txtBox(0)", "Please enter a name for this department. "},
+    {RegistryName::Window::AddDept, "cboBox", "Please select a location for this department. "},
+    {RegistryName::Window::UpdateDept, "txtBox(0)", "Please enter a name for this department. "},
+    {RegistryName::Window::AddLocation, "txtBox(0)", "Please enter a name for this location. "},
+    {RegistryName::Window::AddLocation, "txtBox(3)",
+     "Please enter a city name for this location. "},
+    {RegistryName::Window::AddLocation, "txtBox(6)",
+     "Please enter a telephone number for this location. "},
+    {RegistryName::Window::UpdateLocation, "txtBox(0)", "Please enter a name for this location. "},
+    {RegistryName::Window::UpdateLocation, "txtBox(3)",
+     "Please enter a city name for this location. "},
+    {RegistryName::Window::UpdateLocation, "txtBox(6)",
+     "Please enter a telephone number for this location. "},
+    {RegistryName::Window::Config, "txtBox(0)", "Company name is missing! "},
+    {RegistryName::Window::Config, "txtBox(1)", "Company address is missing! "},
+    {RegistryName::Window::Config, "txtBox(3)", "City name is missing! "},
+    {RegistryName::Window::Config, "txtBox(4)", "State / Prov is missing! "},
+    {RegistryName::Window::Config, "txtBox(5)", "Postal Code is missing! "},
 };
 
 void PrintTo(const RequiredCase& c, std::ostream* os)
@@ -686,7 +697,7 @@ TEST_F(RefdataTest, TechnicianIsStoredTrimmedWithItsCaseRulesAndApostrophes)
 {
     inst.addLocation("North Campus");
     inst.addDepartment("Women's Health", "North Campus");
-    open("frmAddTech");
+    open(RegistryName::Window::AddTech);
     type("txtBox(0)", "  Mary Ann ");
     type("txtBox(1)", "O'Neil");
     type("txtBox(3)", "0113 496 0001");
@@ -706,7 +717,7 @@ TEST_F(RefdataTest, TechnicianIsStoredTrimmedWithItsCaseRulesAndApostrophes)
 
 TEST_F(RefdataTest, LocationStoresStateAndPostalCodeUpperAndAddressesLower)
 {
-    open("frmAddLocation");
+    open(RegistryName::Window::AddLocation);
     const QStringList typed = {"Harbour House", "1 Quay St",     "Floor 2",       "Hull",
                                "e yorks",       "hu1 1aa",       "01482",         "7",
                                "Jo McKay",      "Jo@Harbour.UK", "WWW.Harbour.UK"};
@@ -723,7 +734,7 @@ TEST_F(RefdataTest, LocationStoresStateAndPostalCodeUpperAndAddressesLower)
 
     // Listed under its own columns, and back into the boxes it came from.
     boxes.clear();
-    open("frmUpdateLocation");
+    open(RegistryName::Window::UpdateLocation);
     clickRow("lvLocations", 0);
     const QStringList stored = {"Harbour House", "1 Quay St",     "Floor 2",       "Hull",
                                 "E YORKS",       "HU1 1AA",       "01482",         "7",
@@ -739,7 +750,7 @@ TEST_F(RefdataTest, ATechnicianWhoseDepartmentIsNoLongerListedKeepsThePreviousCh
     inst.addDepartment("Accounts", "North Campus");
     inst.addTechnician("Ada", "Lovelace", "Accounts", "North Campus");
     const QString key = inst.addTechnician("Alan", "Turing", "Closed Ward", "North Campus");
-    open("frmUpdateTech");
+    open(RegistryName::Window::UpdateTech);
     clickRow("lvTechs", 0);
     ASSERT_EQ(list("cboBox(0)")->currentText(), "Accounts");
     clickRow("lvTechs", 1);
@@ -752,7 +763,7 @@ TEST_F(RefdataTest, ATechnicianWhoseDepartmentIsNoLongerListedKeepsThePreviousCh
 TEST_F(RefdataTest, UpdateDepartmentSavesWithoutALocation)
 {
     const QString key = inst.addDepartment("Payroll", "Gone Building");
-    open("frmUpdateDept");
+    open(RegistryName::Window::UpdateDept);
     clickRow("lvDepts", 0);
     ASSERT_EQ(list("cboBox")->currentIndex(), -1);
     click("cmdSave");
@@ -763,7 +774,7 @@ TEST_F(RefdataTest, UpdateDepartmentSavesWithoutALocation)
 
 TEST_F(RefdataTest, UpdateWindowOnAnEmptyTableSaysSoAndClears)
 {
-    open("frmUpdateTech");
+    open(RegistryName::Window::UpdateTech);
     ASSERT_FALSE(boxes.boxes().isEmpty());
     EXPECT_EQ(boxes.boxes().first().text, "No records found matching selected Item! ");
     EXPECT_EQ(boxes.boxes().first().icon, MsgIcon::Critical);
@@ -772,7 +783,7 @@ TEST_F(RefdataTest, UpdateWindowOnAnEmptyTableSaysSoAndClears)
 TEST_F(RefdataTest, AClickBesideTheRowsWithNothingSelectedSaysNoRecordsFound)
 {
     inst.addLocation("North Campus");
-    open("frmUpdateLocation");
+    open(RegistryName::Window::UpdateLocation);
     auto* view = child<QTreeView>("lvLocations");
     boxes.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -787,7 +798,7 @@ TEST_F(RefdataTest, AClickBesideTheRowsWithNothingSelectedSaysNoRecordsFound)
 TEST_F(RefdataTest, AListViewWithoutAListShowsTheReadsReasonAndNothingElse)
 {
     inst.exec("DROP TABLE tblTechs");
-    open("frmUpdateTech");
+    open(RegistryName::Window::UpdateTech);
     ASSERT_EQ(boxes.boxes().size(), 1) << boxes.texts().join(" | ").toStdString();
     EXPECT_TRUE(boxes.last().text.startsWith("LoadTechs Error 1  -  "))
         << boxes.last().text.toStdString();
@@ -807,9 +818,11 @@ TEST_F(RefdataTest, AListViewOfADatabaseThatCannotBeOpenedSaysSo)
         const char* listView;
         const char* text;
     } cases[] = {
-        {"frmUpdateTech", "lvTechs", "LoadTechs Error 14  -  unable to open database file"},
-        {"frmUpdateDept", "lvDepts", "LoadDept Error 14  -  unable to open database file"},
-        {"frmUpdateLocation", "lvLocations",
+        {RegistryName::Window::UpdateTech, "lvTechs",
+         "LoadTechs Error 14  -  unable to open database file"},
+        {RegistryName::Window::UpdateDept, "lvDepts",
+         "LoadDept Error 14  -  unable to open database file"},
+        {RegistryName::Window::UpdateLocation, "lvLocations",
          "LoadLocation Error 14  -  unable to open database file"},
     };
     for (const auto& c : cases) {
@@ -828,7 +841,7 @@ TEST_F(RefdataTest, ADropDownListWithoutAListStaysEmptyAndTheWindowOpens)
 {
     inst.addLocation("North Campus");
     inst.exec("DROP TABLE tblDepts");
-    open("frmAddTech");
+    open(RegistryName::Window::AddTech);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.texts().join(" | ").toStdString();
     EXPECT_EQ(list("cboBox(0)")->count(), 0);
     EXPECT_EQ(list("cboBox(1)")->count(), 1);

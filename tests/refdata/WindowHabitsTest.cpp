@@ -3,6 +3,7 @@
 
 #include "RefWindow.h"
 #include "RefdataFixture.h"
+#include "RegistryNames.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -10,9 +11,11 @@
 
 namespace {
 
-const QStringList AllWindows = {"frmAddTech",    "frmUpdateTech",  "frmAddDept",
-                                "frmUpdateDept", "frmAddLocation", "frmUpdateLocation",
-                                "frmConfig"};
+const QStringList AllWindows = {
+    RegistryName::Window::AddTech,     RegistryName::Window::UpdateTech,
+    RegistryName::Window::AddDept,     RegistryName::Window::UpdateDept,
+    RegistryName::Window::AddLocation, RegistryName::Window::UpdateLocation,
+    RegistryName::Window::Config};
 
 class RefWindowHabits : public RefdataTest
 {
@@ -131,7 +134,7 @@ TEST_F(RefWindowHabits, GeometryAtTheSmallestSizeCutsNothing)
 
 TEST_F(RefWindowHabits, SortingKeepsTheSelectedRecordAndWhatWasTyped)
 {
-    open(QStringLiteral("frmUpdateDept"));
+    open(RegistryName::Window::UpdateDept);
     auto* view = child<QTreeView>(QStringLiteral("lvDepts"));
     ASSERT_EQ(rows(QStringLiteral("lvDepts")), 3);
     clickRow(QStringLiteral("lvDepts"), 0); // Zeta, as read

@@ -2,6 +2,7 @@
 // checked as one table against the running windows.
 
 #include "RefdataFixture.h"
+#include "RegistryNames.h"
 #include "modGlobal.h"
 
 #include <QDir>
@@ -74,34 +75,34 @@ const QStringList locationHeaders = {"ID",   "LOCATION",   "ADDRESS",     "ADDRE
                                      "EXT",  "CONTACT",    "EMAIL",       "URL"};
 
 const std::vector<WindowExpect> windows = {
-    {"frmAddTech",
+    {RegistryName::Window::AddTech,
      "Add New Technician     Corvane  ",
      "ADD  TECHNICIAN",
      techFields,
      addButtons,
      nullptr,
      {}},
-    {"frmUpdateTech", "Update Technician     Corvane  ", "UPDATE  TECHNICIAN", techFields,
-     updateButtons, "lvTechs", techHeaders},
-    {"frmAddDept",
+    {RegistryName::Window::UpdateTech, "Update Technician     Corvane  ", "UPDATE  TECHNICIAN",
+     techFields, updateButtons, "lvTechs", techHeaders},
+    {RegistryName::Window::AddDept,
      "Add New Department     Corvane ",
      "ADD  DEPARTMENT",
      deptFields,
      addButtons,
      nullptr,
      {}},
-    {"frmUpdateDept", "Update Department     Corvane  ", "UPDATE  DEPARTMENT", deptFields,
-     updateButtons, "lvDepts", deptHeaders},
-    {"frmAddLocation",
+    {RegistryName::Window::UpdateDept, "Update Department     Corvane  ", "UPDATE  DEPARTMENT",
+     deptFields, updateButtons, "lvDepts", deptHeaders},
+    {RegistryName::Window::AddLocation,
      "Add New Location     Corvane ",
      "ADD  LOCATION",
      locationFields,
      addButtons,
      nullptr,
      {}},
-    {"frmUpdateLocation", "Add New Location     Corvane ", "UPDATE  LOCATION", locationFields,
-     updateButtons, "lvLocations", locationHeaders},
-    {"frmConfig",
+    {RegistryName::Window::UpdateLocation, "Add New Location     Corvane ", "UPDATE  LOCATION",
+     locationFields, updateButtons, "lvLocations", locationHeaders},
+    {RegistryName::Window::Config,
      "Update Company Information     Corvane    Version ",
      "COMPANY  INFORMATION",
      companyFields,
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(AllSeven, WindowTable, ::testing::ValuesIn(windows),
 
 TEST_F(RefdataTest, CompanyStateBoxIsCentred)
 {
-    open("frmConfig");
+    open(RegistryName::Window::Config);
     EXPECT_TRUE(box("txtBox(4)")->alignment() & Qt::AlignHCenter);
 }
 
@@ -239,8 +240,10 @@ TEST_F(RefdataTest, Screenshots)
     inst.addTechnician("Ada", "Lovelace", "Accounts", "North Campus");
     inst.addTechnician("Alan", "Turing", "Women's Health", "Riverside Clinic");
     inst.setCompany("Orrimoor Health Trust", "Leeds", "WY", "LS1 4AB");
-    for (const char* name : {"frmAddTech", "frmUpdateTech", "frmAddDept", "frmUpdateDept",
-                             "frmAddLocation", "frmUpdateLocation", "frmConfig"}) {
+    for (const char* name : {RegistryName::Window::AddTech, RegistryName::Window::UpdateTech,
+                             RegistryName::Window::AddDept, RegistryName::Window::UpdateDept,
+                             RegistryName::Window::AddLocation,
+                             RegistryName::Window::UpdateLocation, RegistryName::Window::Config}) {
         QWidget* w = open(name);
         w->resize(w->sizeHint());
         QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include "Installation.h"
 #include "FolderRegistration.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "ReportCommands.h"
 #include "ReportDefinitions.h"
 #include "ReportFixture.h"
@@ -67,14 +68,14 @@ TEST_F(ReportTest, ReportCommandsCheckFirstAndSayWhatIsMissing)
         const char* message; // empty: the report opens
     };
     const Case cases[] = {
-        {"rptOpenTickets", ""},
-        {"rptOpenDept", ""},
-        {"rptOpenTech", ""},
-        {"rptOpenPriority", ""},
-        {"rptClosedTickets", "No closed tickets exist! "},
-        {"rptClosedDept", "No closed tickets exist! "},
-        {"rptClosedTech", "No closed tickets exist! "},
-        {"rptDeptList", "No Department records exist! "},
+        {RegistryName::Action::OpenTickets, ""},
+        {RegistryName::Action::OpenByDept, ""},
+        {RegistryName::Action::OpenByTech, ""},
+        {RegistryName::Action::OpenByPriority, ""},
+        {RegistryName::Action::ClosedTickets, "No closed tickets exist! "},
+        {RegistryName::Action::ClosedByDept, "No closed tickets exist! "},
+        {RegistryName::Action::ClosedByTech, "No closed tickets exist! "},
+        {RegistryName::Action::DeptList, "No Department records exist! "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
@@ -100,8 +101,8 @@ TEST_F(ReportTest, ReportCommandsCheckFirstAndSayWhatIsMissing)
 
 TEST_F(ReportTest, OpenTicketsMessagesDifferOnlyInTheirCapital)
 {
-    reports::runReportCommand("rptOpenTickets");
-    reports::runReportCommand("rptOpenPriority");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    reports::runReportCommand(RegistryName::Action::OpenByPriority);
     EXPECT_EQ(messages.texts(),
               QStringList({"No Open tickets exist! ", "No open tickets exist! "}));
 }
@@ -109,15 +110,15 @@ TEST_F(ReportTest, OpenTicketsMessagesDifferOnlyInTheirCapital)
 TEST_F(ReportTest, DepartmentListChecksDepartmentsThenLocations)
 {
     install.addDepartment("Accounting");
-    reports::runReportCommand("rptDeptList");
+    reports::runReportCommand(RegistryName::Action::DeptList);
     EXPECT_EQ(messages.texts(), QStringList("No Location records exist! "));
-    EXPECT_EQ(reports::openWindow("rptDeptList"), nullptr);
+    EXPECT_EQ(reports::openWindow(RegistryName::Action::DeptList), nullptr);
 
     messages.clear();
     install.addLocation("Main Campus");
-    reports::runReportCommand("rptDeptList");
+    reports::runReportCommand(RegistryName::Action::DeptList);
     EXPECT_TRUE(messages.boxes().isEmpty());
-    ASSERT_NE(reports::openWindow("rptDeptList"), nullptr);
+    ASSERT_NE(reports::openWindow(RegistryName::Action::DeptList), nullptr);
 }
 
 // With open and closed tickets, departments and locations stored, a check that
@@ -131,14 +132,14 @@ TEST_F(ReportTest, ACheckThatCannotBeAnsweredSaysWhyOnce)
     install.addDepartment("Accounting", "Main Campus");
     ASSERT_TRUE(QFile::remove(install.databasePath()));
     const std::pair<const char*, const char*> cases[] = {
-        {"rptOpenTickets", "Open Tickets Report"},
-        {"rptOpenDept", "Open Tickets By Department Report"},
-        {"rptOpenTech", "Open Tickets By Technician Report"},
-        {"rptOpenPriority", "Open Tickets By Priority Report"},
-        {"rptClosedTickets", "Closed Tickets Report"},
-        {"rptClosedDept", "Closed Tickets By Department Report"},
-        {"rptClosedTech", "Closed Tickets By Technician Report"},
-        {"rptDeptList", "Department & Location List Report"},
+        {RegistryName::Action::OpenTickets, "Open Tickets Report"},
+        {RegistryName::Action::OpenByDept, "Open Tickets By Department Report"},
+        {RegistryName::Action::OpenByTech, "Open Tickets By Technician Report"},
+        {RegistryName::Action::OpenByPriority, "Open Tickets By Priority Report"},
+        {RegistryName::Action::ClosedTickets, "Closed Tickets Report"},
+        {RegistryName::Action::ClosedByDept, "Closed Tickets By Department Report"},
+        {RegistryName::Action::ClosedByTech, "Closed Tickets By Technician Report"},
+        {RegistryName::Action::DeptList, "Department & Location List Report"},
     };
     for (const auto& [report, caption] : cases) {
         SCOPED_TRACE(report);
@@ -156,13 +157,13 @@ TEST_F(ReportTest, ACheckThatCannotBeAnsweredSaysWhyOnce)
 TEST_F(ReportTest, ChoosingAReportAgainReplacesItsWindowWithCurrentData)
 {
     addTicket({.caller = "first"});
-    reports::runReportCommand("rptOpenTickets");
-    QPointer<ReportWindow> before = reports::openWindow("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    QPointer<ReportWindow> before = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->result().rows.size(), 1);
 
     addTicket({.caller = "second"});
-    reports::runReportCommand("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
     flushDeletes();
     EXPECT_TRUE(before.isNull());
     ASSERT_EQ(reportWindows().size(), 1);
@@ -172,12 +173,12 @@ TEST_F(ReportTest, ChoosingAReportAgainReplacesItsWindowWithCurrentData)
 TEST_F(ReportTest, TheWindowIsSetUpAsItsReportSays)
 {
     addTicket({.caller = "x"});
-    reports::runReportCommand("rptClosedTickets"); // nothing closed: no window
-    reports::runReportCommand("rptOpenTickets");
-    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::ClosedTickets); // nothing closed: no window
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    ReportWindow* window = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Orrimoor Technical Services     Open Tickets Report");
-    EXPECT_EQ(window->objectName(), "rptOpenTickets");
+    EXPECT_EQ(window->objectName(), RegistryName::Action::OpenTickets);
     EXPECT_EQ(window->parentWidget(), nullptr);
     // Its designed size, but never past the edge of a smaller screen.
     const QSize room = window->screen()->availableGeometry().size();
@@ -190,7 +191,7 @@ TEST_F(ReportTest, TheWindowIsSetUpAsItsReportSays)
 
     strCompany.clear();
     reports::showTicketSheet("T-1");
-    ReportWindow* sheet = reports::openWindow("rptTicketOpen");
+    ReportWindow* sheet = reports::openWindow(RegistryName::Action::TicketSheet);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), "     Corvane Open Ticket");
     EXPECT_EQ(sheet->definition().orientation, QPageLayout::Portrait);
@@ -202,8 +203,8 @@ TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)
 {
     for (int i = 0; i < 60; ++i)
         addTicket({.caller = QString("Caller %1").arg(i)});
-    reports::runReportCommand("rptOpenTickets");
-    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    ReportWindow* window = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_NE(window, nullptr);
     // The pages after the first are laid out from the event loop.
     QTRY_VERIFY(window->isLaidOut());
@@ -230,8 +231,8 @@ TEST_F(ReportTest, PreviewPagesThroughFirstPreviousNextAndLast)
 TEST_F(ReportTest, PrintWithoutAPrinterOffersAPdfFileBeforeSayingThereIsNone)
 {
     addTicket({.caller = "x"});
-    reports::runReportCommand("rptOpenTickets");
-    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    ReportWindow* window = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_NE(window, nullptr);
 
     // No printer: the dialog comes preset to a PDF file named after the report.
@@ -276,8 +277,8 @@ TEST_F(ReportTest, PrintWithoutAPrinterOffersAPdfFileBeforeSayingThereIsNone)
 TEST_F(ReportTest, APrinterThatFailsAsksForPowerAndPaper)
 {
     addTicket({.caller = "x"});
-    reports::runReportCommand("rptOpenTickets");
-    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    ReportWindow* window = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_NE(window, nullptr);
     printing.printFile = out.filePath("no/such/folder/printed.pdf");
     trigger(window, "cmdPrint");
@@ -289,8 +290,8 @@ TEST_F(ReportTest, APrinterThatFailsAsksForPowerAndPaper)
 TEST_F(ReportTest, ExportsWritePdfAndCsvOrSayWhyNot)
 {
     addTicket({.caller = "Jo"});
-    reports::runReportCommand("rptOpenTickets");
-    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    ReportWindow* window = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_NE(window, nullptr);
 
     const QString pdf = out.filePath("open.pdf");
@@ -323,8 +324,8 @@ TEST_F(ReportTest, OneSheetWindowAtATimeShowingTheLatestTicket)
     const QString first = addTicket({.caller = "First"});
     const QString second = addTicket({.caller = "Second"});
     registerReports();
-    ASSERT_TRUE(Registry::runAction("rptTicketOpen", first));
-    ASSERT_TRUE(Registry::runAction("rptTicketOpen", second));
+    ASSERT_TRUE(Registry::runAction(RegistryName::Action::TicketSheet, first));
+    ASSERT_TRUE(Registry::runAction(RegistryName::Action::TicketSheet, second));
     flushDeletes();
     const QList<ReportWindow*> windows = reportWindows();
     ASSERT_EQ(windows.size(), 1);
@@ -343,14 +344,14 @@ TEST_F(ReportTest, ASheetThatCannotBeReadShowsAPrintError)
     EXPECT_EQ(messages.last().text, "Print Error: 53 - File not found");
     EXPECT_EQ(messages.last().title, "Corvane");
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(reports::openWindow("rptTicketOpen"), nullptr);
+    EXPECT_EQ(reports::openWindow(RegistryName::Action::TicketSheet), nullptr);
 }
 
 TEST_F(ReportTest, AReportWhoseRunFailsShowsTheErrorAndNoWindow)
 {
     addTicket({.caller = "x"});
     // A window of the report from before the database broke.
-    ASSERT_NE(reports::runAndShow("rptOpenTickets"), nullptr);
+    ASSERT_NE(reports::runAndShow(RegistryName::Action::OpenTickets), nullptr);
 
     struct Case
     {
@@ -375,7 +376,7 @@ TEST_F(ReportTest, AReportWhoseRunFailsShowsTheErrorAndNoWindow)
         messages.clear();
         c.breakDatabase(install.databasePath());
 
-        EXPECT_EQ(reports::runAndShow("rptOpenTickets"), nullptr);
+        EXPECT_EQ(reports::runAndShow(RegistryName::Action::OpenTickets), nullptr);
         flushDeletes();
         ASSERT_EQ(messages.boxes().size(), 1);
         const QString text = messages.last().text;
@@ -387,7 +388,7 @@ TEST_F(ReportTest, AReportWhoseRunFailsShowsTheErrorAndNoWindow)
         EXPECT_EQ(messages.last().title, "Corvane");
         EXPECT_EQ(messages.last().icon, MsgIcon::None);
         // No report that reads "TOTAL: 0", and the stale one is gone too.
-        EXPECT_EQ(reports::openWindow("rptOpenTickets"), nullptr);
+        EXPECT_EQ(reports::openWindow(RegistryName::Action::OpenTickets), nullptr);
         EXPECT_TRUE(reportWindows().isEmpty());
     }
 }
@@ -398,7 +399,8 @@ TEST_F(ReportTest, ReportCommandsAskTheMainWindowForItsCascade)
 {
     const QString key = addTicket({.caller = "x"});
     auto asked = std::make_shared<int>(0);
-    Registry::addAction(QString::fromLatin1(CascadeAction), [asked](const QString&) { ++*asked; });
+    Registry::addAction(RegistryName::Action::CascadeMainWindow,
+                        [asked](const QString&) { ++*asked; });
     QMainWindow other;
     auto* area = new QMdiArea(&other);
     other.setCentralWidget(area);
@@ -412,7 +414,7 @@ TEST_F(ReportTest, ReportCommandsAskTheMainWindowForItsCascade)
     }
     other.show();
 
-    reports::runReportCommand("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
     EXPECT_EQ(*asked, 1);
     reports::showTicketSheet(key);
     EXPECT_EQ(*asked, 2);
@@ -423,10 +425,10 @@ TEST_F(ReportTest, ReleaseClosesTheWindowsAndTheConnection)
 {
     addTicket({.caller = "x"});
     registerReports();
-    ASSERT_TRUE(Registry::runAction("rptOpenTech"));
-    ASSERT_TRUE(Registry::runAction("rptTicketOpen", "T-1"));
+    ASSERT_TRUE(Registry::runAction(RegistryName::Action::OpenByTech));
+    ASSERT_TRUE(Registry::runAction(RegistryName::Action::TicketSheet, "T-1"));
     EXPECT_TRUE(DataReport::instance().connected());
-    ASSERT_TRUE(Registry::runAction("dataReport.release"));
+    ASSERT_TRUE(Registry::runAction(RegistryName::Action::ReleaseReports));
     flushDeletes();
     EXPECT_TRUE(reportWindows().isEmpty());
     EXPECT_FALSE(DataReport::exists());
@@ -441,12 +443,12 @@ TEST_F(ReportTest, EveryReportAndTheSheetExportToPdf)
     ASSERT_TRUE(Installation::fillDemoData(install.folder(), size, 7, &error))
         << error.toStdString();
     QStringList names = report::listReportNames();
-    names.append("rptTicketOpen");
+    names.append(RegistryName::Action::TicketSheet);
     // Pages to look at: CORVANE_REPORT_PDF_DIR keeps the files.
     const QString keep = qEnvironmentVariable("CORVANE_REPORT_PDF_DIR");
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
-        if (name == "rptTicketOpen")
+        if (name == RegistryName::Action::TicketSheet)
             reports::showTicketSheet("T-3");
         else
             reports::runReportCommand(name);
@@ -471,9 +473,10 @@ TEST_F(ReportTest, StoredTextShowsAsTypedInReportWindows)
         SCOPED_TRACE(stored.toStdString());
         strCompany = stored;
         const QString key = addTicket({.caller = stored, .problem = stored});
-        reports::runReportCommand("rptOpenTickets");
+        reports::runReportCommand(RegistryName::Action::OpenTickets);
         reports::showTicketSheet(key);
-        for (const char* name : {"rptOpenTickets", "rptTicketOpen"}) {
+        for (const char* name :
+             {RegistryName::Action::OpenTickets, RegistryName::Action::TicketSheet}) {
             SCOPED_TRACE(name);
             ReportWindow* window = reports::openWindow(name);
             ASSERT_NE(window, nullptr);

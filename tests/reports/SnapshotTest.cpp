@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "FolderRegistration.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "ReportCommands.h"
 #include "ReportData.h"
 #include "ReportFixture.h"
@@ -343,7 +344,7 @@ TEST_P(ReportSnapshotTest, TheSnapshotEndsWhenItsReadingEndsWhicheverWay)
          }},
         {"the report data released",
          [&](report::Result&) {
-             ASSERT_TRUE(Registry::runAction("dataReport.release"));
+             ASSERT_TRUE(Registry::runAction(RegistryName::Action::ReleaseReports));
              EXPECT_FALSE(DataReport::exists());
              data = &DataReport::instance();
          }},
@@ -363,17 +364,17 @@ TEST_P(ReportSnapshotTest, AReportWindowsReadingEndsWhenItClosesAndNotWhenAnEarl
 {
     for (int i = 0; i < 400; ++i)
         addTicket({.caller = QString("Caller %1").arg(i)});
-    reports::runReportCommand("rptOpenTickets");
-    ReportWindow* window = reports::openWindow("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
+    ReportWindow* window = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(window->result().complete);
     EXPECT_TRUE(aReadHoldsASnapshot());
 
     // Chosen again: the earlier window goes, and its deletion leaves the new
     // window's reading going on.
-    reports::runReportCommand("rptOpenTickets");
+    reports::runReportCommand(RegistryName::Action::OpenTickets);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    window = reports::openWindow("rptOpenTickets");
+    window = reports::openWindow(RegistryName::Action::OpenTickets);
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(window->result().complete);
     EXPECT_TRUE(aReadHoldsASnapshot());
@@ -387,8 +388,8 @@ TEST_P(ReportSnapshotTest, AReportWindowReadToItsEndShowsTheDatabaseAsItStoodWhe
 {
     for (int i = 0; i < 400; ++i)
         addTicket({.caller = QString("Caller %1").arg(i), .dept = i % 2 ? "Sales" : "Accounting"});
-    reports::runReportCommand("rptOpenDept");
-    ReportWindow* window = reports::openWindow("rptOpenDept");
+    reports::runReportCommand(RegistryName::Action::OpenByDept);
+    ReportWindow* window = reports::openWindow(RegistryName::Action::OpenByDept);
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(window->result().complete);
     const QStringList chosen = describe(wholeRead("cmdOpenTicketsByDept_Grouping"));

@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 #include "FakeHelpLauncher.h"
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "ScriptedMessages.h"
 #include "TestInstallation.h"
 #include "frmMain.h"
@@ -45,7 +46,7 @@ class FakeConfig : public QWidget
 public:
     FakeConfig()
     {
-        setObjectName(QStringLiteral("frmConfig"));
+        setObjectName(RegistryName::Window::Config);
         setAttribute(Qt::WA_DeleteOnClose);
     }
 
@@ -65,7 +66,7 @@ class StartupTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        Registry::addWindow(QStringLiteral("frmConfig"),
+        Registry::addWindow(RegistryName::Window::Config,
                             [](QWidget*) -> QWidget* { return new FakeConfig; });
         registerStartup();
     }
@@ -164,7 +165,7 @@ TEST_F(StartupTest, MainWindowCloseBoxEndsTheProgramWithReportWindows)
     ASSERT_TRUE(Main());
     auto* report = new QWidget;
     report->setAttribute(Qt::WA_DeleteOnClose);
-    report->setObjectName(QStringLiteral("rptOpenTickets"));
+    report->setObjectName(RegistryName::Action::OpenTickets);
     report->show();
     QPointer<QWidget> reportWindow = report;
     QPointer<frmMain> main = frmMain::find();
@@ -208,7 +209,7 @@ TEST_F(StartupTest, CompanyReloadReadsTheRowAndRefreshesTheCaption)
     ASSERT_TRUE(Main());
     m_install.setCompany(QStringLiteral("Orrimoor Health"), QStringLiteral("Kingston"),
                          QStringLiteral("ON"), QStringLiteral("K7L 3N6"));
-    EXPECT_TRUE(Registry::runAction(QStringLiteral("company.reload")));
+    EXPECT_TRUE(Registry::runAction(RegistryName::Action::ReloadCompany));
     EXPECT_EQ(strCompany, QStringLiteral("Orrimoor Health"));
     EXPECT_EQ(strCityLine, QStringLiteral("Kingston, ON K7L 3N6"));
     EXPECT_EQ(frmMain::find()->windowTitle(), QStringLiteral("Corvane  5.0.0    Orrimoor Health"));

@@ -1,4 +1,7 @@
 #include "FreshUserSettings.h"
+#include "Registry.h"
+#include "RegistryNames.h"
+
 #include <QApplication>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -13,5 +16,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     FreshUserSettings::install();
+    // The report folder's release, which shut-down asks for: no reports here.
+    Registry::addAction(RegistryName::Action::ReleaseReports, [](const QString&) {});
     return RUN_ALL_TESTS();
 }

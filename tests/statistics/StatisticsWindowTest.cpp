@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "FakeHelpLauncher.h"
+#include "RegistryNames.h"
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TestInstallation.h"
@@ -86,7 +87,7 @@ protected:
         } else {
             m_main->findChild<QAction*>(QStringLiteral("mnuReportsStatistics"))->trigger();
         }
-        auto* window = m_main->findChild<frmStatistics*>(QStringLiteral("frmStatistics"));
+        auto* window = m_main->findChild<frmStatistics*>(RegistryName::Window::Statistics);
         EXPECT_NE(window, nullptr);
         if (window)
             settle(window);

@@ -1,5 +1,8 @@
 #include "FreshUserSettings.h"
 #include "FolderRegistration.h"
+#include "Registry.h"
+#include "RegistryNames.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +12,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     FreshUserSettings::install();
     registerStatistics();
+    // The report folder's release, which shut-down asks for: no report windows here.
+    Registry::addAction(RegistryName::Action::ReleaseReports, [](const QString&) {});
     return RUN_ALL_TESTS();
 }

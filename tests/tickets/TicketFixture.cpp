@@ -1,6 +1,7 @@
 #include "TicketFixture.h"
 
 #include "Registry.h"
+#include "RegistryNames.h"
 #include "frmAddTicket.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@
 TicketFixture::TicketFixture()
 {
     sheets().clear();
-    Registry::addAction(QStringLiteral("rptTicketOpen"),
+    Registry::addAction(RegistryName::Action::TicketSheet,
                         [](const QString& key) { sheets().append(key); });
 }
 

@@ -1,3 +1,4 @@
+#include "RegistryNames.h"
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
 #include "frmClose.h"
@@ -43,7 +44,7 @@ protected:
     QList<Window> windows()
     {
         return {
-            {"frmAddTicket",
+            {RegistryName::Window::AddTicket,
              [this] {
                  auto* w = open<frmAddTicket>();
                  typeInto(find<QLineEdit>(w, "txtSearch"), QStringLiteral("printer"));
@@ -51,9 +52,11 @@ protected:
                  return static_cast<QWidget*>(w);
              },
              [](QWidget* w) { return find<QTextEdit>(w, "rtBox(1)")->toPlainText(); }, 2},
-            {"frmUpdateTicket", [this] { return static_cast<QWidget*>(open<frmUpdateTicket>()); },
+            {RegistryName::Window::UpdateTicket,
+             [this] { return static_cast<QWidget*>(open<frmUpdateTicket>()); },
              [](QWidget* w) { return find<QLineEdit>(w, "txtBox(0)")->text(); }, 1},
-            {"frmClose", [this] { return static_cast<QWidget*>(open<frmClose>()); },
+            {RegistryName::Window::CloseTicket,
+             [this] { return static_cast<QWidget*>(open<frmClose>()); },
              [](QWidget* w) { return find<QLabel>(w, "lblData(1)")->text().trimmed(); }, 2},
         };
     }

@@ -1,4 +1,5 @@
 #include "ListFill.h"
+#include "RegistryNames.h"
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
 #include "frmClose.h"
@@ -52,9 +53,12 @@ protected:
     QList<Window> windows()
     {
         return {
-            {"frmAddTicket", [this] { return static_cast<QWidget*>(open<frmAddTicket>()); }},
-            {"frmUpdateTicket", [this] { return static_cast<QWidget*>(open<frmUpdateTicket>()); }},
-            {"frmClose", [this] { return static_cast<QWidget*>(open<frmClose>()); }},
+            {RegistryName::Window::AddTicket,
+             [this] { return static_cast<QWidget*>(open<frmAddTicket>()); }},
+            {RegistryName::Window::UpdateTicket,
+             [this] { return static_cast<QWidget*>(open<frmUpdateTicket>()); }},
+            {RegistryName::Window::CloseTicket,
+             [this] { return static_cast<QWidget*>(open<frmClose>()); }},
         };
     }
 };

@@ -1,5 +1,7 @@
 #include "ReportDefinitions.h"
 
+#include "RegistryNames.h"
+
 namespace report {
 namespace {
 
@@ -193,7 +195,7 @@ constexpr ValueFormat Tm = ValueFormat::Time;
 Report openTickets()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptOpenTickets");
+    spec.name = RegistryName::Action::OpenTickets;
     spec.caption = QStringLiteral("     Open Tickets Report");
     spec.command = QStringLiteral("cmdOpenTickets");
     spec.reportName = QStringLiteral("OPEN  TICKETS");
@@ -216,7 +218,7 @@ Report openTickets()
 Report closedTickets()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptClosedTickets");
+    spec.name = RegistryName::Action::ClosedTickets;
     spec.caption = QStringLiteral("     Closed Tickets Report");
     spec.command = QStringLiteral("cmdClosedTickets");
     spec.reportName = QStringLiteral("CLOSED  TICKETS");
@@ -239,7 +241,7 @@ Report closedTickets()
 Report openByDept()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptOpenDept");
+    spec.name = RegistryName::Action::OpenByDept;
     spec.caption = QStringLiteral("     Open Tickets By Department Report");
     spec.command = QStringLiteral("cmdOpenTicketsByDept_Grouping");
     spec.reportName = QStringLiteral("OPEN  TICKETS  BY  DEPARTMENT");
@@ -263,7 +265,7 @@ Report openByDept()
 Report openByTech()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptOpenTech");
+    spec.name = RegistryName::Action::OpenByTech;
     spec.caption = QStringLiteral("     Open Tickets By Technician Report");
     spec.command = QStringLiteral("cmdOpenTicketsByTech_Grouping");
     spec.reportName = QStringLiteral("OPEN  TICKETS  BY  TECHNICIAN");
@@ -287,7 +289,7 @@ Report openByTech()
 Report openByPriority()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptOpenPriority");
+    spec.name = RegistryName::Action::OpenByPriority;
     spec.caption = QStringLiteral("     Open Tickets By Priority Report");
     spec.command = QStringLiteral("cmdOpenTicketsByPriority_Grouping");
     spec.reportName = QStringLiteral("OPEN  TICKETS  BY PRIORITY");
@@ -313,7 +315,7 @@ Report openByPriority()
 Report closedByDept()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptClosedDept");
+    spec.name = RegistryName::Action::ClosedByDept;
     spec.caption = QStringLiteral("     Closed Tickets By Department Report");
     spec.command = QStringLiteral("cmdClosedDept_Grouping");
     spec.reportName = QStringLiteral("CLOSED  TICKETS  BY  DEPARTMENT");
@@ -337,7 +339,7 @@ Report closedByDept()
 Report closedByTech()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptClosedTech");
+    spec.name = RegistryName::Action::ClosedByTech;
     spec.caption = QStringLiteral("     Closed Tickets By Technician Report");
     spec.command = QStringLiteral("cmdClosedTech_Grouping");
     spec.reportName = QStringLiteral("CLOSED  TICKETS  BY  TECHNICIAN");
@@ -361,7 +363,7 @@ Report closedByTech()
 Report deptList()
 {
     ListSpec spec;
-    spec.name = QStringLiteral("rptDeptList");
+    spec.name = RegistryName::Action::DeptList;
     spec.caption = QStringLiteral("     Department & Location List Report");
     spec.command = QStringLiteral("cmdDeptList");
     spec.reportName = QStringLiteral("DEPARTMENT &  LOCATION  LIST");
@@ -386,7 +388,7 @@ Report deptList()
 Report ticketSheet()
 {
     Definition def;
-    def.name = QStringLiteral("rptTicketOpen");
+    def.name = RegistryName::Action::TicketSheet;
     def.caption = QStringLiteral("     Corvane Open Ticket");
     def.command = QStringLiteral("cmdTicketOpen");
     def.orientation = QPageLayout::Portrait;
