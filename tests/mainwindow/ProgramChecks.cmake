@@ -78,25 +78,25 @@ elseif(CHECK STREQUAL "install")
       fail("not installed: ${file}")
     endif()
   endforeach()
-  # The set-up program finds its library beside it in the prefix, not in the
+  # The set-up program finds its library beside it in the program folder, not in the
   # build folder; the program loads the component only, never the set-up's.
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
-                          "${prefix}/corvane-setup" --version
+                          "${prefix}/lib/corvane/corvane-setup" --version
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
   if(NOT result EQUAL 0 OR NOT out STREQUAL "corvane-setup ${VERSION}\n")
     fail("the installed corvane-setup --version ended with ${result}: ${out}${err}")
   endif()
   foreach(program corvane corvane-setup)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ldd
-                            "${prefix}/${program}"
+                            "${prefix}/lib/corvane/${program}"
                     RESULT_VARIABLE result OUTPUT_VARIABLE libraries ERROR_VARIABLE err)
     if(NOT result EQUAL 0)
       fail("ldd ${program} ended with ${result}: ${err}")
     endif()
-    if(NOT libraries MATCHES "libtessaly\\.so\\.[0-9]+ => ${prefix}/libtessaly\\.so")
+    if(NOT libraries MATCHES "libtessaly\\.so\\.[0-9]+ => ${prefix}/lib/corvane/libtessaly\\.so")
       fail("the installed ${program} does not load the prefix's libtessaly.so:\n${libraries}")
     endif()
-    set(setupLibrary "libtessaly-setup\\.so\\.[0-9]+ => ${prefix}/libtessaly-setup\\.so")
+    set(setupLibrary "libtessaly-setup\\.so\\.[0-9]+ => ${prefix}/lib/corvane/libtessaly-setup\\.so")
     if(program STREQUAL "corvane" AND libraries MATCHES "libtessaly-setup")
       fail("the installed corvane loads the set-up library:\n${libraries}")
     elseif(program STREQUAL "corvane-setup" AND NOT libraries MATCHES "${setupLibrary}")
