@@ -126,6 +126,16 @@ void Demo::make(const QString& wordsFile) const
     out << report.wordTickets.size() << '\n';
 }
 
+QList<qint64> sizes(const char* variable, const QString& fallback)
+{
+    QList<qint64> out;
+    const QString text =
+        qEnvironmentVariableIsSet(variable) ? qEnvironmentVariable(variable) : fallback;
+    for (const QString& s : text.split(QLatin1Char(',')))
+        out << s.trimmed().toLongLong();
+    return out;
+}
+
 QStringList newTicket(qint64 n)
 {
     return {QStringLiteral("T-%1").arg(900000000 + n),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageService.h"
+
 // What the component's side-by-side benchmarks share: an installation of the
 // realistic demonstration data made once and kept, the words searched in it,
 // and the timing loop of a call that returns a list.
@@ -43,6 +45,23 @@ struct Demo
 private:
     void make(const QString& wordsFile) const;
 };
+
+// Boxes answer themselves with their default button; a benchmark never waits
+// for a person, and counts what would have been shown.
+class CountingMessages : public MessageService
+{
+public:
+    MsgAnswer show(const MsgBox& box) override
+    {
+        ++shown;
+        return box.defaultButton;
+    }
+    int shown = 0;
+};
+
+// The sizes (closed tickets) a benchmark runs at: the comma-separated list in
+// the environment variable `variable`, else `fallback`.
+QList<qint64> sizes(const char* variable, const QString& fallback);
 
 // The stored bytes of every value of the closed tickets whose problem holds
 // `word` (regardless of case, as the search finds them), as the engine keeps

@@ -352,13 +352,7 @@ void BM_SearchPageCache(benchmark::State& state)
 
 QList<qint64> sizes()
 {
-    QList<qint64> out;
-    const QString text = qEnvironmentVariableIsSet("CORVANE_ENGINE_SIZES")
-                             ? qEnvironmentVariable("CORVANE_ENGINE_SIZES")
-                             : QStringLiteral("100000,1000000");
-    for (const QString& s : text.split(QLatin1Char(',')))
-        out << s.trimmed().toLongLong();
-    return out;
+    return BenchDemo::sizes("CORVANE_ENGINE_SIZES", QStringLiteral("100000,1000000"));
 }
 
 void registerAll()

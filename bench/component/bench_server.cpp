@@ -220,13 +220,7 @@ void BM_AddTicket(benchmark::State& state)
 
 QList<qint64> sizes()
 {
-    QList<qint64> out;
-    const QString text = qEnvironmentVariableIsSet("CORVANE_SERVER_SIZES")
-                             ? qEnvironmentVariable("CORVANE_SERVER_SIZES")
-                             : QStringLiteral("100000");
-    for (const QString& s : text.split(QLatin1Char(',')))
-        out << s.trimmed().toLongLong();
-    return out;
+    return BenchDemo::sizes("CORVANE_SERVER_SIZES", QStringLiteral("100000"));
 }
 
 void registerAll()

@@ -33,17 +33,7 @@ namespace {
 // Every demonstration problem holds "the".
 const QString EveryClosedTicket = QStringLiteral("the");
 
-class CountingMessages : public MessageService
-{
-public:
-    MsgAnswer show(const MsgBox& box) override
-    {
-        ++shown;
-        return box.defaultButton;
-    }
-    int shown = 0;
-};
-CountingMessages g_messages;
+BenchDemo::CountingMessages g_messages;
 
 // A program folder of its own for the window (with the pictures it loads),
 // whose database is the demonstration file itself.
@@ -148,13 +138,7 @@ void BM_KnowledgeBaseFirstScreen(benchmark::State& state)
 
 QList<qint64> sizes()
 {
-    QList<qint64> out;
-    const QString text = qEnvironmentVariableIsSet("CORVANE_ENGINE_SIZES")
-                             ? qEnvironmentVariable("CORVANE_ENGINE_SIZES")
-                             : QStringLiteral("100000,1000000");
-    for (const QString& s : text.split(QLatin1Char(',')))
-        out << s.trimmed().toLongLong();
-    return out;
+    return BenchDemo::sizes("CORVANE_ENGINE_SIZES", QStringLiteral("100000,1000000"));
 }
 
 } // namespace

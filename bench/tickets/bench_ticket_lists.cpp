@@ -1,3 +1,4 @@
+#include "BenchDemo.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "ListFill.h"
@@ -23,20 +24,9 @@ constexpr int ClosedTickets = 100000;
 // Every demonstration problem begins with "The", so this finds every closed ticket.
 const QString EveryClosedTicket = QStringLiteral("the");
 
-// Boxes answer themselves; a benchmark never waits for a person.
-class CountingMessages : public MessageService
-{
-public:
-    MsgAnswer show(const MsgBox& box) override
-    {
-        ++shown;
-        return box.defaultButton;
-    }
-    int shown = 0;
-};
 
 std::unique_ptr<QTemporaryDir> g_folder;
-CountingMessages g_messages;
+BenchDemo::CountingMessages g_messages;
 
 void showWindow(QWidget* window)
 {
