@@ -74,7 +74,7 @@ QList<Field> fieldsOf(const QString& detailText)
 {
     QList<Field> fields;
     const QJsonArray list = QJsonDocument::fromJson(detailText.toUtf8()).array();
-    for (const QJsonValue& item : list) {
+    for (const QJsonValue item : list) {
         const QJsonArray f = item.toArray();
         fields << Field{f.at(0).toString(), variant(f.at(1)), variant(f.at(2))};
     }

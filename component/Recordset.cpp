@@ -34,10 +34,11 @@ void adviseHugePages(char* block, qsizetype size)
 {
 #ifdef MADV_HUGEPAGE
     const quintptr page = quintptr(2) * 1024 * 1024;
-    const quintptr from = (quintptr(block) + page - 1) & ~(page - 1);
-    const quintptr to = (quintptr(block) + quintptr(size)) & ~(page - 1);
+    const quintptr at = quintptr(block);
+    const quintptr from = (at + page - 1) & ~(page - 1);
+    const quintptr to = (at + quintptr(size)) & ~(page - 1);
     if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint only
+        madvise(block + (from - at), to - from, MADV_HUGEPAGE); // a hint only
 #else
     Q_UNUSED(block);
     Q_UNUSED(size);

@@ -376,7 +376,7 @@ std::optional<Ids> candidates(DbConnection& db, const QString& pattern, bool gra
     for (const auto& fragment : fragments) {
         const Ids words = grams && fragment.size() >= GramSize ? wordsByGrams(db, fragment)
                                                                : wordsByScan(db, fragment);
-        const std::optional<Ids> ids = ticketsOf(db, words, highest, limit);
+        std::optional<Ids> ids = ticketsOf(db, words, highest, limit);
         if (!ids)
             continue; // too broad to narrow the search
         if (result) {

@@ -108,7 +108,7 @@ QString lastChangedBy(DbConnection& db, Table table, const QString& key, bool cl
     if (closed ? action != QLatin1String("closed")
                : action != QLatin1String("changed") && action != QLatin1String("renamed"))
         return QString();
-    const QString name = row.value(last.columns.indexOf(QLatin1String("Operator"))).toString();
+    QString name = row.value(last.columns.indexOf(QLatin1String("Operator"))).toString();
     const QString user = row.value(last.columns.indexOf(QLatin1String("DbUser"))).toString();
     // On the server the session's own user stands beside the name a desk gave.
     if (user.isEmpty() || user == name)

@@ -77,7 +77,7 @@ QString HelpCollection::userCopy(const QString& helpFolder, QString* error)
     const QDir folder(
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
         QStringLiteral("/corvane/help/") + QString::fromLatin1(key.toHex().left(16)));
-    const QString copy = folder.filePath(fileName());
+    QString copy = folder.filePath(fileName());
     const QString stampFile = folder.filePath(QStringLiteral("source"));
     const QByteArray stamp = stampOf(helpFolder);
     if (QFileInfo(copy).isFile() && readAll(stampFile) == stamp)

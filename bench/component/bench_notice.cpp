@@ -53,7 +53,7 @@ QString serverFolder()
         if (!ServerSetup::holdsSchema(*server))
             ServerSetup::create(*server);
         server->close();
-        const QString dir = QDir::temp().filePath(QStringLiteral("corvane-bench-notice-server"));
+        QString dir = QDir::temp().filePath(QStringLiteral("corvane-bench-notice-server"));
         QDir().mkpath(dir);
         QFile ini(QDir(dir).filePath(QStringLiteral("corvane.ini")));
         ini.open(QIODevice::WriteOnly | QIODevice::Truncate);

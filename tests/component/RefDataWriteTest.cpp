@@ -17,7 +17,7 @@ TEST_P(BothEngines, AddsStoreEveryPositionAndTheAddDate)
     EXPECT_EQ(tech[2], QStringLiteral("O''Hara"));
 
     auto expectRow = [&](const char* sql, const QStringList& typed) {
-        const QVariantList row = inst.query(QLatin1String(sql)).value(0);
+        QVariantList row = inst.query(QLatin1String(sql)).value(0);
         QStringList got;
         for (const QVariant& v : row.mid(0, typed.size()))
             got << v.toString();

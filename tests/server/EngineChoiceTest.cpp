@@ -15,7 +15,7 @@ class EngineChoice : public ::testing::Test
 protected:
     QString write(const QByteArray& content)
     {
-        const QString path = dir.filePath(QStringLiteral("corvane.ini"));
+        QString path = dir.filePath(QStringLiteral("corvane.ini"));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);

@@ -16,7 +16,7 @@ public:
 
     QDateTime now() const override
     {
-        const QDateTime value = m_now;
+        QDateTime value = m_now;
         m_now = m_now.addMSecs(m_step);
         return value;
     }

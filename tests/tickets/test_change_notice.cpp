@@ -58,7 +58,7 @@ protected:
 
     // The window's list, the box the operator types into, what it holds.
     template <class W>
-    void toldAndRefreshedByF5(W* w, QWidget* input, const std::function<QString()> typed)
+    void toldAndRefreshedByF5(W* w, QWidget* input, const std::function<QString()>& typed)
     {
         auto* view = find<QTreeView>(w, "lvTickets");
         const RecordListModel& model = w->ticketModel();

@@ -51,7 +51,7 @@ QString quoted(const char* column)
 
 QString sortTerm(const Key& key)
 {
-    const QString c = quoted(key.column);
+    QString c = quoted(key.column);
     switch (key.sort) {
     case Sort::Name:
         return QStringLiteral("corvane_names(%1) COLLATE \"C\" NULLS FIRST").arg(c);
