@@ -18,7 +18,9 @@ set(CORVANE_PCH_QT_WIDGETS
   <QComboBox> <QCheckBox> <QRadioButton> <QTreeView> <QHeaderView> <QHBoxLayout>
   <QVBoxLayout> <QMenu> <QAction> <QStandardItemModel>)
 # The component's headers that most files of the tests and windows include.
-set(CORVANE_PCH_COMPONENT <AppError.h> <Database.h> <Jobs.h> <Recordset.h> <Installation.h>)
+set(CORVANE_PCH_COMPONENT <AppError.h> <Database.h> <Jobs.h> <Recordset.h>)
+# The set-up library's, which the suites link and the program never does.
+set(CORVANE_PCH_SETUP <Installation.h>)
 
 # The suites' set is compiled once, in a target of its own that every suite
 # reuses. GCC refuses a precompiled header when a macro it was compiled with is
@@ -30,10 +32,11 @@ function(corvane_test_pch_holder)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/corvane_test_pch.cpp
          "// Compiles the test suites' precompiled headers.\n")
     add_library(corvane_test_pch OBJECT ${CMAKE_CURRENT_BINARY_DIR}/corvane_test_pch.cpp)
-    target_link_libraries(corvane_test_pch PRIVATE corvane_shared GTest::gtest GTest::gmock)
+    target_link_libraries(corvane_test_pch PRIVATE corvane_shared tessaly_setup GTest::gtest
+      GTest::gmock)
     target_precompile_headers(corvane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
       ${CORVANE_PCH_STD} ${CORVANE_PCH_QT_CORE} ${CORVANE_PCH_QT_WIDGETS}
-      ${CORVANE_PCH_COMPONENT})
+      ${CORVANE_PCH_COMPONENT} ${CORVANE_PCH_SETUP})
   endif()
 endfunction()
 function(corvane_test_pch target)
