@@ -68,7 +68,7 @@ QString keptFolder(qint64 closed)
     const QStringList found =
         QDir(base).entryList({QStringLiteral("v*-%1-500").arg(closed)}, QDir::Dirs, QDir::Name);
     for (auto it = found.crbegin(); it != found.crend(); ++it) {
-        const QString folder = QDir(base).filePath(*it);
+        QString folder = QDir(base).filePath(*it);
         if (QFile::exists(QDir(folder).filePath(QStringLiteral("words.txt"))))
             return folder;
     }

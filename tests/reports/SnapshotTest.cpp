@@ -53,8 +53,8 @@ public:
     {
         return execute(sql, sets.value(0));
     }
-    void commit() override { end(); }
-    void rollback() override { end(); }
+    void commit() override { finish(); }
+    void rollback() override { finish(); }
     bool inTransaction() const override { return m_inTransaction; }
     void close() override {}
 
@@ -64,7 +64,7 @@ private:
         log << what;
         m_inTransaction = true;
     }
-    void end()
+    void finish()
     {
         log << "end";
         m_inTransaction = false;
