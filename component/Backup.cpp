@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "Database.h"
+#include "Handle.h"
 #include "Hardening.h"
 #include "sql/SetupStatements.h"
 
@@ -21,11 +22,7 @@ namespace {
 // Number given to every backup failure that is not the engine's own.
 constexpr int kBackupFailed = AppError::PathFileAccess;
 
-struct CloseDb
-{
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
+using DbHandle = Handle<sqlite3, sqlite3_close_v2>;
 
 [[noreturn]] void fail(const QString& description)
 {
@@ -62,7 +59,7 @@ QString scalar(sqlite3* db, Sql::SetupStatement id, const QString& doing)
     const QByteArray sql = statement(id);
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr);
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+    const Handle<sqlite3_stmt, sqlite3_finalize> stmt(raw);
     if (rc != SQLITE_OK)
         throw engineError(db, rc, doing);
     rc = sqlite3_step(stmt.get());

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "EngineOps.h"
+#include "Handle.h"
 #include "Hardening.h"
 #include "NameOrder.h"
 #include "TextMatch.h"
@@ -444,11 +445,14 @@ public:
             }
         }
         const bool readOnly = !m_create && m_state.exists() && !m_state.fileWritable;
+        sqlite3* opened = nullptr;
         const int rc =
-            sqlite3_open_v2(m_file.constData(), &m_db,
+            sqlite3_open_v2(m_file.constData(), &opened,
                             (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                                 SQLITE_OPEN_NOMUTEX | (m_create ? SQLITE_OPEN_CREATE : 0),
                             nullptr);
+        // Held at once: the engine gives a handle even when the open fails.
+        m_db.reset(opened);
         if (rc != SQLITE_OK) {
             const AppError error = lastError(rc);
             Hardening::wipe(key);
@@ -457,13 +461,13 @@ public:
         }
         // Before the first read: another program's write then makes this one
         // wait its turn instead of failing at once.
-        sqlite3_busy_timeout(m_db, Storage::BusyWaitMs);
+        sqlite3_busy_timeout(m_db.get(), Storage::BusyWaitMs);
         // No text or blob of a help desk comes near this; a crafted file's
         // larger value fails its statement instead of taking the memory.
-        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, Storage::MaxValueBytes);
+        sqlite3_limit(m_db.get(), SQLITE_LIMIT_LENGTH, Storage::MaxValueBytes);
         QByteArray raw = "x'" + key + "'";
         Hardening::wipe(key);
-        const int krc = sqlite3_key(m_db, raw.constData(), static_cast<int>(raw.size()));
+        const int krc = sqlite3_key(m_db.get(), raw.constData(), static_cast<int>(raw.size()));
         Hardening::wipe(raw);
         try {
             if (krc != SQLITE_OK)
@@ -480,9 +484,10 @@ public:
             // Registered on every connection for the statements that order
             // names; the schema itself needs neither.
             for (int args : {2, 3})
-                sqlite3_create_function_v2(m_db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                           nullptr, likeFunction, nullptr, nullptr, nullptr);
-            sqlite3_create_collation_v2(m_db, "NAMES", SQLITE_UTF8, nullptr, namesCollation,
+                sqlite3_create_function_v2(m_db.get(), "like", args,
+                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                           likeFunction, nullptr, nullptr, nullptr);
+            sqlite3_create_collation_v2(m_db.get(), "NAMES", SQLITE_UTF8, nullptr, namesCollation,
                                         nullptr);
             // An older file is brought to the latest version at its first open.
             if (!m_create)
@@ -596,14 +601,14 @@ public:
         exec("ROLLBACK");
     }
 
-    bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db); }
+    bool inTransaction() const override { return m_db && !sqlite3_get_autocommit(m_db.get()); }
 
     qint64 cachedBytes() const override
     {
         int used = 0;
         int highest = 0;
-        if (!m_db || sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) !=
-                         SQLITE_OK)
+        if (!m_db || sqlite3_db_status(m_db.get(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest,
+                                       0) != SQLITE_OK)
             return 0;
         return used;
     }
@@ -613,10 +618,9 @@ public:
         if (m_db) {
             forgetStatements();
             if (!m_settled || changedUnderneath())
-                Seal::seal(m_db);
+                Seal::seal(m_db.get());
             // Any transaction still open is rolled back by the engine.
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
+            m_db.reset();
         }
         m_settled = false;
         m_writing = false;
@@ -632,8 +636,8 @@ private:
 
     AppError lastError(int rc) const
     {
-        const int code = m_db ? sqlite3_errcode(m_db) : rc;
-        const char* msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        const int code = m_db ? sqlite3_errcode(m_db.get()) : rc;
+        const char* msg = m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(rc);
         return AppError(code ? code : rc, QString::fromUtf8(msg));
     }
 
@@ -660,12 +664,12 @@ private:
     void exec(const QByteArray& sql)
     {
         char* err = nullptr;
-        const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err);
+        const int rc = sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
             const QString message =
                 err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_free(err);
-            throw AppError(sqlite3_errcode(m_db) ? sqlite3_errcode(m_db) : rc, message);
+            throw AppError(sqlite3_errcode(m_db.get()) ? sqlite3_errcode(m_db.get()) : rc, message);
         }
     }
 
@@ -713,28 +717,22 @@ private:
     // tickets' triggers costs more than running it. A kept statement is reset
     // after each use, so it holds no lock between operations.
     static constexpr size_t KeptStatements = 64;
+    using Statement = Handle<sqlite3_stmt, sqlite3_finalize>;
 
-    void forgetStatements()
-    {
-        for (auto& [text, stmt] : m_statements)
-            sqlite3_finalize(stmt);
-        m_statements.clear();
-    }
-
-    using Owned = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+    void forgetStatements() { m_statements.clear(); }
 
     // The kept statement of `text`, prepared at its first use; `owned` holds
     // one prepared for this run alone when the kept one is still stepping (a
     // statement run again from inside its own rows). Null for a text of
     // nothing but blanks or a comment.
-    sqlite3_stmt* statement(const QByteArray& text, Owned& owned)
+    sqlite3_stmt* statement(const QByteArray& text, Statement& owned)
     {
         const auto kept = m_statements.find(text);
-        if (kept != m_statements.end() && !sqlite3_stmt_busy(kept->second))
-            return kept->second;
+        if (kept != m_statements.end() && !sqlite3_stmt_busy(kept->second.get()))
+            return kept->second.get();
         sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()),
-                                          &raw, nullptr);
+        const int rc = sqlite3_prepare_v2(m_db.get(), text.constData(),
+                                          static_cast<int>(text.size()), &raw, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(raw);
             throw lastError(rc);
@@ -747,7 +745,7 @@ private:
         // not pile up: the few a write uses are prepared again.
         if (m_statements.size() >= KeptStatements)
             forgetStatements();
-        m_statements.emplace(text, raw);
+        m_statements.emplace(text, Statement(raw));
         return raw;
     }
 
@@ -759,7 +757,7 @@ private:
     {
         requireOpen();
         const QByteArray text = sql.toUtf8();
-        Owned owned(nullptr, &sqlite3_finalize);
+        Statement owned;
         sqlite3_stmt* stmt = statement(text, owned);
         if (!stmt) // nothing but blanks or a comment
             return;
@@ -889,7 +887,7 @@ private:
     sqlite3_file* engineFile(int which) const
     {
         sqlite3_file* file = nullptr;
-        if (!m_db || sqlite3_file_control(m_db, "main", which, &file) != SQLITE_OK || !file ||
+        if (!m_db || sqlite3_file_control(m_db.get(), "main", which, &file) != SQLITE_OK || !file ||
             !file->pMethods)
             return nullptr;
         return file;
@@ -990,8 +988,9 @@ private:
     bool m_create;
     int m_pageSize;
     int m_pageCacheKiB;
-    sqlite3* m_db = nullptr;
-    std::map<QByteArray, sqlite3_stmt*> m_statements;
+    Handle<sqlite3, sqlite3_close_v2> m_db;
+    // After the connection: destroyed first, the statements are finalised before it closes.
+    std::map<QByteArray, Statement> m_statements;
 };
 
 // The engine connections kept open for the Jobs objects, one per file, key

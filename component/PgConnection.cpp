@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "EngineOps.h"
+#include "Handle.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -281,7 +282,8 @@ QVariant valueOf(const PGresult* res, int row, int column, Oid type)
     }
 }
 
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+using Result = Handle<PGresult, PQclear>;
+using Connection = Handle<PGconn, PQfinish>;
 
 class PgConnection final : public DbConnection
 {
@@ -365,16 +367,16 @@ public:
         prepareCall();
         const QByteArray text = sql.toUtf8();
         const Parameters p(params);
-        if (!PQsendQueryParams(m_conn, text.constData(), p.count(), p.types.data(), p.values.data(),
-                               p.lengths.data(), p.formats.data(), 0))
+        if (!PQsendQueryParams(m_conn.get(), text.constData(), p.count(), p.types.data(),
+                               p.values.data(), p.lengths.data(), p.formats.data(), 0))
             throw failure(nullptr);
-        PQsetSingleRowMode(m_conn);
+        PQsetSingleRowMode(m_conn.get());
         std::optional<AppError> failed;
         QStringList names;
         std::vector<Oid> types;
         std::vector<Storage::Form> forms;
         // Read to the end even after a failure, so the connection is free again.
-        while (const Result res{PQgetResult(m_conn), &PQclear}) {
+        while (const Result res{PQgetResult(m_conn.get())}) {
             if (PQresultStatus(res.get()) != PGRES_SINGLE_TUPLE && isError(res.get())) {
                 if (!failed)
                     failed = failure(res.get());
@@ -405,15 +407,16 @@ public:
 
     bool isCurrent() const override
     {
-        return m_conn && !m_lost && reachable() && PQtransactionStatus(m_conn) != PQTRANS_INERROR;
+        return m_conn && !m_lost && reachable() &&
+               PQtransactionStatus(m_conn.get()) != PQTRANS_INERROR;
     }
 
     QStringList takeNotifications() override
     {
         QStringList payloads;
-        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || !PQconsumeInput(m_conn))
+        if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK || !PQconsumeInput(m_conn.get()))
             return payloads;
-        while (PGnotify* note = PQnotifies(m_conn)) {
+        while (PGnotify* note = PQnotifies(m_conn.get())) {
             payloads << QString::fromUtf8(note->extra);
             PQfreemem(note);
         }
@@ -427,7 +430,7 @@ public:
             m_began = false;
             throw lostError(QString());
         }
-        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
+        if (PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
             // The server ends a transaction at its first failed statement; its
             // COMMIT would quietly roll back.
             m_began = false;
@@ -445,7 +448,7 @@ public:
         requireOpen();
         m_began = false;
         // A lost connection took its transaction with it.
-        if (m_lost || PQstatus(m_conn) != CONNECTION_OK)
+        if (m_lost || PQstatus(m_conn.get()) != CONNECTION_OK)
             return;
         command("ROLLBACK");
     }
@@ -454,17 +457,14 @@ public:
     {
         if (!m_conn)
             return false;
-        const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+        const PGTransactionStatusType s = PQtransactionStatus(m_conn.get());
         return m_began || s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
     }
 
     void close() override
     {
-        if (m_conn) {
-            // The server rolls back whatever is still open.
-            PQfinish(m_conn);
-            m_conn = nullptr;
-        }
+        // The server rolls back whatever is still open.
+        m_conn.reset();
         m_began = false;
         m_lost = false;
     }
@@ -481,12 +481,12 @@ private:
     // meanwhile, so that a server that ended the connection is noticed now.
     bool reachable() const
     {
-        if (PQstatus(m_conn) != CONNECTION_OK)
+        if (PQstatus(m_conn.get()) != CONNECTION_OK)
             return false;
-        for (int i = 0; i < 2 && PQstatus(m_conn) == CONNECTION_OK; ++i)
-            if (!PQconsumeInput(m_conn))
+        for (int i = 0; i < 2 && PQstatus(m_conn.get()) == CONNECTION_OK; ++i)
+            if (!PQconsumeInput(m_conn.get()))
                 return false;
-        return PQstatus(m_conn) == CONNECTION_OK;
+        return PQstatus(m_conn.get()) == CONNECTION_OK;
     }
 
     // Outside a transaction nothing is lost by connecting again: the call
@@ -521,8 +521,7 @@ private:
 
     void reconnect()
     {
-        PQfinish(m_conn);
-        m_conn = nullptr;
+        m_conn.reset();
         m_began = false;
         m_lost = false;
         try {
@@ -572,7 +571,7 @@ private:
         PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 1);
         if (!conn)
             throw AppError(SQLITE_NOMEM, QStringLiteral("out of memory"));
-        std::unique_ptr<PGconn, decltype(&PQfinish)> guard(conn, &PQfinish);
+        Connection guard(conn);
         PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(connectTimeoutS(conn));
@@ -595,7 +594,7 @@ private:
         // failures, and the program has no terminal to print them on.
         PQsetNoticeProcessor(
             conn, [](void*, const char*) {}, nullptr);
-        m_conn = guard.release();
+        m_conn = std::move(guard);
         m_began = false;
         m_lost = false;
         try {
@@ -646,15 +645,14 @@ private:
 
     void command(const QByteArray& sql)
     {
-        Result res(PQexec(m_conn, sql.constData()), &PQclear);
+        Result res(PQexec(m_conn.get(), sql.constData()));
         check(res.get());
     }
 
     Result send(const QByteArray& sql, const Parameters& p)
     {
-        Result res(PQexecParams(m_conn, sql.constData(), p.count(), p.types.data(), p.values.data(),
-                                p.lengths.data(), p.formats.data(), 0),
-                   &PQclear);
+        Result res(PQexecParams(m_conn.get(), sql.constData(), p.count(), p.types.data(),
+                                p.values.data(), p.lengths.data(), p.formats.data(), 0));
         check(res.get());
         return res;
     }
@@ -669,16 +667,16 @@ private:
         constexpr size_t Batch = 256;
         for (size_t first = 0; first < all.size(); first += Batch) {
             const size_t end = std::min(all.size(), first + Batch);
-            if (!PQenterPipelineMode(m_conn))
+            if (!PQenterPipelineMode(m_conn.get()))
                 throw failure(nullptr);
             std::optional<AppError> failed;
             for (size_t i = first; i < end && !failed; ++i) {
                 const Parameters& p = all[i];
-                if (!PQsendQueryParams(m_conn, sql.constData(), p.count(), p.types.data(),
+                if (!PQsendQueryParams(m_conn.get(), sql.constData(), p.count(), p.types.data(),
                                        p.values.data(), p.lengths.data(), p.formats.data(), 0))
                     failed = failure(nullptr);
             }
-            if (!failed && !PQpipelineSync(m_conn))
+            if (!failed && !PQpipelineSync(m_conn.get()))
                 failed = failure(nullptr);
             if (failed) {
                 if (!m_lost)
@@ -688,9 +686,9 @@ private:
             // One answer per statement, each followed by a null, then the sync.
             // After a failure the server skips the rest of the batch.
             for (size_t nulls = 0;;) {
-                const Result res(PQgetResult(m_conn), &PQclear);
+                const Result res(PQgetResult(m_conn.get()));
                 if (!res) {
-                    if (PQstatus(m_conn) != CONNECTION_OK || ++nulls > 2 * Batch + 2) {
+                    if (PQstatus(m_conn.get()) != CONNECTION_OK || ++nulls > 2 * Batch + 2) {
                         const AppError lost = failure(nullptr);
                         throw failed ? *failed : lost;
                     }
@@ -708,7 +706,7 @@ private:
                 }
                 collect(res.get(), out);
             }
-            PQexitPipelineMode(m_conn);
+            PQexitPipelineMode(m_conn.get());
             if (failed)
                 throw *failed;
         }
@@ -786,8 +784,8 @@ private:
         QString engine =
             res ? engineText(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) : QString();
         if (engine.isEmpty())
-            engine = engineText(PQerrorMessage(m_conn));
-        if (lostBy(m_conn, state)) {
+            engine = engineText(PQerrorMessage(m_conn.get()));
+        if (lostBy(m_conn.get(), state)) {
             m_lost = true;
             return lostError(engine);
         }
@@ -796,7 +794,7 @@ private:
                                   QStringLiteral("Permission denied: the role %1 has no right to "
                                                  "do this; the owner of the database must grant "
                                                  "it.")
-                                      .arg(quoted(PQuser(m_conn))),
+                                      .arg(quoted(PQuser(m_conn.get()))),
                                   engine);
         return AppError(numberOf(state), engine);
     }
@@ -808,11 +806,11 @@ public:
     {
         if (!m_conn)
             return {};
-        const QString host = QString::fromUtf8(PQhost(m_conn));
+        const QString host = QString::fromUtf8(PQhost(m_conn.get()));
         if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
             return {};
         QString mode;
-        if (PQconninfoOption* options = PQconninfo(m_conn)) {
+        if (PQconninfoOption* options = PQconninfo(m_conn.get())) {
             for (PQconninfoOption* o = options; o->keyword; ++o)
                 if (qstrcmp(o->keyword, "sslmode") == 0 && o->val)
                     mode = QString::fromUtf8(o->val);
@@ -820,7 +818,7 @@ public:
         }
         if (mode == QLatin1String("verify-full"))
             return {};
-        const bool encrypted = PQsslInUse(m_conn) != 0;
+        const bool encrypted = PQsslInUse(m_conn.get()) != 0;
         const QString risk =
             mode == QLatin1String("verify-ca")
                 ? QStringLiteral("the server's certificate is checked, but not that it was made "
@@ -834,13 +832,13 @@ public:
                               "password and every ticket. Remove sslmode from Connection= in "
                               "corvane.ini (verify-full, the default) once the server has a "
                               "certificate the desk trusts.")
-            .arg(whereOf(m_conn), mode.isEmpty() ? QStringLiteral("prefer") : mode, risk);
+            .arg(whereOf(m_conn.get()), mode.isEmpty() ? QStringLiteral("prefer") : mode, risk);
     }
 
 private:
     QString m_conninfo;
     bool m_checksSchema = false;
-    PGconn* m_conn = nullptr;
+    Connection m_conn;
     bool m_began = false; // a transaction was begun and not yet ended
     bool m_lost = false;  // the connection broke during a call
 };

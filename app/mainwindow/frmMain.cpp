@@ -91,6 +91,8 @@ private:
 };
 } // namespace
 
+Workspace::~Workspace() = default;
+
 Workspace::Workspace(QWidget* parent) : QMdiArea(parent)
 {
     setObjectName(QStringLiteral("Workspace"));
@@ -104,13 +106,10 @@ void Workspace::setPicture(const QString& svgPath)
 {
     if (!QFileInfo::exists(svgPath))
         throw AppError(AppError::FileNotFound, QStringLiteral("File not found"));
-    auto* picture = new QSvgRenderer(svgPath, this);
-    if (!picture->isValid()) {
-        delete picture;
+    auto picture = std::make_unique<QSvgRenderer>(svgPath);
+    if (!picture->isValid())
         throw AppError(481, QStringLiteral("Invalid picture"));
-    }
-    delete m_picture;
-    m_picture = picture;
+    m_picture = std::move(picture);
     viewport()->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMdiArea>
+#include <memory>
 
 class QSvgRenderer;
 
@@ -15,6 +16,8 @@ class Workspace : public QMdiArea
     Q_OBJECT
 public:
     explicit Workspace(QWidget* parent = nullptr);
+    // Defined where the renderer's type is complete.
+    ~Workspace() override;
     void setPicture(const QString& svgPath); // throws AppError when it cannot be read
     bool hasPicture() const { return m_picture != nullptr; }
 
@@ -51,7 +54,7 @@ private:
     QList<QMdiSubWindow*> arrangeable();
     void scrollToOrigin();
 
-    QSvgRenderer* m_picture = nullptr;
+    std::unique_ptr<QSvgRenderer> m_picture;
 };
 
 // The program's multiple-document main window with every menu command.
