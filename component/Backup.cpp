@@ -1,9 +1,10 @@
 #include "Backup.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "Handle.h"
 #include "Hardening.h"
+#include "Storage.h"
 #include "sql/SetupStatements.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ChangeNotice.h"
 
-#include "Database.h"
+#include "DbConnection.h"
 #include "Engine.h"
 #include "EngineOps.h"
 #include "Jobs.h"

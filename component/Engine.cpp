@@ -3,6 +3,8 @@
 #include "AppError.h"
 #include "Hardening.h"
 #include "PgConnection.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Database.h"
+#include "DbConnection.h"
+#include "Storage.h"
 #include "TessalyExport.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
-#include "EngineOps.h"
-
 #include "AppError.h"
 #include "ChangeNotice.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "EngineOps.h"
 #include "Schema.h"
 #include "SearchIndex.h"
+#include "Storage.h"
 #include "Suggestions.h"
 #include "sql/NoticeStatements.h"
 #include "sql/ReportStatements.h"

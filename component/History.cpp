@@ -1,7 +1,8 @@
 #include "History.h"
 
 #include "Clock.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "Storage.h"
 #include "sql/HistoryStatements.h"
 
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "EngineOps.h"
 #include "Handle.h"
+#include "Storage.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "PgOrder.h"
 
-#include "Database.h"
 #include "NameOrder.h"
+#include "Storage.h"
 
 #include <QHash>
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "EngineOps.h"
 #include "NameOrder.h"
+#include "Storage.h"
 #include "sql/ReportStatements.h"
 
 #include <algorithm>

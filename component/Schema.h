@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "DbConnection.h"
 #include "TessalyExport.h"
 
 #include <span>

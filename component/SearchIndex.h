@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "DbConnection.h"
 
 // The problem search table: the words of every closed ticket's problem, folded
 // to one letter case, with the tickets that hold each word. Triggers on

@@ -1,7 +1,6 @@
-#include "EngineOps.h"
-
 #include "ChangeNotice.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "EngineOps.h"
 #include "PgOrder.h"
 #include "PgSchema.h"
 #include "PgSearch.h"

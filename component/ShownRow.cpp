@@ -1,7 +1,7 @@
 #include "ShownRow.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "sql/HistoryStatements.h"
 
 #include <QDateTime>

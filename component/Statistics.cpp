@@ -1,7 +1,7 @@
 #include "Statistics.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "NameOrder.h"
 #include "ReportData.h"
 #include "Transaction.h"

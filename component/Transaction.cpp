@@ -1,6 +1,6 @@
 #include "Transaction.h"
 
-#include "Database.h"
+#include "DbConnection.h"
 
 Transaction::Transaction(DbConnection& db, Kind kind) : m_db(db)
 {

@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "Clock.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "Engine.h"
 #include "EngineOps.h"
 #include "Schema.h"

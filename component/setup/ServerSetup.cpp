@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "PgSchema.h"
 #include "Schema.h"
+#include "SqlCipherConnection.h"
 #include "Transaction.h"
 #include "sql/JobsStatements.h"
 #include "sql/MoveStatements.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Database.h"
 #include "Jobs.h"
 #include "QStringPrint.h"
 #include "ScriptedMessages.h"
+#include "SqlCipherConnection.h"
 #include "TestInstallation.h"
 
 #include <QDateTime>

@@ -1,7 +1,8 @@
 #include "DemoData.h"
 
 #include "ComponentFixture.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "SqlCipherConnection.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,6 +2,7 @@
 
 #include "ComponentFixture.h"
 #include "Installation.h"
+#include "Storage.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,9 @@
 #include "Installation.h"
 
 #include "ComponentFixture.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QCryptographicHash>
 #include <QFile>

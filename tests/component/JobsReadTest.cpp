@@ -1,5 +1,6 @@
 #include "ComponentFixture.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "Storage.h"
 
 #include <functional>
 

@@ -1,5 +1,7 @@
 #include "ComponentFixture.h"
 #include "Schema.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QDir>
 #include <QFile>

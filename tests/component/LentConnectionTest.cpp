@@ -1,13 +1,15 @@
 #include "ComponentFixture.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <sqlcipher/sqlite3.h>
-#include <cstdio>
 
 // The file connection the process keeps for its Jobs objects: a new object's
 // first call finds the pages the last one read, and a kept connection serves

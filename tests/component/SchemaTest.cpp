@@ -4,6 +4,7 @@
 #include "History.h"
 #include "NameOrder.h"
 #include "SearchIndex.h"
+#include "SqlCipherConnection.h"
 #include "sql/JobsStatements.h"
 #include "sql/ReportStatements.h"
 #include "sql/SearchStatements.h"

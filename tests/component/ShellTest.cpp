@@ -2,6 +2,8 @@
 #include "NameOrder.h"
 #include "ReportData.h"
 #include "Schema.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
 #include "ComponentFixture.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "FakeClock.h"
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "Transaction.h"
 
 #include "ComponentFixture.h"
+#include "SqlCipherConnection.h"
 
 #include <stdexcept>
 

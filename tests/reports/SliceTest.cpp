@@ -1,6 +1,6 @@
 #include "AppError.h"
 #include "DataReport.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "Engine.h"
 #include "NameOrder.h"
 #include "ReportCommands.h"

@@ -4,6 +4,7 @@
 #include "PgSchema.h"
 #include "ReportData.h"
 #include "ScratchDatabase.h"
+#include "SqlCipherConnection.h"
 #include "sql/JobsStatements.h"
 #include "sql/SetupStatements.h"
 

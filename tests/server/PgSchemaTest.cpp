@@ -6,6 +6,7 @@
 #include "NameOrder.h"
 #include "Schema.h"
 #include "ScratchDatabase.h"
+#include "SqlCipherConnection.h"
 #include "sql/ReportStatements.h"
 #include "sql/SchemaStatements.h"
 

@@ -4,6 +4,7 @@
 #include "PgSchema.h"
 #include "ScratchDatabase.h"
 #include "SearchIndex.h"
+#include "SqlCipherConnection.h"
 #include "sql/SearchStatements.h"
 #include "sql/SetupStatements.h"
 

@@ -1,13 +1,15 @@
 #include "ServerSetup.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "Engine.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "PgSchema.h"
 #include "Schema.h"
 #include "ScratchDatabase.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
-#include "Database.h"
+#include "DbConnection.h"
 #include "FakeClock.h"
 #include "ScriptedMessages.h"
+#include "SqlCipherConnection.h"
 #include "TestInstallation.h"
 #include "modGlobal.h"
 #include "modMain.h"

@@ -1,12 +1,14 @@
 #include "TestInstallation.h"
 
-#include "Database.h"
+#include "DbConnection.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "PgSchema.h"
 #include "Schema.h"
 #include "ScratchDatabase.h"
 #include "ServerSetup.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 #include "Transaction.h"
 
 #include <QDateTime>

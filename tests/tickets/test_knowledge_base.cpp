@@ -1,22 +1,22 @@
-#include "Database.h"
+#include "DbConnection.h"
 #include "ListFill.h"
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
-#include <QTextEdit>
-#include <QTreeView>
-#include <QGuiApplication>
-#include <QCursor>
-#include <QHeaderView>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
+#include <QTreeView>
 #include <algorithm>
 #include <atomic>
 
