@@ -18,7 +18,7 @@ set(CORVANE_PCH_QT_WIDGETS
   <QComboBox> <QCheckBox> <QRadioButton> <QTreeView> <QHeaderView> <QHBoxLayout>
   <QVBoxLayout> <QMenu> <QAction> <QStandardItemModel>)
 # The component's headers that most files of the tests and windows include.
-set(CORVANE_PCH_COMPONENT <AppError.h> <Database.h> <Jobs.h> <Recordset.h>)
+set(CORVANE_PCH_COMPONENT <AppError.h> <DbConnection.h> <Storage.h> <Jobs.h> <Recordset.h>)
 # The set-up library's, which the suites link and the program never does.
 set(CORVANE_PCH_SETUP <Installation.h>)
 

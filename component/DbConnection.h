@@ -8,9 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
-// The narrow seam between the component and its database engine. Jobs speaks
-// only to this interface, so a server engine can be added later beside the
-// embedded one. Every failure is thrown as AppError carrying the engine's code
+// The narrow seam between the component and its database engines (the SQLCipher
+// file, the PostgreSQL server). Jobs speaks only to this interface. Every failure is thrown as AppError carrying the engine's code
 // and message.
 struct DbResult
 {

@@ -1,7 +1,7 @@
 #include "DataReport.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "Engine.h"
 #include "Jobs.h"
 #include "ReportData.h"

@@ -1,7 +1,7 @@
 #include "frmStatistics.h"
 
 #include "AppError.h"
-#include "Database.h"
+#include "DbConnection.h"
 #include "FormHelpers.h"
 #include "Jobs.h"
 #include "PrintService.h"

@@ -1,6 +1,6 @@
 #include "frmTicketHistory.h"
 
-#include "Database.h"
+#include "Storage.h"
 #include "FormHelpers.h"
 #include "History.h"
 #include "RegistryNames.h"

@@ -1,6 +1,6 @@
 #include "BenchDemo.h"
 
-#include "Database.h"
+#include "SqlCipherConnection.h"
 
 #include "DemoData.h"
 #include "Installation.h"

@@ -14,7 +14,9 @@
 //  - the same per-call cycles on copies of those databases written with other
 //    cipher page sizes, to choose the page size by measurement.
 #include "BenchDemo.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 #include "DemoData.h"
 #include "Installation.h"
 #include "Jobs.h"

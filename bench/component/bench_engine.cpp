@@ -21,7 +21,8 @@
 // installation's folder), read by the plain-SQLite reference program
 // (bench/reference), which must not share a process with SQLCipher.
 #include "BenchDemo.h"
-#include "Database.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 #include "Jobs.h"
 #include "Recordset.h"
 #include "SearchIndex.h"

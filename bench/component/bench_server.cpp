@@ -17,7 +17,6 @@
 // CORVANE_SERVER_SIZES chooses the numbers of closed tickets (default
 // "100000"); CORVANE_BENCH_DATA where the embedded installations are kept.
 #include "BenchDemo.h"
-#include "Database.h"
 #include "DemoData.h"
 #include "Jobs.h"
 #include "MessageService.h"

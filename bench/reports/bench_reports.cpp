@@ -7,7 +7,7 @@
 // tickets' report indexes cost the ticket writes and the file.
 #include "BenchDemo.h"
 #include "DataReport.h"
-#include "Database.h"
+#include "SqlCipherConnection.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "ReportDefinitions.h"

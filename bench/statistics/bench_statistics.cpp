@@ -7,7 +7,8 @@
 // reads on a kept connection too; BM_Statistics_Connect is what a read of the
 // window pays on top for its own connection.
 #include "BenchDemo.h"
-#include "Database.h"
+#include "DbConnection.h"
+#include "Storage.h"
 #include "Jobs.h"
 #include "Statistics.h"
 

@@ -14,7 +14,6 @@
 // entry a save, in order, each naming the desk that applied it and the
 // extension alone. Exits 0 only when all of it holds, for every ticket, with
 // no failed call.
-#include "Database.h"
 #include "Engine.h"
 #include "History.h"
 #include "Installation.h"
