@@ -9,8 +9,8 @@
 #include <QVariant>
 
 // The narrow seam between the component and its database engines (the SQLCipher
-// file, the PostgreSQL server). Jobs speaks only to this interface. Every failure is thrown as AppError carrying the engine's code
-// and message.
+// file, the PostgreSQL server). Jobs speaks only to this interface. Every failure is thrown as
+// AppError carrying the engine's code and message.
 struct DbResult
 {
     QStringList columns;

@@ -24,7 +24,7 @@ struct Step;
 namespace Suggestions {
 struct Ranked;
 struct Correction;
-}
+} // namespace Suggestions
 
 // What the two engines do differently, beside the statements themselves
 // (those are picked by dialect in sql/): one object per engine, reached from

@@ -40,8 +40,8 @@ class FileWatch final : public Changes::Watch
 {
 public:
     FileWatch(std::unique_ptr<DbConnection> db, const QString& programFolder)
-        : m_db(std::move(db)), m_path(QFile::encodeName(
-                                   QDir(programFolder).filePath(QStringLiteral("mdb/tessaly.db")))),
+        : m_db(std::move(db)),
+          m_path(QFile::encodeName(QDir(programFolder).filePath(QStringLiteral("mdb/tessaly.db")))),
           m_desk(Changes::desk())
     {
         const std::lock_guard lock(watchesMutex);
@@ -61,7 +61,9 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         bool changed = std::exchange(m_foreign, false);
-        struct stat st {};
+        struct stat st
+        {
+        };
         // A file removed or replaced (a backup put back) is another database
         // from then on: the connection is made again on whatever is there.
         if (::stat(m_path.constData(), &st) != 0) {
@@ -214,8 +216,8 @@ public:
 
     void keepReportPages(DbConnection& db) const override
     {
-        db.execute(Sql::sql(db.dialect(), Sql::ReportStatement::CacheSize)
-                       .arg(Storage::KeptPageCacheKiB));
+        db.execute(
+            Sql::sql(db.dialect(), Sql::ReportStatement::CacheSize).arg(Storage::KeptPageCacheKiB));
     }
 
     void releaseReportPages(DbConnection& db) const override

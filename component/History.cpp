@@ -144,10 +144,9 @@ void recordChanges(DbConnection& db, const QString& key, const char* action,
         if (set == written.cend())
             continue;
         const QVariant& value = set->second;
-        const bool named = closing && (name == QLatin1String("Solution") ||
-                                       name == QLatin1String("Tech") ||
-                                       name == QLatin1String("DateOut") ||
-                                       name == QLatin1String("TimeOut"));
+        const bool named =
+            closing && (name == QLatin1String("Solution") || name == QLatin1String("Tech") ||
+                        name == QLatin1String("DateOut") || name == QLatin1String("TimeOut"));
         if (named || !same(old, value))
             fields << Field{name, storedText(old), storedText(value)};
     }
@@ -178,8 +177,7 @@ void recordDeleted(DbConnection& db, const QString& key, const Row& row)
     insert(db, key, Deleted, fields);
 }
 
-void recordRename(DbConnection& db, const QString& column, const QVariant& from,
-                  const QVariant& to)
+void recordRename(DbConnection& db, const QString& column, const QVariant& from, const QVariant& to)
 {
     if (same(from, to))
         return;
@@ -233,11 +231,11 @@ QString actionText(const QString& action)
 QString fieldText(const QString& name)
 {
     static const std::pair<const char*, const char*> labels[] = {
-        {"Caller", "Caller"},       {"Dept", "Department"}, {"Phone1", "Phone"},
-        {"Ext1", "Extension"},      {"Email", "E-mail"},    {"DateIn", "Call date"},
-        {"TimeIn", "Call time"},    {"Tech", "Technician"}, {"Problem", "Problem"},
-        {"Location", "Location"},   {"Status", "Status"},   {"Priority", "Priority"},
-        {"Solution", "Solution"},   {"DateOut", "Closed on"}, {"TimeOut", "Closed at"},
+        {"Caller", "Caller"},        {"Dept", "Department"},   {"Phone1", "Phone"},
+        {"Ext1", "Extension"},       {"Email", "E-mail"},      {"DateIn", "Call date"},
+        {"TimeIn", "Call time"},     {"Tech", "Technician"},   {"Problem", "Problem"},
+        {"Location", "Location"},    {"Status", "Status"},     {"Priority", "Priority"},
+        {"Solution", "Solution"},    {"DateOut", "Closed on"}, {"TimeOut", "Closed at"},
         {"ModDate", "Last changed"}, {"TicketID", "Ticket"},
     };
     for (const auto& [column, label] : labels)

@@ -52,7 +52,7 @@ QString nowText()
 // The columns UpdateTicket and CloseTicket set, in the order they bind them.
 const QStringList& updatedColumns()
 {
-    static const QStringList columns{"Caller", "Dept",     "Phone1", "Ext1",     "Email",  "Tech",
+    static const QStringList columns{"Caller",  "Dept",     "Phone1", "Ext1",     "Email",  "Tech",
                                      "Problem", "Location", "Status", "Priority", "ModDate"};
     return columns;
 }
@@ -354,8 +354,7 @@ public:
         if (closed)
             throw AppError(AppError::ChangedMeanwhile,
                            ShownRow::closedText(
-                               key, ShownRow::whenText(column("DateOut"), column("TimeOut")),
-                               who));
+                               key, ShownRow::whenText(column("DateOut"), column("TimeOut")), who));
         const bool company = table == ShownRow::Table::Config;
         throw AppError(
             AppError::ChangedMeanwhile,
@@ -607,7 +606,8 @@ public:
                 QVariantList values = Impl::storedRange(strText, 1, 8);
                 values << OPEN << Impl::stored(strText[9]) << nowText() << key;
                 if (shown) {
-                    db.execute(Impl::sql(db, Impl::Statement::UpdateShownTicket), values + compared);
+                    db.execute(Impl::sql(db, Impl::Statement::UpdateShownTicket),
+                               values + compared);
                     Impl::requireShownTicket(db, key, *shown);
                     before = History::written(comparedTicketColumns(), compared);
                 } else {
@@ -623,7 +623,7 @@ public:
     }
 
     static bool closeTicket(Jobs& jobs, QStringList& strText, QList<QDateTime>& datDate,
-                     const Jobs::Shown* shown)
+                            const Jobs::Shown* shown)
     {
         QVariantList compared;
         QString key;
@@ -641,7 +641,9 @@ public:
                 const QVariantList values = {Impl::stored(strText[1]),
                                              QVariant(datDate.value(0).date()),
                                              QVariant(minutesOnly(datDate.value(1).time())),
-                                             Impl::stored(strText[2]), CLOSED, key};
+                                             Impl::stored(strText[2]),
+                                             CLOSED,
+                                             key};
                 const auto before = History::ticketRow(db, key);
                 if (shown) {
                     db.execute(Impl::sql(db, Impl::Statement::CloseShownTicket), values + compared);
@@ -672,8 +674,7 @@ public:
                 QVariantList values = storedRange(strText, 0, 8);
                 values << nowText();
                 writeRecord(db, Statement::UpdateConfig, Statement::UpdateShownConfig,
-                            ShownRow::Table::Config, values, QStringLiteral("C0"), shown,
-                            compared);
+                            ShownRow::Table::Config, values, QStringLiteral("C0"), shown, compared);
                 return true;
             });
     }
@@ -693,7 +694,8 @@ public:
                 values << key;
                 writeRecord(db, Statement::UpdateLocation, Statement::UpdateShownLocation,
                             ShownRow::Table::Locations, values, key, shown, compared);
-                History::recordRename(db, QStringLiteral("Location"), stored(strText[12]), stored(strText[1]));
+                History::recordRename(db, QStringLiteral("Location"), stored(strText[12]),
+                                      stored(strText[1]));
                 db.execute(sql(db, Statement::RenameLocationInOpenTickets),
                            {stored(strText[1]), nowText(), stored(strText[12])});
                 return true;
@@ -715,7 +717,8 @@ public:
                 values << nowText() << key;
                 writeRecord(db, Statement::UpdateDept, Statement::UpdateShownDept,
                             ShownRow::Table::Depts, values, key, shown, compared);
-                History::recordRename(db, QStringLiteral("Dept"), stored(strText[8]), stored(strText[1]));
+                History::recordRename(db, QStringLiteral("Dept"), stored(strText[8]),
+                                      stored(strText[1]));
                 db.execute(sql(db, Statement::RenameDeptInOpenTickets),
                            {stored(strText[1]), nowText(), stored(strText[8])});
                 return true;
@@ -737,7 +740,8 @@ public:
                 values << nowText() << key;
                 writeRecord(db, Statement::UpdateTech, Statement::UpdateShownTech,
                             ShownRow::Table::Techs, values, key, shown, compared);
-                History::recordRename(db, QStringLiteral("Tech"), stored(strText[9]), stored(strText[3]));
+                History::recordRename(db, QStringLiteral("Tech"), stored(strText[9]),
+                                      stored(strText[3]));
                 db.execute(sql(db, Statement::RenameTechInOpenTickets),
                            {stored(strText[3]), nowText(), stored(strText[9])});
                 return true;
@@ -992,10 +996,9 @@ bool Jobs::DeleteTech(const QString& strID)
 
 bool Jobs::DeleteTech(const QString& strID, const Shown& shown)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteTech"), Impl::Statement::FindTech,
-                        Impl::Statement::DeleteTech, strID,
-                        QStringLiteral("Delete this Technician?"), false, &shown,
-                        ShownRow::Table::Techs);
+    return Impl::remove(
+        *this, QStringLiteral("DeleteTech"), Impl::Statement::FindTech, Impl::Statement::DeleteTech,
+        strID, QStringLiteral("Delete this Technician?"), false, &shown, ShownRow::Table::Techs);
 }
 
 bool Jobs::DeleteDept(const QString& strID)
@@ -1007,10 +1010,9 @@ bool Jobs::DeleteDept(const QString& strID)
 
 bool Jobs::DeleteDept(const QString& strID, const Shown& shown)
 {
-    return Impl::remove(*this, QStringLiteral("DeleteDept"), Impl::Statement::FindDept,
-                        Impl::Statement::DeleteDept, strID,
-                        QStringLiteral("Delete this Deptartment?"), false, &shown,
-                        ShownRow::Table::Depts);
+    return Impl::remove(
+        *this, QStringLiteral("DeleteDept"), Impl::Statement::FindDept, Impl::Statement::DeleteDept,
+        strID, QStringLiteral("Delete this Deptartment?"), false, &shown, ShownRow::Table::Depts);
 }
 
 bool Jobs::DeleteLocation(const QString& strID)

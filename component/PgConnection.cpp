@@ -808,7 +808,8 @@ public:
         if (!m_conn)
             return {};
         const QString host = QString::fromUtf8(PQhost(m_conn.get()));
-        if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
+        if (host.isEmpty() || host.startsWith(QLatin1Char('/')) ||
+            host.startsWith(QLatin1Char('@')))
             return {};
         QString mode;
         if (PQconninfoOption* options = PQconninfo(m_conn.get())) {
@@ -824,10 +825,10 @@ public:
             mode == QLatin1String("verify-ca")
                 ? QStringLiteral("the server's certificate is checked, but not that it was made "
                                  "out to this server's name")
-                : encrypted ? QStringLiteral("the traffic is encrypted, but nothing checks that "
-                                             "the server is the real one")
-                            : QStringLiteral("the traffic, the password included, travels "
-                                             "unencrypted");
+            : encrypted ? QStringLiteral("the traffic is encrypted, but nothing checks that "
+                                         "the server is the real one")
+                        : QStringLiteral("the traffic, the password included, travels "
+                                         "unencrypted");
         return QStringLiteral("The connection to the database server at %1 uses sslmode=%2: %3, "
                               "so a machine posing as the server could receive the desk's "
                               "password and every ticket. Remove sslmode from Connection= in "

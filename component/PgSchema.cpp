@@ -124,8 +124,7 @@ void toVersion6(DbConnection& db)
 
 // Versions 1 and 2 were laid whole by the set-up of their time; an upgrade
 // starts from 2 at the oldest.
-const Schema::Step kSteps[] = {
-    {3, toVersion3}, {4, toVersion4}, {5, toVersion5}, {6, toVersion6}};
+const Schema::Step kSteps[] = {{3, toVersion3}, {4, toVersion4}, {5, toVersion5}, {6, toVersion6}};
 
 const QString& upgradeAdvice()
 {
@@ -274,12 +273,11 @@ QStringList grantStatements(DbConnection& db, const QString& role)
     QStringList statements{sql(ServerStatement::GrantConnect).arg(database, quotedRole),
                            sql(ServerStatement::RevokeTemporary).arg(database, quotedRole)};
     for (const QVariantList& row : db.execute(sql(ServerStatement::DatabaseSchemas)).rows)
-        statements << sql(ServerStatement::RevokeSchemaCreate).arg(row.value(0).toString(),
-                                                                   quotedRole);
+        statements
+            << sql(ServerStatement::RevokeSchemaCreate).arg(row.value(0).toString(), quotedRole);
     statements << sql(ServerStatement::GrantSchemaUsage).arg(schema, quotedRole)
                << sql(ServerStatement::GrantRows).arg(quotedRole)
-               << sql(ServerStatement::GrantSequences).arg(quotedRole)
-               << historyGrants(quotedRole);
+               << sql(ServerStatement::GrantSequences).arg(quotedRole) << historyGrants(quotedRole);
     return statements;
 }
 

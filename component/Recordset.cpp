@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <utility>
 #include <sys/mman.h>
+#include <utility>
 
 namespace {
 

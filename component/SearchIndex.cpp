@@ -609,8 +609,7 @@ std::vector<qint64> storedNumbers(const QByteArray& blob)
     try {
         return decode(blob);
     } catch (const BadEntry&) {
-        throw AppError(5,
-                       QStringLiteral("The problem search table holds a damaged list."));
+        throw AppError(5, QStringLiteral("The problem search table holds a damaged list."));
     }
 }
 

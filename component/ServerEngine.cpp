@@ -121,9 +121,7 @@ public:
         return Suggestions::wordsFromProblems(db, word, limit);
     }
 
-    void refreshSearch(DbConnection&, const std::function<void(qint64, qint64)>&) const override
-    {
-    }
+    void refreshSearch(DbConnection&, const std::function<void(qint64, qint64)>&) const override {}
 
     bool reportNeedsCollation(DbConnection&) const override { return false; }
     void keepReportPages(DbConnection&) const override {}

@@ -12,30 +12,30 @@ namespace ShownRow {
 const std::vector<Column>& compared(Table table)
 {
     static const std::vector<Column> tickets = {
-        {"Caller", "Caller"},     {"Dept", "Department"},  {"Phone1", "Telephone"},
-        {"Ext1", "Ext"},          {"Email", "Email"},      {"Tech", "Technician"},
+        {"Caller", "Caller"},     {"Dept", "Department"},   {"Phone1", "Telephone"},
+        {"Ext1", "Ext"},          {"Email", "Email"},       {"Tech", "Technician"},
         {"Problem", "Problem"},   {"Location", "Location"}, {"Status", "Status"},
         {"Priority", "Priority"},
     };
     static const std::vector<Column> techs = {
-        {"FName", "First Name"}, {"LName", "Last Name"}, {"Tech", "Technician"},
+        {"FName", "First Name"},  {"LName", "Last Name"},  {"Tech", "Technician"},
         {"Location", "Location"}, {"Phone1", "Telephone"}, {"Ext1", "Ext"},
         {"Email", "Email"},       {"Dept", "Department"},
     };
     static const std::vector<Column> depts = {
-        {"Dept", "Department"}, {"DeptNo", "Department No"}, {"Location", "Location"},
-        {"Phone1", "Telephone"}, {"Ext1", "Ext"},            {"Email", "Email"},
+        {"Dept", "Department"},   {"DeptNo", "Department No"},
+        {"Location", "Location"}, {"Phone1", "Telephone"},
+        {"Ext1", "Ext"},          {"Email", "Email"},
         {"Contact", "Contact"},
     };
     static const std::vector<Column> locations = {
-        {"Location", "Location"}, {"Add1", "Address"},   {"Add2", "Address 2"},
-        {"City", "City"},         {"State", "State"},    {"Zip", "Zip"},
-        {"Phone1", "Telephone"},  {"Ext1", "Ext"},       {"Contact", "Contact"},
-        {"Email", "Email"},       {"URL", "Web Site"},
+        {"Location", "Location"}, {"Add1", "Address"}, {"Add2", "Address 2"},   {"City", "City"},
+        {"State", "State"},       {"Zip", "Zip"},      {"Phone1", "Telephone"}, {"Ext1", "Ext"},
+        {"Contact", "Contact"},   {"Email", "Email"},  {"URL", "Web Site"},
     };
     static const std::vector<Column> config = {
-        {"Company", "Company"}, {"Add1", "Address"},  {"Add2", "Address 2"},
-        {"City", "City"},       {"State", "State"},   {"Zip", "Zip"},
+        {"Company", "Company"},  {"Add1", "Address"}, {"Add2", "Address 2"},
+        {"City", "City"},        {"State", "State"},  {"Zip", "Zip"},
         {"Phone1", "Telephone"}, {"Email", "Email"},  {"URL", "Web Site"},
     };
     switch (table) {
@@ -134,7 +134,7 @@ QString whenText(const QVariant& value)
 QString whenText(const QVariant& date, const QVariant& time)
 {
     QString day = date.typeId() == QMetaType::QDate ? date.toDate().toString(Qt::ISODate)
-                                                   : whenText(date).left(10);
+                                                    : whenText(date).left(10);
     QString minute;
     if (time.typeId() == QMetaType::QTime)
         minute = time.toTime().toString(QStringLiteral("HH:mm"));

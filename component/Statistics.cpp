@@ -231,19 +231,18 @@ CloseTimes closeTimes(DbConnection& db, const Period& period, Group by)
         out.rows.append({entry.name, entry.value.size(), percentile(entry.value, 0.5) / 3600.0,
                          percentile(entry.value, 0.9) / 3600.0});
     }
-    std::sort(out.rows.begin(), out.rows.end(),
-              [by](const CloseTimeRow& a, const CloseTimeRow& b) {
-                  if (by == Group::Priority && priorityRank(a.group) != priorityRank(b.group))
-                      return priorityRank(a.group) < priorityRank(b.group);
-                  return nameLess(a.group, b.group);
-              });
+    std::sort(out.rows.begin(), out.rows.end(), [by](const CloseTimeRow& a, const CloseTimeRow& b) {
+        if (by == Group::Priority && priorityRank(a.group) != priorityRank(b.group))
+            return priorityRank(a.group) < priorityRank(b.group);
+        return nameLess(a.group, b.group);
+    });
     return out;
 }
 
 QString ageBandName(int band)
 {
-    static const char* const names[Ages::Bands] = {"< 1 day", "1-3 days", "3-7 days",
-                                                   "7-30 days", "30+ days"};
+    static const char* const names[Ages::Bands] = {"< 1 day", "1-3 days", "3-7 days", "7-30 days",
+                                                   "30+ days"};
     return band >= 0 && band < Ages::Bands ? QString::fromLatin1(names[band]) : QString();
 }
 

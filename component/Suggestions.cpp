@@ -32,10 +32,8 @@ QString toText(const std::u32string& word)
 
 qint64 highestTicket(DbConnection& db)
 {
-    const qint64 highest = db.execute(sql(db, SuggestionStatement::HighestTicket))
-                               .rows.value(0)
-                               .value(0)
-                               .toLongLong();
+    const qint64 highest =
+        db.execute(sql(db, SuggestionStatement::HighestTicket)).rows.value(0).value(0).toLongLong();
     return std::max<qint64>(highest, 1);
 }
 
@@ -171,8 +169,8 @@ int distance(const std::u32string& a, const std::u32string& b, int most)
         int least = row[0];
         for (long j = 1; j <= m; ++j) {
             const int cost = a[size_t(i - 1)] == b[size_t(j - 1)] ? 0 : 1;
-            int d = std::min({last[size_t(j)] + 1, row[size_t(j - 1)] + 1,
-                              last[size_t(j - 1)] + cost});
+            int d =
+                std::min({last[size_t(j)] + 1, row[size_t(j - 1)] + 1, last[size_t(j - 1)] + cost});
             if (i > 1 && j > 1 && a[size_t(i - 1)] == b[size_t(j - 2)] &&
                 a[size_t(i - 2)] == b[size_t(j - 1)])
                 d = std::min(d, before[size_t(j - 2)] + 1);
@@ -265,8 +263,8 @@ std::vector<Ranked> rankFromSearchTable(DbConnection& db, const std::vector<std:
                 tickets[i] += SearchIndex::storedCount(lists[i].back());
             } else {
                 const std::vector<qint64> ids = SearchIndex::storedNumbers(lists[i].back());
-                tickets[i] += qint64(std::count_if(ids.begin(), ids.end(),
-                                                   [&](qint64 id) { return !stale(id); }));
+                tickets[i] += qint64(
+                    std::count_if(ids.begin(), ids.end(), [&](qint64 id) { return !stale(id); }));
             }
         }
     }
@@ -475,8 +473,9 @@ QList<Correction> wordsFromProblems(DbConnection& db, const std::u32string& word
     for (const auto& [other, d] : near)
         found << Correction{toText(other), 0, d};
     // The nearest are counted: a count reads every problem holding the word.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Correction& a, const Correction& b) { return a.distance < b.distance; });
+    std::stable_sort(found.begin(), found.end(), [](const Correction& a, const Correction& b) {
+        return a.distance < b.distance;
+    });
     if (found.size() > MostCounted)
         found.resize(MostCounted);
     for (Correction& c : found) {

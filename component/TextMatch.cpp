@@ -151,9 +151,9 @@ bool holdsAscii(std::string_view s, std::string_view infix)
     for (; i + 16 <= last + 1; i += 16) {
         const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m - 1));
-        auto mask = unsigned(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, firstBit), wantFirst),
-                                            _mm_cmpeq_epi8(_mm_or_si128(tail, lastBit), wantLast))));
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(head, firstBit), wantFirst),
+                          _mm_cmpeq_epi8(_mm_or_si128(tail, lastBit), wantLast))));
         for (; mask; mask &= mask - 1)
             if (at(i + size_t(std::countr_zero(mask))))
                 return true;

@@ -74,9 +74,8 @@ QString HelpCollection::userCopy(const QString& helpFolder, QString* error)
     // One copy for each program folder, so that two installations do not share one.
     const QByteArray key = QCryptographicHash::hash(
         QFileInfo(helpFolder).canonicalFilePath().toUtf8(), QCryptographicHash::Sha1);
-    const QDir folder(
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-        QStringLiteral("/corvane/help/") + QString::fromLatin1(key.toHex().left(16)));
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                      QStringLiteral("/corvane/help/") + QString::fromLatin1(key.toHex().left(16)));
     QString copy = folder.filePath(fileName());
     const QString stampFile = folder.filePath(QStringLiteral("source"));
     const QByteArray stamp = stampOf(helpFolder);
@@ -126,7 +125,7 @@ QString HelpCollection::userCopy(const QString& helpFolder, QString* error)
     QSaveFile out(fresh.filePath(QStringLiteral("source")));
     if (out.open(QIODevice::WriteOnly))
         out.write(stamp);
-    out.commit(); // without the stamp the copy is only made again next time
+    out.commit();                     // without the stamp the copy is only made again next time
     QDir(folder).removeRecursively(); // the old copy and its search index
     if (QDir().rename(fresh.path(), folder.path())) {
         fresh.setAutoRemove(false);

@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QTextBrowser>
 #include <QUrl>
-
 #include <memory>
 
 class QHelpEngine;

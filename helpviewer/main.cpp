@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-
 #include <cstdio>
 
 // corvane-help [page]: shows the program's help collection (Help/Corvane.qhc)
@@ -21,7 +20,8 @@ int main(int argc, char* argv[])
     if (arguments.size() > 2 && arguments.at(1) == QLatin1String("--search")) {
         HelpWindow window(helpFolder, QString());
         QString error;
-        const QStringList pages = window.searchPages(arguments.mid(2).join(QLatin1Char(' ')), &error);
+        const QStringList pages =
+            window.searchPages(arguments.mid(2).join(QLatin1Char(' ')), &error);
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

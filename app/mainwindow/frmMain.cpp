@@ -324,8 +324,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
         setGeometry(screen->availableGeometry());
     buildMenus();
     // Who this desk's writes are recorded under (the login's name, set at start).
-    QLabel* operatorLabel = plainLabel(
-        QStringLiteral("Operator: %1").arg(History::operatorName()), statusBar());
+    QLabel* operatorLabel =
+        plainLabel(QStringLiteral("Operator: %1").arg(History::operatorName()), statusBar());
     operatorLabel->setObjectName(QStringLiteral("lblOperator"));
     statusBar()->addPermanentWidget(operatorLabel);
     // Sees the Ctrl+X of every widget of this window before the menu's shortcut does.

@@ -146,8 +146,8 @@ void ReportWindow::setUpFrame()
     // Centred, so that the room left for the frame is on every side.
     move(free.center() - QPoint(width() / 2, height() / 2));
     // Or where the operator left the last report window, when that still fits.
-    if (const auto place = UserSettings::geometry(QStringLiteral("reportWindow/geometry"), free,
-                                                  size()))
+    if (const auto place =
+            UserSettings::geometry(QStringLiteral("reportWindow/geometry"), free, size()))
         setGeometry(*place);
 }
 
@@ -454,8 +454,7 @@ void ReportWindow::lastPage()
 
 void ReportWindow::updatePageLabel()
 {
-    m_pageLabel->setText(
-        QStringLiteral("Page %1 of %2").arg(m_current).arg(m_shownCount));
+    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_current).arg(m_shownCount));
 }
 
 void ReportWindow::applyZoom(int index)

@@ -235,7 +235,9 @@ void RecordListModel::orderFrom(int first, int listColumn)
     if (first < 0 || first >= static_cast<int>(rows.size()))
         return;
     const auto key = [this, listColumn](quint64 at) {
-        return m_parts[size_t(at >> PartShift)].list->at(int(at & RowMask), listColumn).toLongLong();
+        return m_parts[size_t(at >> PartShift)]
+            .list->at(int(at & RowMask), listColumn)
+            .toLongLong();
     };
     std::vector<std::pair<qint64, quint64>> keyed;
     keyed.reserve(rows.size() - size_t(first));

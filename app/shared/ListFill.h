@@ -3,10 +3,10 @@
 #include "Recordset.h"
 
 #include <QAbstractTableModel>
-#include <QVariantMap>
 #include <QDate>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <functional>
 #include <initializer_list>
 #include <memory>

@@ -1,5 +1,4 @@
 #include "FolderRegistration.h"
-
 #include "modMain.h"
 
 void registerAll()

@@ -51,10 +51,9 @@
 namespace {
 
 const char* const kTabs[frmStatistics::Charts] = {"&1 Calls", "&2 Backlog", "&3 Time to close",
-                                                   "&4 Open by age", "&5 Top ten"};
-const char* const kTitles[frmStatistics::Charts] = {"Calls opened and closed", "Backlog",
-                                                     "Time to close", "Open tickets by age",
-                                                     "Top ten"};
+                                                  "&4 Open by age", "&5 Top ten"};
+const char* const kTitles[frmStatistics::Charts] = {
+    "Calls opened and closed", "Backlog", "Time to close", "Open tickets by age", "Top ten"};
 
 // Chart labels are drawn as rich text: a stored name must show as typed.
 QString plain(const QString& text)
@@ -109,10 +108,9 @@ QChart* newChart(const QString& title)
 
 Statistics::Group breakdownGroup(int index)
 {
-    static const Statistics::Group groups[] = {Statistics::Group::Priority,
-                                               Statistics::Group::Technician,
-                                               Statistics::Group::Department,
-                                               Statistics::Group::Location};
+    static const Statistics::Group groups[] = {
+        Statistics::Group::Priority, Statistics::Group::Technician, Statistics::Group::Department,
+        Statistics::Group::Location};
     return groups[std::clamp(index, 0, 3)];
 }
 
@@ -209,8 +207,8 @@ frmStatistics::frmStatistics(QWidget* parent) : QWidget(parent)
         m_tables[c]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_tables[c]->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_tables[c]->verticalHeader()->hide();
-        m_tables[c]->verticalHeader()->setDefaultSectionSize(
-            m_tables[c]->fontMetrics().height() + 8);
+        m_tables[c]->verticalHeader()->setDefaultSectionSize(m_tables[c]->fontMetrics().height() +
+                                                             8);
         m_tables[c]->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         m_tables[c]->horizontalHeader()->setStretchLastSection(true);
         m_tables[c]->setTabKeyNavigation(false);
@@ -248,8 +246,7 @@ frmStatistics::frmStatistics(QWidget* parent) : QWidget(parent)
     connect(cboPeriod, &QComboBox::currentIndexChanged, this, &frmStatistics::periodChosen);
     connect(datFrom, &QDateEdit::dateChanged, this, &frmStatistics::refresh);
     connect(datTo, &QDateEdit::dateChanged, this, &frmStatistics::refresh);
-    connect(cboBreakdown, &QComboBox::currentIndexChanged, this,
-            [this] { startRead(CloseTimes); });
+    connect(cboBreakdown, &QComboBox::currentIndexChanged, this, [this] { startRead(CloseTimes); });
     connect(cboTop, &QComboBox::currentIndexChanged, this, [this] { startRead(TopTen); });
     connect(cmdExportChart, &QPushButton::clicked, this, &frmStatistics::exportChart);
     connect(cmdExportTable, &QPushButton::clicked, this, &frmStatistics::exportTable);
@@ -279,8 +276,8 @@ frmStatistics::~frmStatistics()
 
 QString frmStatistics::periodText() const
 {
-    return QStringLiteral("%1 to %2").arg(datFrom->date().toString(Qt::ISODate),
-                                          datTo->date().toString(Qt::ISODate));
+    return QStringLiteral("%1 to %2")
+        .arg(datFrom->date().toString(Qt::ISODate), datTo->date().toString(Qt::ISODate));
 }
 
 Statistics::Period frmStatistics::period() const
@@ -296,9 +293,9 @@ void frmStatistics::periodChosen()
     if (!between) {
         const bool setting = m_settingPeriod;
         m_settingPeriod = true;
-        const Statistics::Period p = Statistics::preset(
-            static_cast<Statistics::Preset>(cboPeriod->currentIndex()),
-            Clock::current().now().date());
+        const Statistics::Period p =
+            Statistics::preset(static_cast<Statistics::Preset>(cboPeriod->currentIndex()),
+                               Clock::current().now().date());
         datFrom->setDate(p.from);
         datTo->setDate(p.to);
         m_settingPeriod = setting;
@@ -400,8 +397,7 @@ void frmStatistics::readDone(const Figures& figures)
         } catch (const std::exception& error) {
             reason = QString::fromLocal8Bit(error.what());
         }
-        Msg(QStringLiteral("The statistics could not be read. %1").arg(reason),
-            MsgIcon::Critical);
+        Msg(QStringLiteral("The statistics could not be read. %1").arg(reason), MsgIcon::Critical);
         return;
     }
     switch (figures.chart) {
@@ -476,7 +472,8 @@ void frmStatistics::showActivity(const Statistics::Activity& activity)
                       : activity.step == Statistics::Step::Week ? "week"
                                                                 : "month";
 
-    QChart* calls = newChart(QStringLiteral("Calls opened and closed per %1, %2").arg(QLatin1String(per), span));
+    QChart* calls = newChart(
+        QStringLiteral("Calls opened and closed per %1, %2").arg(QLatin1String(per), span));
     auto* bars = new QBarSeries;
     bars->append(opened);
     bars->append(closed);
@@ -491,14 +488,15 @@ void frmStatistics::showActivity(const Statistics::Activity& activity)
     QChart* old = m_views[Calls]->chart();
     m_views[Calls]->setChart(calls);
     delete old;
-    fillTable(Calls, {QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Opened"),
-                      QStringLiteral("Closed")},
+    fillTable(Calls,
+              {QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Opened"),
+               QStringLiteral("Closed")},
               callRows);
     m_leftOut[Calls]->setText(QString());
     m_leftOut[Calls]->setVisible(false);
 
-    QChart* backlog =
-        newChart(QStringLiteral("Open tickets at the end of each %1, %2").arg(QLatin1String(per), span));
+    QChart* backlog = newChart(
+        QStringLiteral("Open tickets at the end of each %1, %2").arg(QLatin1String(per), span));
     backlog->addSeries(open);
     QCategoryAxis* backlogX = stepAxis(steps);
     backlog->addAxis(backlogX, Qt::AlignBottom);
@@ -533,7 +531,8 @@ void frmStatistics::showCloseTimes(const Statistics::CloseTimes& times)
                      std::round(row.p90Hours * 10) / 10});
     }
     const QString by = cboBreakdown->currentText();
-    QChart* chart = newChart(QStringLiteral("Time to close per %1, %2").arg(by.toLower(), periodText()));
+    QChart* chart =
+        newChart(QStringLiteral("Time to close per %1, %2").arg(by.toLower(), periodText()));
     auto* bars = new QBarSeries;
     bars->append(median);
     bars->append(p90);
@@ -609,7 +608,8 @@ void frmStatistics::showTopTen(const QList<Statistics::NameCount>& top)
     for (const Statistics::NameCount& row : top)
         rows.append({nameOrNone(row.name), row.calls});
     const QString by = cboTop->currentText();
-    QChart* chart = newChart(QStringLiteral("The ten %1s with the most calls, %2").arg(by.toLower(), periodText()));
+    QChart* chart = newChart(
+        QStringLiteral("The ten %1s with the most calls, %2").arg(by.toLower(), periodText()));
     auto* bars = new QHorizontalBarSeries;
     bars->append(set);
     chart->addSeries(bars);

@@ -88,9 +88,9 @@ private:
     QPushButton* cmdPrint = nullptr;
     QPushButton* cmdExit = nullptr;
 
-    int m_generation = 0;  // of the choices: a new period or a new choice of names
+    int m_generation = 0;               // of the choices: a new period or a new choice of names
     std::array<int, Charts> m_latest{}; // the one read of each chart still wanted
-    int m_pending = 0;     // reads not yet back, dropped ones included
-    bool m_failed = false; // the current generation's failure was shown
+    int m_pending = 0;                  // reads not yet back, dropped ones included
+    bool m_failed = false;              // the current generation's failure was shown
     bool m_settingPeriod = false;
 };

@@ -58,9 +58,8 @@ protected:
             return;
         }
         // In the order they stand, left to right (the row is one line).
-        std::sort(group.begin(), group.end(), [](const QRadioButton* a, const QRadioButton* b) {
-            return a->x() < b->x();
-        });
+        std::sort(group.begin(), group.end(),
+                  [](const QRadioButton* a, const QRadioButton* b) { return a->x() < b->x(); });
         const auto at = group.indexOf(this);
         const auto next = std::clamp<qsizetype>(at + (forward ? 1 : -1), 0, group.size() - 1);
         QRadioButton* landed = group.at(next);
@@ -79,7 +78,6 @@ private:
         return group;
     }
 };
-
 
 QStringList entriesOf(const QComboBox* box)
 {

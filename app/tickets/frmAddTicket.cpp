@@ -20,8 +20,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QThreadPool>
-#include <QTimer>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -127,13 +127,11 @@ private:
 };
 
 frmAddTicket::frmAddTicket(QWidget* parent)
-    : QWidget(parent),
-      m_searchCall([](Jobs& component, const QString& keyWord, RowStream& out) {
+    : QWidget(parent), m_searchCall([](Jobs& component, const QString& keyWord, RowStream& out) {
           return component.SearchProblem(keyWord, out);
       }),
-      m_suggestCall([](Jobs& component, const QString& problem) {
-          return component.SuggestTickets(problem);
-      })
+      m_suggestCall(
+          [](Jobs& component, const QString& problem) { return component.SuggestTickets(problem); })
 {
     prepareWindow(this, RegistryName::Window::AddTicket);
     buildControls();
@@ -182,9 +180,9 @@ void frmAddTicket::buildControls()
     // Solved tickets like the problem being typed. The list is an aid beside
     // the form: it never takes the focus by itself, and Tab passes it by.
     m_suggestions = new RecordListModel(resultColumns(), this);
-    lvSuggestions = ::makeListView(m_suggestions, QStringLiteral("lvSuggestions"), {80, 190, 200},
-                                   [this] { showChosen(lvSuggestions, *m_suggestions, QString()); },
-                                   this);
+    lvSuggestions = ::makeListView(
+        m_suggestions, QStringLiteral("lvSuggestions"), {80, 190, 200},
+        [this] { showChosen(lvSuggestions, *m_suggestions, QString()); }, this);
     for (int column = ColDept; column < m_suggestions->columnCount(); ++column)
         lvSuggestions->setColumnHidden(column, true);
     lvSuggestions->setFocusPolicy(Qt::ClickFocus);
@@ -555,24 +553,24 @@ void frmAddTicket::startSearch(const QString& keyWord)
     });
     auto promise = std::make_shared<QPromise<SearchOutcome>>();
     m_searchWatcher->setFuture(promise->future());
-    QThreadPool::globalInstance()->start(
-        [promise, data = m_searchJobs, call = m_searchCall, feed = m_feed, keyWord] {
-            promise->start();
-            SearchOutcome outcome;
-            try {
-                // Without an object the read gives no list, as the shared
-                // object would.
-                if (!data)
-                    throw AppError(AppError::ObjectNotSet,
-                                   QStringLiteral("Object variable or With block variable not set"));
-                if (!call(*data, keyWord, *feed))
-                    ListOrFailure(*data, nullptr);
-            } catch (...) {
-                outcome.failure = std::current_exception();
-            }
-            promise->addResult(std::move(outcome));
-            promise->finish();
-        });
+    QThreadPool::globalInstance()->start([promise, data = m_searchJobs, call = m_searchCall,
+                                          feed = m_feed, keyWord] {
+        promise->start();
+        SearchOutcome outcome;
+        try {
+            // Without an object the read gives no list, as the shared
+            // object would.
+            if (!data)
+                throw AppError(AppError::ObjectNotSet,
+                               QStringLiteral("Object variable or With block variable not set"));
+            if (!call(*data, keyWord, *feed))
+                ListOrFailure(*data, nullptr);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
 }
 
 void frmAddTicket::showArrivedRows()
@@ -814,11 +812,11 @@ void frmAddTicket::offerNearWords(const QString& keyWord)
         button->setProperty("word", word);
         // A word is letters and digits only: no '&' to take for an access key.
         button->setText(QStringLiteral("%1 (%2)").arg(word).arg(tickets));
-        button->setToolTip(QStringLiteral(" Search for \"%1\": in %2 closed %3 ")
-                               .arg(word)
-                               .arg(tickets)
-                               .arg(tickets == 1 ? QStringLiteral("ticket")
-                                                 : QStringLiteral("tickets")));
+        button->setToolTip(
+            QStringLiteral(" Search for \"%1\": in %2 closed %3 ")
+                .arg(word)
+                .arg(tickets)
+                .arg(tickets == 1 ? QStringLiteral("ticket") : QStringLiteral("tickets")));
         button->show();
     }
     for (int i = shown; i < int(cmdNear.size()); ++i)

@@ -1,10 +1,10 @@
 #include "frmTicketHistory.h"
 
-#include "Storage.h"
 #include "FormHelpers.h"
 #include "History.h"
 #include "RegistryNames.h"
 #include "Services.h"
+#include "Storage.h"
 #include "modGlobal.h"
 
 #include <QHBoxLayout>
@@ -137,15 +137,17 @@ void frmTicketHistory::lookUp()
             History::Row row;
             for (int c = 0; c < ticket->columnCount(); ++c)
                 if (ticket->columns().at(c) != QLatin1String("ID"))
-                    row.append({ticket->columns().at(c),
-                                Storage::toStorage(ticket->at(0, c)).toString()});
-            lblState->setText(QStringLiteral("%1 is %2.").arg(
-                key, ticket->at(0, ticket->columnIndex(QStringLiteral("Status"))).toString()));
+                    row.append(
+                        {ticket->columns().at(c), Storage::toStorage(ticket->at(0, c)).toString()});
+            lblState->setText(
+                QStringLiteral("%1 is %2.")
+                    .arg(key,
+                         ticket->at(0, ticket->columnIndex(QStringLiteral("Status"))).toString()));
             txtTicket->setPlainText(rowText(row));
         } else if (const auto gone = History::rowAtDeletion(entries)) {
-            lblState->setText(QStringLiteral("%1 was deleted on %2 by %3; as it was then:")
-                                  .arg(key, entries.constFirst().changedAt,
-                                       entries.constFirst().operatorName));
+            lblState->setText(
+                QStringLiteral("%1 was deleted on %2 by %3; as it was then:")
+                    .arg(key, entries.constFirst().changedAt, entries.constFirst().operatorName));
             txtTicket->setPlainText(rowText(*gone));
         } else {
             lblState->setText(QStringLiteral("No ticket %1 is recorded.").arg(key));

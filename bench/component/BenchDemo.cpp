@@ -1,10 +1,9 @@
 #include "BenchDemo.h"
 
-#include "SqlCipherConnection.h"
-
 #include "DemoData.h"
 #include "Installation.h"
 #include "Jobs.h"
+#include "SqlCipherConnection.h"
 
 #include <QDir>
 #include <QFile>

@@ -80,8 +80,7 @@ struct Timed
 // Runs `call` (returning a list) once per iteration, after one call outside the
 // timing when `warm` (a kept connection's cache filled, as a window searching
 // again has it); the rows of the last call become the counter "rows".
-template <class Call>
-Timed timeList(benchmark::State& state, Call&& call, bool warm = true)
+template <class Call> Timed timeList(benchmark::State& state, Call&& call, bool warm = true)
 {
     Timed t;
     if (warm)

@@ -15,13 +15,13 @@
 //    cipher page sizes, to choose the page size by measurement.
 #include "BenchDemo.h"
 #include "DbConnection.h"
-#include "SqlCipherConnection.h"
-#include "Storage.h"
 #include "DemoData.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "Recordset.h"
 #include "SearchIndex.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QCoreApplication>
 #include <QDir>

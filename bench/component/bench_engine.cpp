@@ -21,11 +21,11 @@
 // installation's folder), read by the plain-SQLite reference program
 // (bench/reference), which must not share a process with SQLCipher.
 #include "BenchDemo.h"
-#include "SqlCipherConnection.h"
-#include "Storage.h"
 #include "Jobs.h"
 #include "Recordset.h"
 #include "SearchIndex.h"
+#include "SqlCipherConnection.h"
+#include "Storage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,7 +137,8 @@ void label(benchmark::State& state, const Demo& d, int kind)
     if (kind == Every)
         state.SetLabel("every closed ticket");
     else if (kind == EveryWord)
-        state.SetLabel(QStringLiteral("\"%1\" in every ticket").arg(WordInEveryTicket).toStdString());
+        state.SetLabel(
+            QStringLiteral("\"%1\" in every ticket").arg(WordInEveryTicket).toStdString());
     else
         state.SetLabel(d.describe(kind).toStdString());
 }
@@ -376,7 +377,8 @@ void registerAll()
             ->Arg(n)
             ->Unit(ms);
         benchmark::RegisterBenchmark("BM_Raw_ClosedExists", BM_Raw_ClosedExists)->Arg(n)->Unit(ms);
-        for (const int kind : {int(Single), int(Percent1), int(Percent4), int(Percent9), Every, EveryWord}) {
+        for (const int kind :
+             {int(Single), int(Percent1), int(Percent4), int(Percent9), Every, EveryWord}) {
             benchmark::RegisterBenchmark("BM_Jobs_SearchProblem", BM_Jobs_SearchProblem)
                 ->Args({n, kind})
                 ->Unit(ms);

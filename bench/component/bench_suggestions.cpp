@@ -40,9 +40,9 @@ constexpr int ProblemWords = 40;
 struct Size
 {
     std::unique_ptr<Demo> demo;
-    std::unique_ptr<Jobs> suggest; // the window's suggestions
-    std::unique_ptr<Jobs> search;  // the window's searches
-    QString problem;               // 40 words of closed tickets' problems
+    std::unique_ptr<Jobs> suggest;                 // the window's suggestions
+    std::unique_ptr<Jobs> search;                  // the window's searches
+    QString problem;                               // 40 words of closed tickets' problems
     std::vector<double> suggestMs, searchMs;       // wall time per call
     std::vector<double> suggestCpuMs, searchCpuMs; // processor time of the calling thread
     int suggested = 0, found = 0;
@@ -131,8 +131,8 @@ void timeSuggest(benchmark::State& state, qint64 closed)
     Size& s = prepare(closed);
     Jobs::setProgramFolder(s.demo->folder);
     double cpu = 0;
-    const BenchDemo::Timed t =
-        timed(state, [&] { return s.suggest->SuggestTickets(s.problem); }, cpu);
+    const BenchDemo::Timed t = timed(
+        state, [&] { return s.suggest->SuggestTickets(s.problem); }, cpu);
     s.suggestMs.push_back(t.msPerCall);
     s.suggestCpuMs.push_back(cpu);
     s.suggested = t.rows;
@@ -145,7 +145,8 @@ void timeSearch(benchmark::State& state, qint64 closed)
     Jobs::setProgramFolder(s.demo->folder);
     const QString word = s.demo->words[BenchDemo::Percent1];
     double cpu = 0;
-    const BenchDemo::Timed t = timed(state, [&] { return s.search->SearchProblem(word); }, cpu);
+    const BenchDemo::Timed t = timed(
+        state, [&] { return s.search->SearchProblem(word); }, cpu);
     s.searchMs.push_back(t.msPerCall);
     s.searchCpuMs.push_back(cpu);
     s.found = t.rows;
@@ -207,9 +208,8 @@ void quality(qint64 closed, int samples)
             const bool ours = list->value(QStringLiteral("TicketID")).toString() == key;
             if (row == 0) {
                 first += ours ? 1 : 0;
-                sameText += ours || list->value(QStringLiteral("Problem")).toString() == original
-                                ? 1
-                                : 0;
+                sameText +=
+                    ours || list->value(QStringLiteral("Problem")).toString() == original ? 1 : 0;
             }
             inTen += ours ? 1 : 0;
         }
@@ -227,7 +227,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<qint64> closedSizes;
-    const QString chosen = qEnvironmentVariable("CORVANE_ENGINE_SIZES", QStringLiteral("100000,1000000"));
+    const QString chosen =
+        qEnvironmentVariable("CORVANE_ENGINE_SIZES", QStringLiteral("100000,1000000"));
     for (const QString& n : chosen.split(QLatin1Char(','), Qt::SkipEmptyParts))
         closedSizes.push_back(n.toLongLong());
     const int samples = qEnvironmentVariableIntValue("CORVANE_SUGGEST_SAMPLES") > 0
@@ -240,9 +241,12 @@ int main(int argc, char** argv)
                 timeSuggest, closed)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);
-            benchmark::RegisterBenchmark(
-                QStringLiteral("search1pct/%1/round:%2").arg(closed).arg(round).toStdString().c_str(),
-                timeSearch, closed)
+            benchmark::RegisterBenchmark(QStringLiteral("search1pct/%1/round:%2")
+                                             .arg(closed)
+                                             .arg(round)
+                                             .toStdString()
+                                             .c_str(),
+                                         timeSearch, closed)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);
         }

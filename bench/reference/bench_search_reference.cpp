@@ -14,14 +14,13 @@
 // This program links neither the component nor SQLCipher: the two engines
 // never share a process (it refuses to run on an engine with a codec).
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -50,7 +49,9 @@ public:
     explicit Copy(const std::string& folder) : m_folder(folder)
     {
         const std::string path = folder + "/plain/tickets.db";
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(path.c_str(), &st) != 0)
             fail(path + " is missing: run bench_engine --plain-copy first");
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -165,9 +166,9 @@ private:
         exec("INSERT INTO ftsProblem (ftsProblem) VALUES ('optimize')");
         exec("COMMIT");
         exec("VACUUM");
-        std::fprintf(stderr, "built in %.0f s\n",
-                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                         .count());
+        std::fprintf(
+            stderr, "built in %.0f s\n",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 
     std::string m_folder;
@@ -218,10 +219,9 @@ void registerAll()
         Copy* c = copy.get();
         for (const auto& [kind, word] : c->words) {
             const Word w = word;
-            benchmark::RegisterBenchmark("BM_Fts5_Search",
-                                         [c, w](benchmark::State& state) {
-                                             timed(state, *c, w, FtsSearch, phrase(w.text));
-                                         })
+            benchmark::RegisterBenchmark(
+                "BM_Fts5_Search",
+                [c, w](benchmark::State& state) { timed(state, *c, w, FtsSearch, phrase(w.text)); })
                 ->Args({c->closed, kind})
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("BM_Plain_LikeScan",

@@ -7,7 +7,6 @@
 // tickets' report indexes cost the ticket writes and the file.
 #include "BenchDemo.h"
 #include "DataReport.h"
-#include "SqlCipherConnection.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "ReportDefinitions.h"
@@ -15,6 +14,7 @@
 #include "ReportPainting.h"
 #include "ReportValues.h"
 #include "ReportWindow.h"
+#include "SqlCipherConnection.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -8,9 +8,9 @@
 // window pays on top for its own connection.
 #include "BenchDemo.h"
 #include "DbConnection.h"
-#include "Storage.h"
 #include "Jobs.h"
 #include "Statistics.h"
+#include "Storage.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -157,8 +157,8 @@ void BM_Raw_CloseTimes(benchmark::State& state)
                     "WHERE Status = 'CLOSED' AND DateOut BETWEEN ?1 AND ?2 AND "
                     "DateOut || ' ' || TimeOut >= DateIn || ' ' || TimeIn",
                     kDays, [&](sqlite3_stmt* s) {
-                        groups[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))]
-                            .push_back(sqlite3_column_int64(s, 1));
+                        groups[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))].push_back(
+                            sqlite3_column_int64(s, 1));
                     });
         double sum = 0;
         for (auto& [name, seconds] : groups) {

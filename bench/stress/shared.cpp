@@ -294,8 +294,8 @@ int main(int argc, char** argv)
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--desk"), folder, QString::number(d),
-                  QString::number(operations), QString::number(tickets), QString::number(seed)});
+                 {QStringLiteral("--desk"), folder, QString::number(d), QString::number(operations),
+                  QString::number(tickets), QString::number(seed)});
         processes.push_back(std::move(p));
     }
     int failed = 0, refused = 0, applied = 0;

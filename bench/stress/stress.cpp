@@ -16,13 +16,13 @@
 // (its schema laid when missing); with --folder, whatever engine the folder's
 // corvane.ini names. Tickets already there are left alone and not counted.
 // Exits 0 only when there was no failed call, no lost write and no key twice.
-#include "SqlCipherConnection.h"
 #include "Engine.h"
 #include "Installation.h"
 #include "Jobs.h"
 #include "MessageService.h"
 #include "PgConnection.h"
 #include "PgSchema.h"
+#include "SqlCipherConnection.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -63,8 +63,8 @@ Size& size(qint64 closed)
     static std::map<qint64, Size> all;
     Size& s = all[closed];
     if (!s.demo) {
-        s.demo = std::make_unique<BenchDemo::Demo>(closed, 500,
-                                                   QStringLiteral("corvane-bench-engine"));
+        s.demo =
+            std::make_unique<BenchDemo::Demo>(closed, 500, QStringLiteral("corvane-bench-engine"));
         s.folder = std::make_unique<Folder>(*s.demo);
     }
     Jobs::setProgramFolder(s.folder->dir.path());

@@ -24,7 +24,6 @@ constexpr int ClosedTickets = 100000;
 // Every demonstration problem begins with "The", so this finds every closed ticket.
 const QString EveryClosedTicket = QStringLiteral("the");
 
-
 std::unique_ptr<QTemporaryDir> g_folder;
 BenchDemo::CountingMessages g_messages;
 

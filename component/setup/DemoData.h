@@ -48,12 +48,12 @@ using Progress = std::function<void(const QString& step, qint64 done, qint64 tot
 // A report is made only when asked for (it costs a second pass over the
 // words).
 TESSALY_SETUP_EXPORT bool fill(const QString& programFolder, const Installation::DemoSize& size,
-                         quint32 seed = 1, QString* error = nullptr, QDate today = QDate(),
-                         Report* report = nullptr, const Progress& progress = {});
+                               quint32 seed = 1, QString* error = nullptr, QDate today = QDate(),
+                               Report* report = nullptr, const Progress& progress = {});
 // The same on a connection of the caller's, not yet open, which it closes
 // again (the set-up's, before the installation's setting names it).
-TESSALY_SETUP_EXPORT bool fill(DbConnection& db, const Installation::DemoSize& size, quint32 seed = 1,
-                         QString* error = nullptr, QDate today = QDate(), Report* report = nullptr,
-                         const Progress& progress = {});
+TESSALY_SETUP_EXPORT bool fill(DbConnection& db, const Installation::DemoSize& size,
+                               quint32 seed = 1, QString* error = nullptr, QDate today = QDate(),
+                               Report* report = nullptr, const Progress& progress = {});
 
 } // namespace DemoData

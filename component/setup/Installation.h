@@ -26,7 +26,7 @@ TESSALY_SETUP_EXPORT bool create(const QString& programFolder, QString* error = 
 // Whether writeEngineSetting would take this engine and connection; false
 // with the message it would give in *error when not.
 TESSALY_SETUP_EXPORT bool checkEngineSetting(const QString& engine, const QString& connection,
-                                       QString* error = nullptr);
+                                             QString* error = nullptr);
 
 // Names the database engine in programFolder's corvane.ini ([Database]
 // Engine=, and Connection= for "postgresql"), every other line kept; the file
@@ -34,7 +34,7 @@ TESSALY_SETUP_EXPORT bool checkEngineSetting(const QString& engine, const QStrin
 // libpq cannot read is refused, and nothing is written. False with a message
 // in *error when refused or not written.
 TESSALY_SETUP_EXPORT bool writeEngineSetting(const QString& programFolder, const QString& engine,
-                                       const QString& connection, QString* error = nullptr);
+                                             const QString& connection, QString* error = nullptr);
 
 // Fills an existing installation's database with demonstration records (and a
 // company row when there is none): DemoData::fill without a report. The tickets
@@ -42,6 +42,7 @@ TESSALY_SETUP_EXPORT bool writeEngineSetting(const QString& programFolder, const
 // open ones in its last month. Deterministic for a given seed and day, whatever
 // the compiler or build.
 TESSALY_SETUP_EXPORT bool fillDemoData(const QString& programFolder, const DemoSize& size,
-                                 quint32 seed = 1, QString* error = nullptr, QDate today = QDate());
+                                       quint32 seed = 1, QString* error = nullptr,
+                                       QDate today = QDate());
 
 } // namespace Installation

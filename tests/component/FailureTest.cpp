@@ -1,9 +1,9 @@
 #include "ComponentFixture.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -211,21 +211,19 @@ TEST_P(FailureTest, AFailedAddHandsOutNoNumber)
         const char* column;
         Jobs::List (Jobs::*highest)();
     };
-    for (const Numbered& n : {Numbered{"AddTicket", "tblTickets", "NewTicketID",
-                                       &Jobs::FetchTicketID},
-                              Numbered{"AddTech", "tblTechs", "NewTechID", &Jobs::FetchTechID},
-                              Numbered{"AddDept", "tblDepts", "NewDeptID", &Jobs::FetchDeptID},
-                              Numbered{"AddLocation", "tblLocations", "NewLocationID",
-                                       &Jobs::FetchLocationID}}) {
+    for (const Numbered& n :
+         {Numbered{"AddTicket", "tblTickets", "NewTicketID", &Jobs::FetchTicketID},
+          Numbered{"AddTech", "tblTechs", "NewTechID", &Jobs::FetchTechID},
+          Numbered{"AddDept", "tblDepts", "NewDeptID", &Jobs::FetchDeptID},
+          Numbered{"AddLocation", "tblLocations", "NewLocationID", &Jobs::FetchLocationID}}) {
         SCOPED_TRACE(n.function);
         auto number = [&] {
             const Jobs::List list = (jobs.*n.highest)();
             return list ? list->value(QLatin1String(n.column)).toLongLong() : -1;
         };
-        const WriteCase& add = *std::find_if(std::begin(kWrites), std::end(kWrites),
-                                             [&](const WriteCase& c) {
-                                                 return qstrcmp(c.function, n.function) == 0;
-                                             });
+        const WriteCase& add =
+            *std::find_if(std::begin(kWrites), std::end(kWrites),
+                          [&](const WriteCase& c) { return qstrcmp(c.function, n.function) == 0; });
         const qint64 before = number();
         ASSERT_GT(before, 0);
         inst.refuse(QStringLiteral("INSERT"), QLatin1String(n.table), QStringLiteral("refused"));
@@ -235,12 +233,12 @@ TEST_P(FailureTest, AFailedAddHandsOutNoNumber)
 
         EXPECT_TRUE(add.run(jobs));
         EXPECT_EQ(number(), before + 1);
-        EXPECT_EQ(inst.query(QStringLiteral("SELECT max(\"ID\") FROM \"%1\"")
-                                 .arg(QLatin1String(n.table)))
-                      .value(0)
-                      .value(0)
-                      .toLongLong(),
-                  before + 1);
+        EXPECT_EQ(
+            inst.query(QStringLiteral("SELECT max(\"ID\") FROM \"%1\"").arg(QLatin1String(n.table)))
+                .value(0)
+                .value(0)
+                .toLongLong(),
+            before + 1);
         inst.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = %2")
                       .arg(QLatin1String(n.table))
                       .arg(before + 1));

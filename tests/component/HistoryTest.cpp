@@ -1,5 +1,6 @@
-#include "ComponentFixture.h"
 #include "History.h"
+
+#include "ComponentFixture.h"
 #include "sql/HistoryStatements.h"
 
 namespace {
@@ -81,8 +82,7 @@ TEST_P(HistoryTest, EveryTicketWriteAddsItsEntryNewestFirst)
     for (const History::Entry& e : entries) {
         EXPECT_EQ(e.ticket, key);
         EXPECT_EQ(e.operatorName, QStringLiteral("Dana Desk"));
-        EXPECT_GE(QDateTime::fromString(e.changedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                  start);
+        EXPECT_GE(QDateTime::fromString(e.changedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss")), start);
         // The server names its session's user itself; the file has none.
         EXPECT_EQ(e.databaseUser.isEmpty(), GetParam() == TestEngine::Embedded) << e.databaseUser;
     }
@@ -104,8 +104,7 @@ TEST_P(HistoryTest, EveryTicketWriteAddsItsEntryNewestFirst)
     // The closing names its solution, technician, date and time even where
     // the technician stayed.
     const History::Entry& closed = entries[1];
-    EXPECT_EQ(names(closed),
-              (QStringList{"Tech", "Status", "Solution", "DateOut", "TimeOut"}));
+    EXPECT_EQ(names(closed), (QStringList{"Tech", "Status", "Solution", "DateOut", "TimeOut"}));
     EXPECT_EQ(after(closed, QStringLiteral("Solution")).toString(),
               QStringLiteral("Replaced the cable"));
     EXPECT_EQ(after(closed, QStringLiteral("DateOut")).toString(), QStringLiteral("2025-06-03"));
@@ -308,9 +307,8 @@ TEST_F(ComponentTest, ATicketsHistoryIsReadThroughItsIndex)
         db->beginWrite();
         QList<QVariantList> rows;
         for (int i = 0; i < 1000; ++i) {
-            rows << QVariantList{key, QStringLiteral("2025-06-02 10:00:00"),
-                                 QStringLiteral("Dana"), QStringLiteral("changed"),
-                                 QStringLiteral("[]")};
+            rows << QVariantList{key, QStringLiteral("2025-06-02 10:00:00"), QStringLiteral("Dana"),
+                                 QStringLiteral("changed"), QStringLiteral("[]")};
             rows << QVariantList{QStringLiteral("T-%1").arg(i + 100),
                                  QStringLiteral("2025-06-02 10:00:00"), QStringLiteral("Dana"),
                                  QStringLiteral("changed"), QStringLiteral("[]")};

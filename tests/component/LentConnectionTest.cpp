@@ -111,8 +111,8 @@ private:
             3,
             [](sqlite3_file* f) {
                 auto* file = reinterpret_cast<File*>(f);
-                const int rc = file->real->pMethods ? file->real->pMethods->xClose(file->real)
-                                                    : SQLITE_OK;
+                const int rc =
+                    file->real->pMethods ? file->real->pMethods->xClose(file->real) : SQLITE_OK;
                 file->path.~basic_string();
                 return rc;
             },
@@ -128,9 +128,7 @@ private:
                 return inner(f)->pMethods->xFileSize(inner(f), size);
             },
             [](sqlite3_file* f, int level) { return inner(f)->pMethods->xLock(inner(f), level); },
-            [](sqlite3_file* f, int level) {
-                return inner(f)->pMethods->xUnlock(inner(f), level);
-            },
+            [](sqlite3_file* f, int level) { return inner(f)->pMethods->xUnlock(inner(f), level); },
             [](sqlite3_file* f, int* out) {
                 return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
             },
@@ -159,8 +157,7 @@ private:
         return &m;
     }
 
-    static int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags,
-                        int* outFlags)
+    static int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
     {
         auto* file = reinterpret_cast<File*>(f);
         file->base.pMethods = nullptr;
@@ -202,14 +199,15 @@ protected:
     {
         auto db = inst.connect();
         db->beginWrite();
-        const QString filler = QStringLiteral(" the screen stays dark after the update").repeated(40);
+        const QString filler =
+            QStringLiteral(" the screen stays dark after the update").repeated(40);
         for (int i = 1; i <= count; ++i)
-            db->execute(QStringLiteral("INSERT INTO tblTickets (TicketID, Caller, Problem, "
-                                       "Solution, Status) VALUES (?, 'caller', ?, 'fixed', "
-                                       "'CLOSED')"),
-                        {QStringLiteral("T-%1").arg(i),
-                         (i % 3 == 0 ? QStringLiteral("Monitor") : QStringLiteral("Keyboard")) +
-                             filler});
+            db->execute(
+                QStringLiteral("INSERT INTO tblTickets (TicketID, Caller, Problem, "
+                               "Solution, Status) VALUES (?, 'caller', ?, 'fixed', "
+                               "'CLOSED')"),
+                {QStringLiteral("T-%1").arg(i),
+                 (i % 3 == 0 ? QStringLiteral("Monitor") : QStringLiteral("Keyboard")) + filler});
         db->commit();
         db->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db->close();
@@ -266,16 +264,16 @@ TEST_F(LentConnectionTest, AKeptConnectionServesANewObjectOnlyWhileItWouldServeI
              ini.write("[Database]\nPassword=" + QByteArray(64, 'b') + "\n");
          },
          false},
-        {"file removed",
-         [](TestInstallation& i) { ASSERT_TRUE(QFile::remove(i.databasePath())); }, false},
+        {"file removed", [](TestInstallation& i) { ASSERT_TRUE(QFile::remove(i.databasePath())); },
+         false},
         {"file replaced by a copy with one ticket more",
          [](TestInstallation& i) {
              const QString copy = i.databasePath() + QStringLiteral(".copy");
              i.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
              ASSERT_TRUE(QFile::copy(i.databasePath(), copy));
              {
-                 auto db = makeSqlCipherConnection(copy, QDir(i.folder()).filePath(
-                                                             QStringLiteral("corvane.ini")));
+                 auto db = makeSqlCipherConnection(
+                     copy, QDir(i.folder()).filePath(QStringLiteral("corvane.ini")));
                  db->open();
                  db->execute(QStringLiteral("INSERT INTO tblTickets (TicketID, Problem, Status) "
                                             "VALUES ('T-99', 'Keyboard sticks', 'CLOSED')"));

@@ -490,8 +490,8 @@ TEST_F(SchemaTest, AVersion5DatabaseGetsAnEmptyHistoryKeepingEveryRow)
                   .value(0)
                   .toInt(),
               0);
-    const QString key = open->rowCount() > 0 ? open->at(0, open->columnIndex("TicketID")).toString()
-                                             : QString();
+    const QString key =
+        open->rowCount() > 0 ? open->at(0, open->columnIndex("TicketID")).toString() : QString();
     ASSERT_FALSE(key.isEmpty());
     msgs.answer(MsgAnswer::Yes);
     ASSERT_TRUE(jobs.DeleteOpenTicket(key));

@@ -1,7 +1,6 @@
+#include "AppError.h"
 #include "ComponentFixture.h"
 #include "Installation.h"
-
-#include "AppError.h"
 
 #include <limits>
 #include <random>

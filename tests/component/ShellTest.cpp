@@ -109,15 +109,15 @@ TEST_F(ShellTest, TicketsTheShellInsertsAndUpdatesAreListedAndReportedInTheNameO
     // Kept from before the shell's writes, as the program keeps it.
     auto reports = ReportData::connect(inst.folder());
 
-    const QString written = shell(
-        inst.databasePath(),
-        QString::fromUtf8(
-            "INSERT INTO tblTickets (TicketID, Caller, Dept, DateIn, TimeIn, Tech, Status, "
-            "Priority) VALUES ('T-100', 'Shell', 'Émergence', '2025-06-02', '14:35:00', "
-            "'anna abbott', 'OPEN', 'LOW');\n"
-            "UPDATE tblTickets SET Dept = 'aardvark' WHERE TicketID = 'T-1';\n"
-            "PRAGMA integrity_check;")
-            .toUtf8());
+    const QString written =
+        shell(inst.databasePath(),
+              QString::fromUtf8(
+                  "INSERT INTO tblTickets (TicketID, Caller, Dept, DateIn, TimeIn, Tech, Status, "
+                  "Priority) VALUES ('T-100', 'Shell', 'Émergence', '2025-06-02', '14:35:00', "
+                  "'anna abbott', 'OPEN', 'LOW');\n"
+                  "UPDATE tblTickets SET Dept = 'aardvark' WHERE TicketID = 'T-1';\n"
+                  "PRAGMA integrity_check;")
+                  .toUtf8());
     ASSERT_EQ(written, QStringLiteral("ok"));
     const QStringList expected{"aardvark", "accounting", QString::fromUtf8("Émergence"), "Zeta"};
 
@@ -159,8 +159,8 @@ TEST_F(ShellTest, AnOpenAfterTheShellsWriteKeysTheNamesAtOnce)
               QStringLiteral("1"));
     auto reports = ReportData::connect(inst.folder());
     EXPECT_FALSE(Schema::nameKeysMissing(*reports));
-    const DbResult keys = reports->execute(
-        QStringLiteral("SELECT DeptKey, TechKey FROM tblTicketOrder"));
+    const DbResult keys =
+        reports->execute(QStringLiteral("SELECT DeptKey, TechKey FROM tblTicketOrder"));
     ASSERT_EQ(keys.rows.size(), 1);
     EXPECT_EQ(keys.rows[0][0].toByteArray(), NameOrder::sortKey(QStringLiteral("Zeta")));
     EXPECT_EQ(keys.rows[0][1].toByteArray(), NameOrder::sortKey(QVariant()));

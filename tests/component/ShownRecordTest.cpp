@@ -21,21 +21,39 @@ struct RecordKind
 };
 
 const RecordKind kRecords[] = {
-    {"Technician", "tblTechs", "TechID",
-     [](TestInstallation& i) { return i.addTechnician(QStringLiteral("Dana"), QStringLiteral("Dale")); },
+    {"Technician",
+     "tblTechs",
+     "TechID",
+     [](TestInstallation& i) {
+         return i.addTechnician(QStringLiteral("Dana"), QStringLiteral("Dale"));
+     },
      &Jobs::LoadTechs,
-     {"FName", "LName", "Tech", "Location", "Phone1", "Ext1", "Email", "Dept"}, "Tech", "Tech",
-     &Jobs::UpdateTech, &Jobs::DeleteTech},
-    {"Department", "tblDepts", "DeptID",
+     {"FName", "LName", "Tech", "Location", "Phone1", "Ext1", "Email", "Dept"},
+     "Tech",
+     "Tech",
+     &Jobs::UpdateTech,
+     &Jobs::DeleteTech},
+    {"Department",
+     "tblDepts",
+     "DeptID",
      [](TestInstallation& i) { return i.addDepartment(QStringLiteral("Payroll")); },
-     &Jobs::LoadDepartments, {"Dept", "DeptNo", "Location", "Phone1", "Ext1", "Email", "Contact"},
-     "Dept", "Dept", &Jobs::UpdateDept, &Jobs::DeleteDept},
-    {"Location", "tblLocations", "LocationID",
+     &Jobs::LoadDepartments,
+     {"Dept", "DeptNo", "Location", "Phone1", "Ext1", "Email", "Contact"},
+     "Dept",
+     "Dept",
+     &Jobs::UpdateDept,
+     &Jobs::DeleteDept},
+    {"Location",
+     "tblLocations",
+     "LocationID",
      [](TestInstallation& i) { return i.addLocation(QStringLiteral("Annex")); },
      &Jobs::LoadLocations,
      {"Location", "Add1", "Add2", "City", "State", "Zip", "Phone1", "Ext1", "Contact", "Email",
       "URL"},
-     "Location", "Location", &Jobs::UpdateLocation, &Jobs::DeleteLocation},
+     "Location",
+     "Location",
+     &Jobs::UpdateLocation,
+     &Jobs::DeleteLocation},
 };
 
 } // namespace
@@ -127,7 +145,8 @@ TEST_P(ShownRecordTest, AWriteOfARecordChangedMeanwhileIsRefused)
         EXPECT_EQ(value(kind, key, "Phone1"), QStringLiteral("613-555-0777"));
         EXPECT_EQ(ticketValue(ticket, QString::fromLatin1(kind.ticketColumn)).toString(), oldName);
         ASSERT_EQ(refusals(), 1);
-        EXPECT_TRUE(msgs.last().text.startsWith(key + QStringLiteral(" was changed at another desk")))
+        EXPECT_TRUE(
+            msgs.last().text.startsWith(key + QStringLiteral(" was changed at another desk")))
             << msgs.last().text.toStdString();
         EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("Telephone). Your changes are still "
                                                              "in the window; select the record "
@@ -166,9 +185,15 @@ TEST_P(ShownRecordTest, AnUnchangedRecordIsWrittenAsBefore)
 TEST_P(ShownRecordTest, TheCompanyRowChangedMeanwhileIsNotOverwritten)
 {
     const auto companyText = [](const QString& company) {
-        return QStringList{company,         QStringLiteral("1 Main St"), QString(),
-                           QStringLiteral("Ottawa"), QStringLiteral("ON"), QStringLiteral("K1A"),
-                           QStringLiteral("613"),    QStringLiteral("a@b.c"), QString()};
+        return QStringList{company,
+                           QStringLiteral("1 Main St"),
+                           QString(),
+                           QStringLiteral("Ottawa"),
+                           QStringLiteral("ON"),
+                           QStringLiteral("K1A"),
+                           QStringLiteral("613"),
+                           QStringLiteral("a@b.c"),
+                           QString()};
     };
     const auto read = [](Jobs& desk) {
         Jobs::Shown row;

@@ -1,9 +1,9 @@
-#include "ComponentFixture.h"
-#include "History.h"
 #include "ShownRow.h"
 
-#include <QRegularExpression>
+#include "ComponentFixture.h"
+#include "History.h"
 
+#include <QRegularExpression>
 #include <functional>
 
 // Two desks on one database, each writing a ticket as its window showed it.

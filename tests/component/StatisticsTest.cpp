@@ -1,6 +1,6 @@
-#include "ComponentFixture.h"
-
 #include "Statistics.h"
+
+#include "ComponentFixture.h"
 
 #include <QDate>
 
@@ -35,8 +35,8 @@ protected:
                                  "\"TimeIn\", \"DateOut\", \"TimeOut\") "
                                  "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)"),
                   {text(t.key), text(t.caller), text(t.dept), QStringLiteral("Anna Abbott"),
-                   QStringLiteral("Main Campus"), text(t.status), text(t.priority),
-                   text(t.dateIn), text(t.timeIn), text(t.dateOut), text(t.timeOut)});
+                   QStringLiteral("Main Campus"), text(t.status), text(t.priority), text(t.dateIn),
+                   text(t.timeIn), text(t.dateOut), text(t.timeOut)});
     }
 
     // The desk of the hand-worked figures.
@@ -52,13 +52,12 @@ protected:
             {"T-3", "ACCOUNTING", "HIGH", "CLOSED", "2025-06-04", "08:00:00", "2025-06-06",
              "08:00:00", "Al Adams"},
             // open across the period's start, closed in it: 96 hours
-            {"T-4", "Billing", "LOW", "CLOSED", "2025-05-30", "16:00:00", "2025-06-03",
-             "16:00:00"},
+            {"T-4", "Billing", "LOW", "CLOSED", "2025-05-30", "16:00:00", "2025-06-03", "16:00:00"},
             // open across the period's start and still open
             {"T-5", "Billing", "MEDIUM", "OPEN", "2025-05-28", "12:00:00", nullptr, nullptr},
             // closed without a close time
-            {"T-6", "Billing", "MEDIUM", "CLOSED", "2025-06-05", "11:00:00", "2025-06-05",
-             nullptr, "Al Adams"},
+            {"T-6", "Billing", "MEDIUM", "CLOSED", "2025-06-05", "11:00:00", "2025-06-05", nullptr,
+             "Al Adams"},
             // closed before it was called
             {"T-7", "Zeta", "LOW", "CLOSED", "2025-06-06", "15:00:00", "2025-06-06", "14:00:00"},
             {"T-8", "Zeta", "HIGH", "OPEN", "2025-06-07", "23:30:00", nullptr, nullptr},
@@ -196,13 +195,13 @@ TEST_P(StatisticsTest, OpenTicketsByAgeNow)
 {
     // Ages at noon on 8 June: each band's lower edge belongs to it.
     const Ticket open[] = {
-        {"T-1", "A", "HIGH", "OPEN", "2025-06-08", "11:59:00", nullptr, nullptr},  // under a day
-        {"T-2", "A", "HIGH", "OPEN", "2025-06-07", "12:00:00", nullptr, nullptr},  // 1 day
-        {"T-3", "A", "HIGH", "OPEN", "2025-06-05", "12:00:01", nullptr, nullptr},  // 1 to 3
-        {"T-4", "A", "HIGH", "OPEN", "2025-06-05", "12:00:00", nullptr, nullptr},  // 3 days
-        {"T-5", "A", "HIGH", "OPEN", "2025-05-09", "12:00:00", nullptr, nullptr},  // 30 days
-        {"T-6", "A", "HIGH", "OPEN", "2025-06-09", "08:00:00", nullptr, nullptr},  // after now
-        {"T-7", "A", "HIGH", "OPEN", "2025-06-01", nullptr, nullptr, nullptr},     // no time
+        {"T-1", "A", "HIGH", "OPEN", "2025-06-08", "11:59:00", nullptr, nullptr}, // under a day
+        {"T-2", "A", "HIGH", "OPEN", "2025-06-07", "12:00:00", nullptr, nullptr}, // 1 day
+        {"T-3", "A", "HIGH", "OPEN", "2025-06-05", "12:00:01", nullptr, nullptr}, // 1 to 3
+        {"T-4", "A", "HIGH", "OPEN", "2025-06-05", "12:00:00", nullptr, nullptr}, // 3 days
+        {"T-5", "A", "HIGH", "OPEN", "2025-05-09", "12:00:00", nullptr, nullptr}, // 30 days
+        {"T-6", "A", "HIGH", "OPEN", "2025-06-09", "08:00:00", nullptr, nullptr}, // after now
+        {"T-7", "A", "HIGH", "OPEN", "2025-06-01", nullptr, nullptr, nullptr},    // no time
         {"T-8", "A", "HIGH", "CLOSED", "2025-06-01", "08:00:00", "2025-06-02", "08:00:00"},
     };
     for (const Ticket& t : open)
@@ -212,7 +211,8 @@ TEST_P(StatisticsTest, OpenTicketsByAgeNow)
         Statistics::openAges(*db, QDateTime(QDate(2025, 6, 8), QTime(12, 0)));
     const qint64 expected[Statistics::Ages::Bands] = {1, 2, 1, 0, 1};
     for (int band = 0; band < Statistics::Ages::Bands; ++band)
-        EXPECT_EQ(ages.tickets[band], expected[band]) << Statistics::ageBandName(band).toStdString();
+        EXPECT_EQ(ages.tickets[band], expected[band])
+            << Statistics::ageBandName(band).toStdString();
     EXPECT_EQ(ages.leftOut, 2);
 }
 

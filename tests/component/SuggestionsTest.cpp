@@ -1,6 +1,6 @@
-#include "ComponentFixture.h"
-
 #include "Suggestions.h"
+
+#include "ComponentFixture.h"
 
 // The suggestions while a problem is typed, and the words offered for a key
 // word that found nothing, on a small desk of closed tickets of their own.
@@ -122,7 +122,7 @@ TEST_P(SuggestionsTest, AMisspeltWordFindsTheWordsNearIt)
         {"pointerr", {"pointer 1", "printer 3", "printers 1"}},
         // short: one step only, also without a fragment in common
         {"mose", {"mouse 1"}},
-        {"xylophone", {}}, // close to nothing
+        {"xylophone", {}},   // close to nothing
         {"printer jam", {}}, // a phrase
         {"pa", {}},          // too short to look up
     };

@@ -38,9 +38,13 @@ QByteArray page(const QByteArray& title, const QByteArray& body)
 
 // Each of these is the only link of a page of its own: none leads to a page
 // of the collection.
-const QList<QByteArray> outwardLinks = {
-    "http://example.com/", "https://example.com/", "mailto:a@example.com", "../secret.htm",
-    "Unlisted.htm", "file:///etc/hostname", "qthelp://org.example.other/doc/index.htm"};
+const QList<QByteArray> outwardLinks = {"http://example.com/",
+                                        "https://example.com/",
+                                        "mailto:a@example.com",
+                                        "../secret.htm",
+                                        "Unlisted.htm",
+                                        "file:///etc/hostname",
+                                        "qthelp://org.example.other/doc/index.htm"};
 
 // The per-user cache lives in a folder of the test, so the copy of the
 // collection and its search index are made anew.
@@ -143,16 +147,16 @@ TEST_F(HelpViewerTest, OpensAPageOfTheCollection)
 TEST_F(HelpViewerTest, RefusesAPageOutsideTheCollection)
 {
     const QStringList pages = {
-        QStringLiteral("Unlisted.htm"),     // in Help/, not in the collection
-        QStringLiteral("../secret.htm"),    // climbing out
-        QStringLiteral("secret.htm"),       // beside Help/
-        QStringLiteral("/etc/hostname"),    // anywhere else
-        QStringLiteral("Missing.htm"),      // not there at all
-        path("Help/Other.htm"),             // a page, but as a path of the disk
-        QStringLiteral("doc/Other.htm"),    // a folder of the collection
-        ns + QStringLiteral("Other.htm"),   // a full address
-        QStringLiteral("Other.htm#top"),    // more than a name
-        QStringLiteral("Corvane.qch"),      // the compiled file itself
+        QStringLiteral("Unlisted.htm"),   // in Help/, not in the collection
+        QStringLiteral("../secret.htm"),  // climbing out
+        QStringLiteral("secret.htm"),     // beside Help/
+        QStringLiteral("/etc/hostname"),  // anywhere else
+        QStringLiteral("Missing.htm"),    // not there at all
+        path("Help/Other.htm"),           // a page, but as a path of the disk
+        QStringLiteral("doc/Other.htm"),  // a folder of the collection
+        ns + QStringLiteral("Other.htm"), // a full address
+        QStringLiteral("Other.htm#top"),  // more than a name
+        QStringLiteral("Corvane.qch"),    // the compiled file itself
     };
     for (const QString& page : pages) {
         HelpWindow window(help(), page);

@@ -1,6 +1,5 @@
-#include "MainWindowFixture.h"
-
 #include "Jobs.h"
+#include "MainWindowFixture.h"
 #include "frmMain.h"
 
 #include <QFile>
@@ -70,7 +69,8 @@ TEST_F(MainWindowTest, MenuTable)
          {"mnuReportsOpenTickets", "R0", "mnuReportsOpenTicketsByDept", "R2",
           "mnuReportsOpenTicketsByTech", "R1", "mnuReportsOpenTicketsByPriority", "R14",
           "mnuReportsClosedTickets", "R3", "mnuReportsClosedTicketsByDept", "R4",
-          "mnuReportsClosedTicketsByTech", "R5", "mnuReportsDeptList", "R6", "mnuReportsStatistics"}},
+          "mnuReportsClosedTicketsByTech", "R5", "mnuReportsDeptList", "R6",
+          "mnuReportsStatistics"}},
         {"mnuWindows",
          "&Windows",
          {"mnuWindowsCascade", "W0", "mnuWindowsVertical", "W1", "mnuWindowsHorizontal", "W2",

@@ -1,5 +1,5 @@
-#include "MainWindowFixture.h"
 #include "FolderRegistration.h"
+#include "MainWindowFixture.h"
 #include "RegistryNames.h"
 #include "UserSettings.h"
 

@@ -883,7 +883,8 @@ TEST_P(RecordWindows, ASaveOfARecordChangedMeanwhileIsRefusedAndKeepsTheInput)
     click("cmdSave");
     EXPECT_EQ(nameOf(key), storedName("Byron"));
     EXPECT_EQ(ticketName(ticket), storedName("Byron"));
-    EXPECT_EQ(cell(QString("SELECT Phone1 FROM %1 WHERE %2 = ?").arg(kind().table, kind().keyColumn),
-                   {key}),
-              "0113 496 0777");
+    EXPECT_EQ(
+        cell(QString("SELECT Phone1 FROM %1 WHERE %2 = ?").arg(kind().table, kind().keyColumn),
+             {key}),
+        "0113 496 0777");
 }

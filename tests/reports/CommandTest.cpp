@@ -1,6 +1,6 @@
 #include "DataReport.h"
-#include "Installation.h"
 #include "FolderRegistration.h"
+#include "Installation.h"
 #include "Registry.h"
 #include "RegistryNames.h"
 #include "ReportCommands.h"

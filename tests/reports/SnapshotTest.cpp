@@ -45,8 +45,8 @@ public:
         result.columns = {"TicketID", "Dept", "SortKey1", "SortKey2", "ID"};
         const int limit = params.value(params.size() - 1).toInt();
         for (; rowsLeft > 0 && result.rows.size() < limit; --rowsLeft)
-            result.rows.append({QString("T-%1").arg(rowsLeft), "Sales", "Sales", "2025-01-01",
-                                qint64(rowsLeft)});
+            result.rows.append(
+                {QString("T-%1").arg(rowsLeft), "Sales", "Sales", "2025-01-01", qint64(rowsLeft)});
         return result;
     }
     DbResult executeMany(const QString& sql, const QList<QVariantList>& sets) override
@@ -113,36 +113,56 @@ TEST(ReportSnapshot, EverySliceOfAReadIsInTheSnapshotItsFirstSliceBeganUntilTheR
             read->next(2);
     };
     const Case cases[] = {
-        {"read to its end", "cmdDeptList", 0, readToTheEnd,
-         {"snapshot", "read", "read", "read", "end"}, true},
-        {"a failed slice", "cmdDeptList", 2, readToTheEnd, {"snapshot", "read", "read", "end"},
+        {"read to its end",
+         "cmdDeptList",
+         0,
+         readToTheEnd,
+         {"snapshot", "read", "read", "read", "end"},
+         true},
+        {"a failed slice",
+         "cmdDeptList",
+         2,
+         readToTheEnd,
+         {"snapshot", "read", "read", "end"},
          false},
-        {"a failed look for the next name", "cmdClosedDept_Grouping", 2,
+        {"a failed look for the next name",
+         "cmdClosedDept_Grouping",
+         2,
          [](std::unique_ptr<ReportData>& read, LoggingConnection&) {
              read->next(2);
              read->groupGoesOnInOrder();
          },
-         {"snapshot", "read", "read", "end"}, false},
-        {"stopped", "cmdDeptList", 0,
+         {"snapshot", "read", "read", "end"},
+         false},
+        {"stopped",
+         "cmdDeptList",
+         0,
          [](std::unique_ptr<ReportData>& read, LoggingConnection&) {
              read->next(2);
              read->stop();
          },
-         {"snapshot", "read", "end"}, false},
-        {"dropped before its end", "cmdDeptList", 0,
+         {"snapshot", "read", "end"},
+         false},
+        {"dropped before its end",
+         "cmdDeptList",
+         0,
          [](std::unique_ptr<ReportData>& read, LoggingConnection&) {
              read->next(2);
              read.reset();
          },
-         {"snapshot", "read", "end"}, false},
+         {"snapshot", "read", "end"},
+         false},
         // Its slices would see that transaction's picture; the transaction is
         // the caller's to end.
-        {"begun inside another transaction", "cmdDeptList", 0,
+        {"begun inside another transaction",
+         "cmdDeptList",
+         0,
          [](std::unique_ptr<ReportData>& read, LoggingConnection& db) {
              db.begin();
              read->next(2);
          },
-         {"begin"}, false},
+         {"begin"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,9 +270,12 @@ TEST_P(ReportSnapshotTest, AWriteBetweenSlicesChangesNothingInTheRunAndShowsInTh
          [&] { addTicket({.caller = "added", .dept = "Tools"}); }},
         {"a department renamed, its last ticket after the first slice moving to a group to come",
          "cmdOpenTicketsByDept_Grouping",
-         [&] { install.exec("UPDATE \"tblTickets\" SET \"Dept\" = 'Zoning' WHERE \"Dept\" = "
-                            "'Accounting'"); }},
-        {"a ticket still to come moved to the group read first", "cmdOpenTicketsByPriority_Grouping",
+         [&] {
+             install.exec("UPDATE \"tblTickets\" SET \"Dept\" = 'Zoning' WHERE \"Dept\" = "
+                          "'Accounting'");
+         }},
+        {"a ticket still to come moved to the group read first",
+         "cmdOpenTicketsByPriority_Grouping",
          [&] {
              install.exec("UPDATE \"tblTickets\" SET \"Priority\" = 'MEDIUM' WHERE \"Priority\" = "
                           "'HIGH' AND \"Status\" = 'OPEN'");
@@ -287,7 +310,8 @@ TEST_P(ReportSnapshotTest, AWriteBetweenSlicesChangesNothingInTheRunAndShowsInTh
         data.Close(c.set);
 
         data.Run(c.set);
-        EXPECT_NE(describe(*data.result(c.set)), describe(before)) << "the next run shows the write";
+        EXPECT_NE(describe(*data.result(c.set)), describe(before))
+            << "the next run shows the write";
         EXPECT_EQ(describe(*data.result(c.set)), describe(wholeRead(c.set)));
         data.Close(c.set);
     }

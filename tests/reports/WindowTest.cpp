@@ -20,8 +20,8 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>

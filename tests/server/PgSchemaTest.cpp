@@ -227,7 +227,8 @@ TEST_F(PgSchemaTest, DeskCreatesNothingAnywhere)
     // Through a group: the grant says what is left and gives nothing.
     const QString group = QStringLiteral("corvane_group_%1").arg(scratch->name());
     owner->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(group));
-    owner->execute(QStringLiteral("GRANT TEMPORARY ON DATABASE %1 TO %2").arg(scratch->name(), group));
+    owner->execute(
+        QStringLiteral("GRANT TEMPORARY ON DATABASE %1 TO %2").arg(scratch->name(), group));
     owner->execute(QStringLiteral("GRANT %1 TO corvane_desk").arg(group));
     owner->execute(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM corvane_desk"));
     const AppError e = failureOf([&] { PgSchema::grant(*owner, desk); });
@@ -235,8 +236,7 @@ TEST_F(PgSchemaTest, DeskCreatesNothingAnywhere)
     owner->execute(QStringLiteral("DROP OWNED BY %1").arg(group));
     owner->execute(QStringLiteral("DROP ROLE %1").arg(group));
     EXPECT_EQ(e.number(), SQLITE_PERM);
-    EXPECT_TRUE(e.description().contains(QLatin1String("TEMPORARY on the database")))
-        << e.what();
+    EXPECT_TRUE(e.description().contains(QLatin1String("TEMPORARY on the database"))) << e.what();
     EXPECT_EQ(rightOf(QStringLiteral("SELECT has_table_privilege($1::text, '\"tblTickets\"', "
                                      "'SELECT')::int + 0 * length($2::text)")),
               0);

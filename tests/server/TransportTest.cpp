@@ -1,6 +1,5 @@
-#include "PgConnection.h"
-
 #include "AppError.h"
+#include "PgConnection.h"
 #include "ScratchDatabase.h"
 
 #include <QDir>
@@ -10,8 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
@@ -283,8 +282,8 @@ TEST(Transport, AWeakerModeNamedConnectsWithAWarning)
         const char* mode;
         QByteArray environment;
     };
-    for (const Case& c : {Case{"sslmode=prefer", {}}, Case{"sslmode=disable", {}},
-                          Case{"", "allow"}}) {
+    for (const Case& c :
+         {Case{"sslmode=prefer", {}}, Case{"sslmode=disable", {}}, Case{"", "allow"}}) {
         FakeServer server;
         ASSERT_GT(server.port(), 0);
         PasswordFile passwords(server.port());

@@ -19,8 +19,8 @@ TEST(KeyWordMarks, RunsAreWhereTheKeyWordStandsInAnyLetterCase)
         {"the PRINTER and the printer", "Printer", {{4, 7}, {20, 7}}},
         {"paper jam in tray", "pa%jam", {{0, 2}, {6, 3}}}, // wildcards mark what is around them
         {"a cable", "c_ble", {{2, 1}, {4, 3}}},
-        {"aaaa", "aa", {{0, 4}}},                           // overlapping runs are one
-        {"Screen shows <b>bold</b>", "<b>", {{13, 3}}},     // markup is text like any other
+        {"aaaa", "aa", {{0, 4}}},                       // overlapping runs are one
+        {"Screen shows <b>bold</b>", "<b>", {{13, 3}}}, // markup is text like any other
         {"Monitor", "keyboard", {}},
         {"Monitor", "", {}},
     };

@@ -1,4 +1,5 @@
 #include "FreshUserSettings.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 

@@ -365,8 +365,8 @@ TEST_F(BackupTest, FailedCopyKeepsThePreviousBackupWhole)
 TEST_F(BackupTest, RestoringHelpPageNamesEveryFile)
 {
     // The page as it is compiled into the help collection.
-    const QString page =
-        QString::fromUtf8(readAll(QStringLiteral(CORVANE_INSTALL_TREE "/Help/Restoring_Backup.htm")));
+    const QString page = QString::fromUtf8(
+        readAll(QStringLiteral(CORVANE_INSTALL_TREE "/Help/Restoring_Backup.htm")));
     ASSERT_FALSE(page.isEmpty());
     for (const char* file : {"DataBackup/tessaly.db", "mdb/tessaly.db", "tessaly.db-journal",
                              "tessaly.db-wal", "tessaly.db-shm", "corvane.ini"})

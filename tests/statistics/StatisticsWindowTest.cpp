@@ -98,7 +98,8 @@ protected:
         }
         // and the focus nowhere; the window gives it to its first control.
         if (window) {
-            EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>(QStringLiteral("cboPeriod")));
+            EXPECT_EQ(window->focusWidget(),
+                      window->findChild<QWidget*>(QStringLiteral("cboPeriod")));
             if (!QApplication::focusWidget() && window->focusWidget())
                 window->focusWidget()->setFocus();
         }
@@ -237,8 +238,8 @@ TEST_F(StatisticsWindowTest, ARunningReadIsDroppedWhenThePeriodChanges)
     auto* period = window->findChild<QComboBox*>(QStringLiteral("cboPeriod"));
     // Each choice starts new reads at once; only the last one's figures show.
     period->setFocus();
-    keys(period, Qt::Key_Down, 2);  // the last 12 months, then between two dates
-    keys(period, Qt::Key_Home, 1);  // this week
+    keys(period, Qt::Key_Down, 2); // the last 12 months, then between two dates
+    keys(period, Qt::Key_Home, 1); // this week
     EXPECT_TRUE(window->isReading());
     settle(window);
     EXPECT_EQ(window->period().from, QDate(2025, 6, 2));
@@ -298,7 +299,8 @@ TEST_F(StatisticsWindowTest, ExportsChartsAndNeutralisedTables)
     ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdfFile.read(5).startsWith("%PDF-"));
     ASSERT_EQ(printing.suggested.size(), 3);
-    EXPECT_TRUE(printing.suggested[0].endsWith(QStringLiteral("/Statistics Top ten 2025-06-08.png")))
+    EXPECT_TRUE(
+        printing.suggested[0].endsWith(QStringLiteral("/Statistics Top ten 2025-06-08.png")))
         << printing.suggested[0].toStdString();
 
     // The callers' table: a formula-like name is neutralised.
@@ -312,9 +314,12 @@ TEST_F(StatisticsWindowTest, ExportsChartsAndNeutralisedTables)
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvBytes = csvFile.readAll();
     const QString csvText = QString::fromUtf8(csvBytes);
-    EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF" "Caller,Calls\r\n")) << csvText.toStdString();
+    EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"
+                                    "Caller,Calls\r\n"))
+        << csvText.toStdString();
     EXPECT_TRUE(csvText.contains(QStringLiteral("'=SUM(A1),1"))) << csvText.toStdString();
-    EXPECT_TRUE(printing.suggested.last().endsWith(QStringLiteral("Statistics Top ten 2025-06-08.csv")));
+    EXPECT_TRUE(
+        printing.suggested.last().endsWith(QStringLiteral("Statistics Top ten 2025-06-08.csv")));
 
     // Print into a PDF file through the print dialog.
     printing.printFile = out.filePath("printed.pdf");

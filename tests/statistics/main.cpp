@@ -1,5 +1,5 @@
-#include "FreshUserSettings.h"
 #include "FolderRegistration.h"
+#include "FreshUserSettings.h"
 #include "Registry.h"
 #include "RegistryNames.h"
 

@@ -62,8 +62,8 @@ public:
     // reports them; false if they never do within a minute.
     bool waitForLockWaiters(int waiters = 1) const
     {
-        const QString waiting = QStringLiteral(
-            "SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND wait_event_type = 'Lock'");
+        const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                               "datname = $1 AND wait_event_type = 'Lock'");
         const QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
             if (m_admin->execute(waiting, {m_name}).rows.value(0).value(0).toLongLong() >= waiters)

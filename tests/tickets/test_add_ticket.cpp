@@ -2,6 +2,7 @@
 #include "TicketFixture.h"
 #include "frmAddTicket.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QApplication>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimeEdit>

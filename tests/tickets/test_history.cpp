@@ -22,8 +22,7 @@ protected:
     {
         addReferenceData();
         Jobs::setOperatorName(QStringLiteral("<b>Dana</b> Desk"));
-        key = addOpenTicket(QStringLiteral("Abe"), QStringLiteral("Warehouse"),
-                            QDate(2026, 11, 2));
+        key = addOpenTicket(QStringLiteral("Abe"), QStringLiteral("Warehouse"), QDate(2026, 11, 2));
         // Two writes through the component, so that the ticket has a history.
         QStringList text{key,
                          QStringLiteral("Abe"),
@@ -87,7 +86,8 @@ TEST_F(HistoryWindowTest, TheUpdateWindowShowsTheSelectedTicketsHistory)
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(h->isVisible());
     const QString shown = find<QPlainTextEdit>(h, "txtHistory")->toPlainText();
-    const qsizetype lastChange = shown.indexOf(QStringLiteral("Caller: \"Abe\" -> \"Abe Lincoln\""));
+    const qsizetype lastChange =
+        shown.indexOf(QStringLiteral("Caller: \"Abe\" -> \"Abe Lincoln\""));
     const qsizetype firstChange = shown.indexOf(QStringLiteral("Technician: "));
     ASSERT_GE(lastChange, 0) << shown.left(300).toStdString();
     EXPECT_LT(lastChange, firstChange) << "newest first";
@@ -123,8 +123,8 @@ TEST_F(HistoryWindowTest, TheCloseWindowShowsTheSelectedTicketsHistory)
 // Any key, whatever the ticket's state: open, closed, deleted, or none.
 TEST_F(HistoryWindowTest, AKeyIsLookedUpWhateverTheTicketsState)
 {
-    const QString closed =
-        addClosedTicket(QStringLiteral("Cy"), QStringLiteral("No sound"), QStringLiteral("Unmuted"));
+    const QString closed = addClosedTicket(QStringLiteral("Cy"), QStringLiteral("No sound"),
+                                           QStringLiteral("Unmuted"));
     Jobs data;
     msgs.answer(MsgAnswer::Yes);
     ASSERT_TRUE(data.DeleteOpenTicket(key));

@@ -123,9 +123,8 @@ TEST_F(SuggestionsWindowTest, AReadOfATextTypedOverIsNotShown)
         return data.SuggestTickets(problem);
     });
     QStringList everShown;
-    QObject::connect(&w->suggestionModel(), &QAbstractItemModel::modelReset, w, [&] {
-        everShown << keys(w->suggestionModel()).join(QLatin1Char(','));
-    });
+    QObject::connect(&w->suggestionModel(), &QAbstractItemModel::modelReset, w,
+                     [&] { everShown << keys(w->suggestionModel()).join(QLatin1Char(',')); });
     auto* problem = find<QTextEdit>(w, "rtBox(0)");
     typeInto(problem, QStringLiteral("toner"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 60000));

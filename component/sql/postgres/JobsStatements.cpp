@@ -29,16 +29,16 @@
     "WITH turn AS MATERIALIZED (SELECT pg_advisory_xact_lock(hashtext('corvane numbers " table     \
     "'))), added AS (INSERT INTO \"" table "\" (\"ID\"," columns ") VALUES ((SELECT GREATEST("     \
     "(SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM \"" table "_ID_seq\"), "          \
-    "(SELECT COALESCE(MAX(\"ID\"), 0) FROM \"" table "\")) + 1 FROM turn)," values                \
+    "(SELECT COALESCE(MAX(\"ID\"), 0) FROM \"" table "\")) + 1 FROM turn)," values                 \
     ") RETURNING \"ID\") SELECT nextval('\"" table "_ID_seq\"') FROM added"
 
 // The ticket as a window showed it, compared null-safe; the numbers of its
 // ten parameters follow the statement's own.
 #define SHOWN_TICKET(a, b, c, d, e, f, g, h, i, j)                                                 \
-    " AND \"Caller\" IS NOT DISTINCT FROM $" a " AND \"Dept\" IS NOT DISTINCT FROM $" b           \
-    " AND \"Phone1\" IS NOT DISTINCT FROM $" c " AND \"Ext1\" IS NOT DISTINCT FROM $" d           \
-    " AND \"Email\" IS NOT DISTINCT FROM $" e " AND \"Tech\" IS NOT DISTINCT FROM $" f            \
-    " AND \"Problem\" IS NOT DISTINCT FROM $" g " AND \"Location\" IS NOT DISTINCT FROM $" h      \
+    " AND \"Caller\" IS NOT DISTINCT FROM $" a " AND \"Dept\" IS NOT DISTINCT FROM $" b            \
+    " AND \"Phone1\" IS NOT DISTINCT FROM $" c " AND \"Ext1\" IS NOT DISTINCT FROM $" d            \
+    " AND \"Email\" IS NOT DISTINCT FROM $" e " AND \"Tech\" IS NOT DISTINCT FROM $" f             \
+    " AND \"Problem\" IS NOT DISTINCT FROM $" g " AND \"Location\" IS NOT DISTINCT FROM $" h       \
     " AND \"Status\" IS NOT DISTINCT FROM $" i " AND \"Priority\" IS NOT DISTINCT FROM $" j
 
 namespace Sql::postgres {
@@ -80,15 +80,17 @@ const std::vector<QString>& jobs()
         {S::UpdateShownTicket,
          COUNTED("UPDATE \"tblTickets\" SET \"Caller\"=$1,\"Dept\"=$2,\"Phone1\"=$3,\"Ext1\"=$4,"
                  "\"Email\"=$5,\"Tech\"=$6,\"Problem\"=$7,\"Location\"=$8,\"Status\"=$9,"
-                 "\"Priority\"=$10,\"ModDate\"=$11 WHERE \"TicketID\"=$12 AND \"Status\"='OPEN'"
-                 SHOWN_TICKET("13", "14", "15", "16", "17", "18", "19", "20", "21", "22"))},
+                 "\"Priority\"=$10,\"ModDate\"=$11 WHERE \"TicketID\"=$12 AND "
+                 "\"Status\"='OPEN'" SHOWN_TICKET("13", "14", "15", "16", "17", "18", "19", "20",
+                                                  "21", "22"))},
         {S::CloseShownTicket,
-         COUNTED("UPDATE \"tblTickets\" SET \"Solution\"=$1,\"DateOut\"=$2,\"TimeOut\"=$3,"
-                 "\"Tech\"=$4,\"Status\"=$5 WHERE \"TicketID\"=$6 AND \"Status\"='OPEN'"
-                 SHOWN_TICKET("7", "8", "9", "10", "11", "12", "13", "14", "15", "16"))},
+         COUNTED(
+             "UPDATE \"tblTickets\" SET \"Solution\"=$1,\"DateOut\"=$2,\"TimeOut\"=$3,"
+             "\"Tech\"=$4,\"Status\"=$5 WHERE \"TicketID\"=$6 AND \"Status\"='OPEN'" SHOWN_TICKET(
+                 "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"))},
         {S::DeleteShownTicket,
-         COUNTED("DELETE FROM \"tblTickets\" WHERE \"TicketID\"=$1"
-                 SHOWN_TICKET("2", "3", "4", "5", "6", "7", "8", "9", "10", "11"))},
+         COUNTED("DELETE FROM \"tblTickets\" WHERE \"TicketID\"=$1" SHOWN_TICKET(
+             "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"))},
         {S::ReadTicket, "SELECT * FROM \"tblTickets\" WHERE \"TicketID\"=$1"},
         // In turn with the other desks that look for a free key (the function
         // takes a lock until the transaction ends).
@@ -135,41 +137,37 @@ const std::vector<QString>& jobs()
                         "\"ModDate\"=$9 WHERE \"TechID\"=$10"},
         {S::RenameTechInOpenTickets, "UPDATE \"tblTickets\" SET \"Tech\"=$1,\"ModDate\"=$2 "
                                      "WHERE \"Status\"='OPEN' AND \"Tech\"=$3"},
-        {S::UpdateShownTech,
-         COUNTED("UPDATE \"tblTechs\" SET \"FName\"=$1,\"LName\"=$2,"
-                 "\"Tech\"=$3,\"Location\"=$4,\"Phone1\"=$5,\"Ext1\"=$6,"
-                 "\"Email\"=$7,\"Dept\"=$8,\"ModDate\"=$9 WHERE \"TechID\"=$10 "
-                 "AND \"FName\" IS NOT DISTINCT FROM $11 AND \"LName\" IS "
-                 "NOT DISTINCT FROM $12 AND \"Tech\" IS NOT DISTINCT "
-                 "FROM $13 AND \"Location\" IS NOT DISTINCT FROM $14 AND "
-                 "\"Phone1\" IS NOT DISTINCT FROM $15 AND \"Ext1\" IS NOT "
-                 "DISTINCT FROM $16 AND \"Email\" IS NOT DISTINCT FROM "
-                 "$17 AND \"Dept\" IS NOT DISTINCT FROM $18")},
-        {S::DeleteShownTech,
-         COUNTED("DELETE FROM \"tblTechs\" WHERE \"TechID\"=$1 AND \"FName\" "
-                 "IS NOT DISTINCT FROM $2 AND \"LName\" IS NOT DISTINCT "
-                 "FROM $3 AND \"Tech\" IS NOT DISTINCT FROM $4 AND "
-                 "\"Location\" IS NOT DISTINCT FROM $5 AND \"Phone1\" IS "
-                 "NOT DISTINCT FROM $6 AND \"Ext1\" IS NOT DISTINCT FROM "
-                 "$7 AND \"Email\" IS NOT DISTINCT FROM $8 AND \"Dept\" IS "
-                 "NOT DISTINCT FROM $9")},
+        {S::UpdateShownTech, COUNTED("UPDATE \"tblTechs\" SET \"FName\"=$1,\"LName\"=$2,"
+                                     "\"Tech\"=$3,\"Location\"=$4,\"Phone1\"=$5,\"Ext1\"=$6,"
+                                     "\"Email\"=$7,\"Dept\"=$8,\"ModDate\"=$9 WHERE \"TechID\"=$10 "
+                                     "AND \"FName\" IS NOT DISTINCT FROM $11 AND \"LName\" IS "
+                                     "NOT DISTINCT FROM $12 AND \"Tech\" IS NOT DISTINCT "
+                                     "FROM $13 AND \"Location\" IS NOT DISTINCT FROM $14 AND "
+                                     "\"Phone1\" IS NOT DISTINCT FROM $15 AND \"Ext1\" IS NOT "
+                                     "DISTINCT FROM $16 AND \"Email\" IS NOT DISTINCT FROM "
+                                     "$17 AND \"Dept\" IS NOT DISTINCT FROM $18")},
+        {S::DeleteShownTech, COUNTED("DELETE FROM \"tblTechs\" WHERE \"TechID\"=$1 AND \"FName\" "
+                                     "IS NOT DISTINCT FROM $2 AND \"LName\" IS NOT DISTINCT "
+                                     "FROM $3 AND \"Tech\" IS NOT DISTINCT FROM $4 AND "
+                                     "\"Location\" IS NOT DISTINCT FROM $5 AND \"Phone1\" IS "
+                                     "NOT DISTINCT FROM $6 AND \"Ext1\" IS NOT DISTINCT FROM "
+                                     "$7 AND \"Email\" IS NOT DISTINCT FROM $8 AND \"Dept\" IS "
+                                     "NOT DISTINCT FROM $9")},
         {S::ReadTech, "SELECT * FROM \"tblTechs\" WHERE \"TechID\"=$1"},
-        {S::UpdateShownDept,
-         COUNTED("UPDATE \"tblDepts\" SET \"Dept\"=$1,\"DeptNo\"=$2,"
-                 "\"Location\"=$3,\"Phone1\"=$4,\"Ext1\"=$5,\"Email\"=$6,"
-                 "\"Contact\"=$7,\"ModDate\"=$8 WHERE \"DeptID\"=$9 AND "
-                 "\"Dept\" IS NOT DISTINCT FROM $10 AND \"DeptNo\" IS NOT "
-                 "DISTINCT FROM $11 AND \"Location\" IS NOT DISTINCT "
-                 "FROM $12 AND \"Phone1\" IS NOT DISTINCT FROM $13 AND "
-                 "\"Ext1\" IS NOT DISTINCT FROM $14 AND \"Email\" IS NOT "
-                 "DISTINCT FROM $15 AND \"Contact\" IS NOT DISTINCT FROM $16")},
-        {S::DeleteShownDept,
-         COUNTED("DELETE FROM \"tblDepts\" WHERE \"DeptID\"=$1 AND \"Dept\" "
-                 "IS NOT DISTINCT FROM $2 AND \"DeptNo\" IS NOT DISTINCT "
-                 "FROM $3 AND \"Location\" IS NOT DISTINCT FROM $4 AND "
-                 "\"Phone1\" IS NOT DISTINCT FROM $5 AND \"Ext1\" IS NOT "
-                 "DISTINCT FROM $6 AND \"Email\" IS NOT DISTINCT FROM $7 "
-                 "AND \"Contact\" IS NOT DISTINCT FROM $8")},
+        {S::UpdateShownDept, COUNTED("UPDATE \"tblDepts\" SET \"Dept\"=$1,\"DeptNo\"=$2,"
+                                     "\"Location\"=$3,\"Phone1\"=$4,\"Ext1\"=$5,\"Email\"=$6,"
+                                     "\"Contact\"=$7,\"ModDate\"=$8 WHERE \"DeptID\"=$9 AND "
+                                     "\"Dept\" IS NOT DISTINCT FROM $10 AND \"DeptNo\" IS NOT "
+                                     "DISTINCT FROM $11 AND \"Location\" IS NOT DISTINCT "
+                                     "FROM $12 AND \"Phone1\" IS NOT DISTINCT FROM $13 AND "
+                                     "\"Ext1\" IS NOT DISTINCT FROM $14 AND \"Email\" IS NOT "
+                                     "DISTINCT FROM $15 AND \"Contact\" IS NOT DISTINCT FROM $16")},
+        {S::DeleteShownDept, COUNTED("DELETE FROM \"tblDepts\" WHERE \"DeptID\"=$1 AND \"Dept\" "
+                                     "IS NOT DISTINCT FROM $2 AND \"DeptNo\" IS NOT DISTINCT "
+                                     "FROM $3 AND \"Location\" IS NOT DISTINCT FROM $4 AND "
+                                     "\"Phone1\" IS NOT DISTINCT FROM $5 AND \"Ext1\" IS NOT "
+                                     "DISTINCT FROM $6 AND \"Email\" IS NOT DISTINCT FROM $7 "
+                                     "AND \"Contact\" IS NOT DISTINCT FROM $8")},
         {S::ReadDept, "SELECT * FROM \"tblDepts\" WHERE \"DeptID\"=$1"},
         {S::UpdateShownLocation,
          COUNTED("UPDATE \"tblLocations\" SET \"Location\"=$1,\"Add1\"=$2,"
@@ -184,16 +182,15 @@ const std::vector<QString>& jobs()
                  "$20 AND \"Contact\" IS NOT DISTINCT FROM $21 AND "
                  "\"Email\" IS NOT DISTINCT FROM $22 AND \"URL\" IS NOT "
                  "DISTINCT FROM $23")},
-        {S::DeleteShownLocation,
-         COUNTED("DELETE FROM \"tblLocations\" WHERE \"LocationID\"=$1 AND "
-                 "\"Location\" IS NOT DISTINCT FROM $2 AND \"Add1\" IS NOT "
-                 "DISTINCT FROM $3 AND \"Add2\" IS NOT DISTINCT FROM $4 "
-                 "AND \"City\" IS NOT DISTINCT FROM $5 AND \"State\" IS "
-                 "NOT DISTINCT FROM $6 AND \"Zip\" IS NOT DISTINCT FROM "
-                 "$7 AND \"Phone1\" IS NOT DISTINCT FROM $8 AND \"Ext1\" "
-                 "IS NOT DISTINCT FROM $9 AND \"Contact\" IS NOT "
-                 "DISTINCT FROM $10 AND \"Email\" IS NOT DISTINCT FROM "
-                 "$11 AND \"URL\" IS NOT DISTINCT FROM $12")},
+        {S::DeleteShownLocation, COUNTED("DELETE FROM \"tblLocations\" WHERE \"LocationID\"=$1 AND "
+                                         "\"Location\" IS NOT DISTINCT FROM $2 AND \"Add1\" IS NOT "
+                                         "DISTINCT FROM $3 AND \"Add2\" IS NOT DISTINCT FROM $4 "
+                                         "AND \"City\" IS NOT DISTINCT FROM $5 AND \"State\" IS "
+                                         "NOT DISTINCT FROM $6 AND \"Zip\" IS NOT DISTINCT FROM "
+                                         "$7 AND \"Phone1\" IS NOT DISTINCT FROM $8 AND \"Ext1\" "
+                                         "IS NOT DISTINCT FROM $9 AND \"Contact\" IS NOT "
+                                         "DISTINCT FROM $10 AND \"Email\" IS NOT DISTINCT FROM "
+                                         "$11 AND \"URL\" IS NOT DISTINCT FROM $12")},
         {S::ReadLocation, "SELECT * FROM \"tblLocations\" WHERE \"LocationID\"=$1"},
         {S::UpdateShownConfig,
          COUNTED("UPDATE \"tblConfig\" SET \"Company\"=$1,\"Add1\"=$2,"

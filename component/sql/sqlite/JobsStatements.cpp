@@ -66,44 +66,37 @@ const std::vector<QString>& jobs()
                         "Email=?,Dept=?,ModDate=? WHERE TechID=?;"},
         {S::RenameTechInOpenTickets,
          "UPDATE tblTickets SET Tech=?,ModDate=? WHERE Status='OPEN' AND Tech=?;"},
-        {S::UpdateShownTech,
-         "UPDATE tblTechs SET FName=?,LName=?,Tech=?,Location=?,"
-         "Phone1=?,Ext1=?,Email=?,Dept=?,ModDate=? WHERE TechID=? AND "
-         "FName IS ? AND LName IS ? AND Tech IS ? AND Location IS ? "
-         "AND Phone1 IS ? AND Ext1 IS ? AND Email IS ? AND Dept IS ?;"},
-        {S::DeleteShownTech,
-         "DELETE FROM tblTechs WHERE TechID=? AND FName IS ? AND LName "
-         "IS ? AND Tech IS ? AND Location IS ? AND Phone1 IS ? AND "
-         "Ext1 IS ? AND Email IS ? AND Dept IS ?;"},
+        {S::UpdateShownTech, "UPDATE tblTechs SET FName=?,LName=?,Tech=?,Location=?,"
+                             "Phone1=?,Ext1=?,Email=?,Dept=?,ModDate=? WHERE TechID=? AND "
+                             "FName IS ? AND LName IS ? AND Tech IS ? AND Location IS ? "
+                             "AND Phone1 IS ? AND Ext1 IS ? AND Email IS ? AND Dept IS ?;"},
+        {S::DeleteShownTech, "DELETE FROM tblTechs WHERE TechID=? AND FName IS ? AND LName "
+                             "IS ? AND Tech IS ? AND Location IS ? AND Phone1 IS ? AND "
+                             "Ext1 IS ? AND Email IS ? AND Dept IS ?;"},
         {S::ReadTech, "SELECT * FROM tblTechs WHERE TechID=?;"},
-        {S::UpdateShownDept,
-         "UPDATE tblDepts SET Dept=?,DeptNo=?,Location=?,Phone1=?,"
-         "Ext1=?,Email=?,Contact=?,ModDate=? WHERE DeptID=? AND Dept "
-         "IS ? AND DeptNo IS ? AND Location IS ? AND Phone1 IS ? AND "
-         "Ext1 IS ? AND Email IS ? AND Contact IS ?;"},
-        {S::DeleteShownDept,
-         "DELETE FROM tblDepts WHERE DeptID=? AND Dept IS ? AND DeptNo "
-         "IS ? AND Location IS ? AND Phone1 IS ? AND Ext1 IS ? AND "
-         "Email IS ? AND Contact IS ?;"},
+        {S::UpdateShownDept, "UPDATE tblDepts SET Dept=?,DeptNo=?,Location=?,Phone1=?,"
+                             "Ext1=?,Email=?,Contact=?,ModDate=? WHERE DeptID=? AND Dept "
+                             "IS ? AND DeptNo IS ? AND Location IS ? AND Phone1 IS ? AND "
+                             "Ext1 IS ? AND Email IS ? AND Contact IS ?;"},
+        {S::DeleteShownDept, "DELETE FROM tblDepts WHERE DeptID=? AND Dept IS ? AND DeptNo "
+                             "IS ? AND Location IS ? AND Phone1 IS ? AND Ext1 IS ? AND "
+                             "Email IS ? AND Contact IS ?;"},
         {S::ReadDept, "SELECT * FROM tblDepts WHERE DeptID=?;"},
-        {S::UpdateShownLocation,
-         "UPDATE tblLocations SET Location=?,Add1=?,Add2=?,City=?,"
-         "State=?,Zip=?,Phone1=?,Ext1=?,Contact=?,Email=?,URL=? WHERE "
-         "LocationID=? AND Location IS ? AND Add1 IS ? AND Add2 IS ? "
-         "AND City IS ? AND State IS ? AND Zip IS ? AND Phone1 IS ? "
-         "AND Ext1 IS ? AND Contact IS ? AND Email IS ? AND URL IS ?;"},
-        {S::DeleteShownLocation,
-         "DELETE FROM tblLocations WHERE LocationID=? AND Location IS "
-         "? AND Add1 IS ? AND Add2 IS ? AND City IS ? AND State IS ? "
-         "AND Zip IS ? AND Phone1 IS ? AND Ext1 IS ? AND Contact IS ? "
-         "AND Email IS ? AND URL IS ?;"},
+        {S::UpdateShownLocation, "UPDATE tblLocations SET Location=?,Add1=?,Add2=?,City=?,"
+                                 "State=?,Zip=?,Phone1=?,Ext1=?,Contact=?,Email=?,URL=? WHERE "
+                                 "LocationID=? AND Location IS ? AND Add1 IS ? AND Add2 IS ? "
+                                 "AND City IS ? AND State IS ? AND Zip IS ? AND Phone1 IS ? "
+                                 "AND Ext1 IS ? AND Contact IS ? AND Email IS ? AND URL IS ?;"},
+        {S::DeleteShownLocation, "DELETE FROM tblLocations WHERE LocationID=? AND Location IS "
+                                 "? AND Add1 IS ? AND Add2 IS ? AND City IS ? AND State IS ? "
+                                 "AND Zip IS ? AND Phone1 IS ? AND Ext1 IS ? AND Contact IS ? "
+                                 "AND Email IS ? AND URL IS ?;"},
         {S::ReadLocation, "SELECT * FROM tblLocations WHERE LocationID=?;"},
-        {S::UpdateShownConfig,
-         "UPDATE tblConfig SET Company=?,Add1=?,Add2=?,City=?,State=?,"
-         "Zip=?,Phone1=?,Email=?,URL=?,ModDate=? WHERE ConfigID='C0' "
-         "AND Company IS ? AND Add1 IS ? AND Add2 IS ? AND City IS ? "
-         "AND State IS ? AND Zip IS ? AND Phone1 IS ? AND Email IS ? "
-         "AND URL IS ?;"},
+        {S::UpdateShownConfig, "UPDATE tblConfig SET Company=?,Add1=?,Add2=?,City=?,State=?,"
+                               "Zip=?,Phone1=?,Email=?,URL=?,ModDate=? WHERE ConfigID='C0' "
+                               "AND Company IS ? AND Add1 IS ? AND Add2 IS ? AND City IS ? "
+                               "AND State IS ? AND Zip IS ? AND Phone1 IS ? AND Email IS ? "
+                               "AND URL IS ?;"},
         {S::ReadConfig, "SELECT * FROM tblConfig WHERE ConfigID=?;"},
         // The engine's counter holds the highest number ever handed out; a row
         // put in with a higher number of its own would still count.

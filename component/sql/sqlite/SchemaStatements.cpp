@@ -94,7 +94,8 @@ const std::vector<QString>& schema()
          "SELECT o.ID, t.ID, t.Dept, t.Tech FROM tblTicketOrder o LEFT JOIN tblTickets t ON "
          "t.ID = o.ID WHERE (o.DeptKey IS NULL OR o.TechKey IS NULL) AND o.ID > ?1 ORDER BY o.ID "
          "LIMIT %1"},
-        {S::WriteTicketOrderKeys, "UPDATE tblTicketOrder SET DeptKey = ?2, TechKey = ?3 WHERE ID = ?1"},
+        {S::WriteTicketOrderKeys,
+         "UPDATE tblTicketOrder SET DeptKey = ?2, TechKey = ?3 WHERE ID = ?1"},
         {S::DeleteTicketOrderRow, "DELETE FROM tblTicketOrder WHERE ID = ?1"},
         {S::TableDefinition, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?"},
         {S::TableExists, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"},

@@ -22,15 +22,13 @@ const std::vector<QString>& statistics()
         {S::ClosedPerDay,
          "SELECT DateOut AS Day, COUNT(*) AS Closes, SUM(" USABLE ") AS Counted "
          "FROM tblTickets WHERE Status = 'CLOSED' AND DateOut BETWEEN ?1 AND ?2 GROUP BY DateOut"},
-        {S::OpenBefore,
-         "SELECT COUNT(*) FROM tblTickets WHERE DateIn < ?1 AND (Status = 'OPEN' OR "
-         "(Status = 'CLOSED' AND DateOut >= ?1 AND " USABLE "))"},
+        {S::OpenBefore, "SELECT COUNT(*) FROM tblTickets WHERE DateIn < ?1 AND (Status = 'OPEN' OR "
+                        "(Status = 'CLOSED' AND DateOut >= ?1 AND " USABLE "))"},
         {S::BacklogLeftOut,
          "SELECT COUNT(*) FROM tblTickets WHERE Status = 'CLOSED' AND NOT " USABLE
          " AND (DateIn <= ?2 OR DateIn IS NULL)"},
-        {S::CloseSeconds,
-         "SELECT %1 AS Name, " SECONDS " AS Seconds FROM tblTickets "
-         "WHERE Status = 'CLOSED' AND DateOut BETWEEN ?1 AND ?2 AND " USABLE},
+        {S::CloseSeconds, "SELECT %1 AS Name, " SECONDS " AS Seconds FROM tblTickets "
+                          "WHERE Status = 'CLOSED' AND DateOut BETWEEN ?1 AND ?2 AND " USABLE},
         {S::CloseTimesLeftOut,
          "SELECT COUNT(*) FROM tblTickets WHERE Status = 'CLOSED' AND NOT " USABLE
          " AND (DateOut BETWEEN ?1 AND ?2 OR (DateOut IS NULL AND DateIn BETWEEN ?1 AND ?2))"},

@@ -13,8 +13,7 @@ const std::vector<QString>& suggestions()
         {S::FragmentWords, "SELECT WordNos FROM tblSearchGrams WHERE Gram = ?"},
         {S::NumberedWord, "SELECT WordNo, Word FROM tblSearchWords WHERE WordNo = ?"},
         {S::PendingTickets, "SELECT ID FROM tblSearchPending WHERE ID > 0"},
-        {S::ClosedProblem,
-         "SELECT ID, Problem FROM tblTickets WHERE ID = ? AND Status = 'CLOSED'"},
+        {S::ClosedProblem, "SELECT ID, Problem FROM tblTickets WHERE ID = ? AND Status = 'CLOSED'"},
     });
     return texts;
 }
