@@ -10,7 +10,7 @@ protected:
     // A closed ticket with this problem; returns its key.
     QString closed(const QString& problem)
     {
-        const QString key = addTicket(QStringLiteral("Carl Caller"), problem);
+        QString key = addTicket(QStringLiteral("Carl Caller"), problem);
         EXPECT_TRUE(close(key, QStringLiteral("Solved: ") + problem));
         return key;
     }
